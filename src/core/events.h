@@ -1,0 +1,49 @@
+#pragma once
+// The event channel and the application handle. Command bodies and worker
+// threads report to the page through an `AppHandle`: it emits named events
+// ("solve-progress", "analysis-complete", ...) and starts the long-running
+// worker threads that the process keeps track of. Neither knows how events
+// travel (an HTTP event stream, stderr lines of a one-shot call, a test's
+// recorder): that is the `EventSink` the shell plugs in.
+
+#include "core/result.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace veltraxin {
+
+class WorkerThreads;
+
+// Receives every event of the process. Implementations are called from any
+// thread (command thread, solve workers, watcher) and must be thread-safe.
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // `payload_json` is one complete compact JSON text. An error means the
+  // event could not be delivered; the caller logs it and carries on.
+  virtual Status emit(std::string_view event, std::string_view payload_json) = 0;
+};
+
+// A cheap, copyable handle that worker threads keep for the life of their work.
+class AppHandle {
+ public:
+  AppHandle(std::shared_ptr<EventSink> sink, std::shared_ptr<WorkerThreads> workers);
+
+  Status emit(std::string_view event, std::string_view payload_json) const;
+
+  // Starts `body` on a thread of its own, tracked so that `veltraxin call --wait`
+  // can wait for it and process exit does not trip over it. `name` appears in
+  // the log when the body throws. Fails only when the thread cannot be created.
+  Status start_worker(std::string name, std::function<void()> body) const;
+
+  const std::shared_ptr<WorkerThreads>& workers() const { return workers_; }
+
+ private:
+  std::shared_ptr<EventSink> sink_;
+  std::shared_ptr<WorkerThreads> workers_;
+};
+
+}  // namespace veltraxin
