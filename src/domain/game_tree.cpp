@@ -1,0 +1,101 @@
+#include "domain/game_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <utility>
+
+namespace veltraxin::domain {
+namespace {
+
+constexpr std::array<std::string_view, 4> kTerminalKindNames = {"Fold:IP", "Fold:OOP", "Showdown",
+                                                                "AllIn"};
+
+}  // namespace
+
+std::string_view terminal_kind_name(TerminalKind kind) {
+  return kTerminalKindNames.at(static_cast<std::size_t>(kind));
+}
+
+std::optional<TerminalKind> terminal_kind_from_name(std::string_view name) {
+  for (std::size_t i = 0; i < kTerminalKindNames.size(); ++i) {
+    if (kTerminalKindNames[i] == name) return static_cast<TerminalKind>(i);
+  }
+  return std::nullopt;
+}
+
+bool GameTreeNode::has_runout_action() const {
+  return std::any_of(actions.begin(), actions.end(),
+                     [](const Action& a) { return a.kind == ActionKind::RunoutCard; });
+}
+
+const GameTreeNode* GameTree::find(const std::string& id) const {
+  const auto it = nodes.find(id);
+  return it == nodes.end() ? nullptr : &it->second;
+}
+
+GameTreeNode* GameTree::find(const std::string& id) {
+  const auto it = nodes.find(id);
+  return it == nodes.end() ? nullptr : &it->second;
+}
+
+void push_tree_action(GameTreeNode& node, const Action& action, std::string child_id) {
+  node.actions.push_back(action);
+  node.children[action_key(action)] = std::move(child_id);
+}
+
+bool is_decision_node(const GameTreeNode& node) {
+  return !node.is_terminal && !node.has_runout_action() &&
+         (!node.actions.empty() || !node.board.has_value());
+}
+
+TreeCounts count_tree_nodes(const GameTree& tree) {
+  TreeCounts counts;
+  counts.nodes = tree.nodes.size();
+  for (const auto& [id, node] : tree.nodes) {
+    if (node.is_terminal) ++counts.terminals;
+    if (is_decision_node(node)) ++counts.decisions;
+  }
+  return counts;
+}
+
+Status check_tree_structure(const GameTree& tree) {
+  const GameTreeNode* root = tree.find(tree.root_id);
+  if (root == nullptr) {
+    return make_error("Invalid tree: root node `" + tree.root_id + "` is missing");
+  }
+  // Depth-first over the children with an explicit stack. A node is "open"
+  // while it is on the stack; meeting an open node again is a cycle. Shared
+  // children (reached twice, not through a loop) are visited once.
+  enum class Mark : std::uint8_t { Open, Done };
+  std::unordered_map<const GameTreeNode*, Mark> marks;
+  using ChildIt = std::map<ActionKey, std::string>::const_iterator;
+  std::vector<std::pair<const GameTreeNode*, ChildIt>> stack;
+  marks.emplace(root, Mark::Open);
+  stack.emplace_back(root, root->children.begin());
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next == node->children.end()) {
+      marks[node] = Mark::Done;
+      stack.pop_back();
+      continue;
+    }
+    const std::string& child_id = next->second;
+    ++next;
+    const GameTreeNode* child = tree.find(child_id);
+    if (child == nullptr) {
+      return make_error("Invalid tree: node `" + node->id + "` has a child `" + child_id +
+                        "` that is missing");
+    }
+    const auto [mark, inserted] = marks.emplace(child, Mark::Open);
+    if (inserted) {
+      stack.emplace_back(child, child->children.begin());
+    } else if (mark->second == Mark::Open) {
+      return make_error("Invalid tree: the children of node `" + child_id +
+                        "` lead back to it (cycle)");
+    }
+  }
+  return {};
+}
+
+}  // namespace veltraxin::domain
