@@ -1,0 +1,106 @@
+#include "persistence/db.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "core/log.h"
+
+namespace veltraxin::persistence {
+
+namespace {
+
+constexpr const char* kLogTarget = "veltraxin_lib::persistence::db";
+constexpr int kBusyTimeoutMs = 5000;
+
+// Read-write, create when missing, URI names allowed, and no SQLite mutex:
+// the Database lock already serialises every use of the connection.
+constexpr int kOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+std::optional<std::string> non_empty(const EnvLookup& env, const char* name) {
+  auto value = env(name);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<std::string> process_env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+Result<std::filesystem::path> resolve_data_folder(const EnvLookup& env) {
+  std::filesystem::path base;
+  if (auto appdata = non_empty(env, "APPDATA")) {
+    base = *appdata;
+  } else if (auto local = non_empty(env, "LOCALAPPDATA")) {
+    base = *local;
+  } else if (auto xdg = non_empty(env, "XDG_DATA_HOME")) {
+    base = *xdg;
+  } else if (auto home = non_empty(env, "HOME")) {
+    base = std::filesystem::path(*home) / ".local" / "share";
+  } else {
+    return make_error("Could not find APPDATA directory");
+  }
+  return base / "Veltraxin";
+}
+
+Result<std::filesystem::path> resolve_database_path(const EnvLookup& env) {
+  VX_TRY(auto folder, resolve_data_folder(env));
+  return folder / "veltraxin.db";
+}
+
+Database::~Database() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  if (connection_ != nullptr) sqlite3_close_v2(connection_);
+}
+
+bool Database::is_open() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return connection_ != nullptr;
+}
+
+Status Database::open(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return make_error(ec.message());
+
+  sqlite3* connection = nullptr;
+  int rc = sqlite3_open_v2(path.string().c_str(), &connection, kOpenFlags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = connection ? sqlite3_errmsg(connection) : sqlite3_errstr(rc);
+    sqlite3_close_v2(connection);
+    return make_error(std::move(message));
+  }
+  sqlite3_extended_result_codes(connection, 1);
+  sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+
+  char* message = nullptr;
+  rc = sqlite3_exec(connection, "PRAGMA foreign_keys = ON;", nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    std::string reason = message ? message : sqlite3_errmsg(connection);
+    sqlite3_free(message);
+    sqlite3_close_v2(connection);
+    return make_error(std::move(reason));
+  }
+
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (connection_ != nullptr) sqlite3_close_v2(connection_);
+    connection_ = connection;
+  }
+  VX_INFO(kLogTarget, "Database opened at: {}", path.string());
+  return {};
+}
+
+DatabaseHandle init_database(const EnvLookup& env) {
+  auto database = std::make_shared<Database>();
+  auto path = resolve_database_path(env);
+  Status opened = path.ok() ? database->open(*path) : Status(path.error());
+  if (!opened.ok()) VX_ERROR(kLogTarget, "Failed to open database: {}", opened.error().message);
+  return database;
+}
+
+}  // namespace veltraxin::persistence

@@ -1,0 +1,40 @@
+#pragma once
+// The `solves` table: one row per solve run, written when the run starts and
+// updated as it progresses and ends. Nothing reads it back; it is the record
+// of the runs. Its `study_id` has no foreign key, so a run outlives its study.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "persistence/db.h"
+
+namespace veltraxin::persistence {
+
+// What a solves row keeps of a solve's progress record, with the record
+// already written as JSON text (the empty text when its writer failed).
+struct SolveRowProgress {
+  std::uint64_t iteration = 0;
+  std::uint64_t max_iterations = 0;
+  std::optional<double> exploitability;
+  std::uint64_t elapsed_ms = 0;
+  bool converged = false;
+  bool cancelled = false;
+  bool has_error = false;
+  std::string state_json;
+};
+
+// Inserts the row of a starting run, replacing any row with the same id.
+// `completed_at` is stamped only when the state already carries an error.
+Status insert_solve_row(Database& database, std::string_view solve_id, std::string_view study_id,
+                        const SolveRowProgress& progress, std::string_view config_json);
+
+// Updates the counters, state and completion stamp of a run. The stamp is set
+// when the run is converged, cancelled, at its iteration cap or in error, and
+// cleared otherwise (a paused run is not finished). An unknown id is no error.
+Status update_solve_row_progress(Database& database, std::string_view solve_id,
+                                 const SolveRowProgress& progress);
+
+}  // namespace veltraxin::persistence

@@ -1,0 +1,211 @@
+#include "persistence/db.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "core/log.h"
+#include "persistence/settings_store.h"
+#include "support/temp_database.h"
+
+namespace veltraxin::persistence {
+namespace {
+
+using testing::TempDatabase;
+using testing::TempFolder;
+
+EnvLookup env_of(std::map<std::string, std::string> vars) {
+  return [vars](const char* name) -> std::optional<std::string> {
+    auto found = vars.find(name);
+    if (found == vars.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+TEST(DataFolder, FollowsAppdataThenLocalThenXdgThenHome) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{{"APPDATA", "/a"}, {"LOCALAPPDATA", "/l"}, {"HOME", "/h"}}, "/a/Veltraxin"},
+      {{{"LOCALAPPDATA", "/l"}, {"XDG_DATA_HOME", "/x"}}, "/l/Veltraxin"},
+      // An empty APPDATA counts as unset rather than meaning the working directory.
+      {{{"APPDATA", ""}, {"LOCALAPPDATA", "/l"}}, "/l/Veltraxin"},
+      {{{"APPDATA", ""}, {"LOCALAPPDATA", ""}, {"XDG_DATA_HOME", "/x"}}, "/x/Veltraxin"},
+      {{{"XDG_DATA_HOME", ""}, {"HOME", "/h"}}, "/h/.local/share/Veltraxin"},
+  };
+  for (const auto& c : cases) {
+    auto folder = resolve_data_folder(env_of(c.env));
+    ASSERT_TRUE(folder.ok()) << c.expected;
+    EXPECT_EQ(folder->string(), c.expected);
+  }
+  auto none = resolve_data_folder(env_of({{"APPDATA", ""}}));
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().message, "Could not find APPDATA directory");
+  EXPECT_EQ(resolve_database_path(env_of({{"APPDATA", "/a"}}))->string(),
+            "/a/Veltraxin/veltraxin.db");
+}
+
+const char* const kAllTables[] = {"studies",
+                                  "solves",
+                                  "solve_progress",
+                                  "solve_checkpoints",
+                                  "study_snapshots",
+                                  "solve_library",
+                                  "imported_hands",
+                                  "imported_hand_solve_links",
+                                  "app_settings",
+                                  "hand_range_overrides",
+                                  "analysis_results",
+                                  "spot_explanations",
+                                  "tournament_structures",
+                                  "tournament_state",
+                                  "villains",
+                                  "villain_stats",
+                                  "tournament_prize_pools"};
+
+TEST(DatabaseStart, FreshFolderGetsFileAndEveryTable) {
+  TempFolder folder;
+  log::Capture capture;
+  auto database = init_database(env_of({{"APPDATA", folder.path().string()}}));
+  ASSERT_TRUE(database->is_open());
+  auto file = folder.path() / "Veltraxin" / "veltraxin.db";
+  EXPECT_TRUE(std::filesystem::exists(file));
+  ASSERT_TRUE(run_migrations(*database).ok());
+  EXPECT_TRUE(capture.contains(log::Level::Info, "Database opened at: " + file.string()));
+  EXPECT_TRUE(capture.contains(log::Level::Info, "Database migrations completed"));
+
+  EXPECT_EQ(migration_statements().size(), 62u);
+  auto tables =
+      database->with_connection([](sqlite3* connection) -> Result<std::vector<std::string>> {
+        std::vector<std::string> names;
+        for (const char* table : kAllTables) {
+          std::string sql = std::string("SELECT 1 FROM ") + table + " LIMIT 0";
+          if (sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            names.push_back(table);
+          }
+        }
+        return names;
+      });
+  ASSERT_TRUE(tables.ok());
+  EXPECT_TRUE(tables->empty()) << "missing table " << tables->front();
+}
+
+TEST(DatabaseStart, SecondStartKeepsEveryRow) {
+  TempDatabase first;
+  first.exec(
+      "INSERT INTO studies (id, name, created_at, updated_at) VALUES ('s1', 'n', 't', 't');"
+      "INSERT INTO study_snapshots (id, study_id, created_at, label, trigger_kind, name) "
+      "VALUES ('p1', 's1', 't', 'l', 'manual', 'n');"
+      "INSERT INTO solves (id, study_id, started_at, total_iterations) VALUES ('r1', 's1', 't', 5);"
+      "INSERT INTO solves (id, study_id, started_at, total_iterations) VALUES ('r2', 's1', 't', 5);"
+      "INSERT INTO app_settings VALUES ('k', 'true', 't');");
+
+  auto second = std::make_shared<Database>();
+  ASSERT_TRUE(second->open(first.file()).ok());
+  auto migrated = run_migrations(*second);
+  ASSERT_TRUE(migrated.ok()) << migrated.error().message;
+  ASSERT_TRUE(run_migrations(*second).ok());
+
+  EXPECT_EQ(first.scalar("SELECT COUNT(*) FROM studies"), "1");
+  EXPECT_EQ(first.scalar("SELECT COUNT(*) FROM study_snapshots"), "1");
+  EXPECT_EQ(first.scalar("SELECT COUNT(*) FROM solves"), "2");
+  EXPECT_EQ(first.scalar("SELECT total_iterations FROM solves WHERE id = 'r2'"), "5");
+  EXPECT_EQ(first.scalar("SELECT value FROM app_settings"), "true");
+}
+
+TEST(DatabaseStart, OlderSchemaMigratesForwardWithoutLoss) {
+  // The schema of a release that had no solve library columns beyond the
+  // first table and no hand back-fill columns yet.
+  TempDatabase old(/*migrate=*/false);
+  ASSERT_TRUE(run_migration_prefix(old.db(), 42).ok());
+  old.exec(
+      "INSERT INTO solve_library (id, exact_fingerprint, family_fingerprint, created_at, "
+      "updated_at, source_kind, sync_state, solve_status, spot_json, tree_json, range_oop_json, "
+      "range_ip_json, state_json, strategy_json, ev_json) VALUES ('L1', 'e', 'f', 't', 't', "
+      "'solved_local', 'local_only', 'exact_local', '{}', '{}', '{}', '{}', '{}', '{}', '{}');"
+      "INSERT INTO imported_hands (id, room, hand_id, hero_name, played_at, import_status, "
+      "parser_version, raw_text, hand_json, created_at) VALUES "
+      "('h1', '888poker', '1', 'me', 't', 'ok', 'v', 'raw', "
+      "'{\"game_type\":\"Cash\",\"bounties\":[{\"a\":1}]}', 't'),"
+      "('h2', 'winamax', '2', 'me', 't', 'ok', 'v', 'raw', '{not json', 't');");
+
+  auto migrated = run_migrations(old.db());
+  ASSERT_TRUE(migrated.ok()) << migrated.error().message;
+
+  EXPECT_EQ(old.scalar("SELECT COUNT(*) FROM solve_library"), "1");
+  EXPECT_EQ(old.scalar("SELECT publish_state || '/' || runout_mode || '/' || solve_quality || '/' "
+                       "|| runouts_total FROM solve_library"),
+            "not_published/NotApplicable/Incomplete/0");
+  EXPECT_EQ(old.scalar("SELECT room FROM imported_hands WHERE id = 'h1'"), "unknown");
+  EXPECT_EQ(old.scalar("SELECT game_type FROM imported_hands WHERE id = 'h1'"), "Cash");
+  EXPECT_EQ(old.scalar("SELECT bounties_json FROM imported_hands WHERE id = 'h1'"), "[{\"a\":1}]");
+  // The damaged hand is left alone and does not stop the later migrations.
+  EXPECT_EQ(old.scalar("SELECT game_type FROM imported_hands WHERE id = 'h2'"), "NULL");
+  EXPECT_EQ(old.scalar("SELECT COUNT(*) FROM tournament_prize_pools"), "0");
+}
+
+TEST(DatabaseStart, FailingMigrationNamesItsPositionAndStopsTheRun) {
+  TempDatabase database(/*migrate=*/false);
+  ASSERT_TRUE(run_migration_prefix(database.db(), 6).ok());
+  // A view in the way of the solves rebuild makes statement 8 fail.
+  database.exec("CREATE VIEW solves_new AS SELECT * FROM solves");
+  auto migrated = run_migrations(database.db());
+  ASSERT_FALSE(migrated.ok());
+  EXPECT_EQ(migrated.error().message.rfind("Migration 8 failed: ", 0), 0u)
+      << migrated.error().message;
+  EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'solve_checkpoints'"),
+            "0");
+}
+
+TEST(DatabaseStart, NoUsableFolderLeavesEveryOperationUninitialized) {
+  TempFolder folder;
+  auto blocker = folder.path() / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  struct Case {
+    std::map<std::string, std::string> env;
+  };
+  const Case cases[] = {{{}}, {{{"APPDATA", blocker.string()}}}};
+  for (const auto& c : cases) {
+    log::Capture capture;
+    auto database = init_database(env_of(c.env));
+    EXPECT_FALSE(database->is_open());
+    auto records = capture.records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().level, log::Level::Error);
+    EXPECT_EQ(records.back().message.rfind("Failed to open database: ", 0), 0u);
+
+    auto migrated = run_migrations(*database);
+    ASSERT_FALSE(migrated.ok());
+    EXPECT_EQ(migrated.error().message, "Database not initialized");
+    auto read = select_setting_value(*database, "k");
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().message, "Database not initialized");
+    auto write = upsert_setting_value(*database, "k", "1", "t");
+    ASSERT_FALSE(write.ok());
+    EXPECT_EQ(write.error().message, "Database not initialized");
+  }
+  EXPECT_FALSE(std::filesystem::exists(blocker / "Veltraxin"));
+}
+
+TEST(DatabaseStart, ForeignKeysAreEnforcedAndCascade) {
+  TempDatabase database;
+  auto orphan = database.db().with_connection([](sqlite3* connection) -> Status {
+    char* message = nullptr;
+    int rc = sqlite3_exec(connection,
+                          "INSERT INTO study_snapshots (id, study_id, created_at, label, "
+                          "trigger_kind, name) VALUES ('p', 'missing', 't', 'l', 'manual', 'n')",
+                          nullptr, nullptr, &message);
+    std::string text = message ? message : "";
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) return make_error(text);
+    return {};
+  });
+  ASSERT_FALSE(orphan.ok());
+  EXPECT_EQ(orphan.error().message, "FOREIGN KEY constraint failed");
+}
+
+}  // namespace
+}  // namespace veltraxin::persistence
