@@ -1,0 +1,32 @@
+#pragma once
+// Events of a one-shot `veltraxin call`: each one JSON line on stderr,
+// {"event":name,"payload":payload}. With --wait on a terminal, solve progress
+// is drawn as a progress bar instead, and the end of a solve is summarised.
+
+#include "core/events.h"
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace veltraxin::app {
+
+class CallEventPrinter : public EventSink {
+ public:
+  CallEventPrinter(std::FILE* events, std::FILE* results, bool progress_bar)
+      : events_(events), results_(results), progress_bar_(progress_bar) {}
+
+  Status emit(std::string_view event, std::string_view payload_json) override;
+
+ private:
+  void draw_progress(std::string_view payload_json);
+  void summarise_solve(std::string_view payload_json);
+
+  std::mutex mutex_;  // guards the two streams and bar_drawn_
+  std::FILE* events_;
+  std::FILE* results_;
+  bool progress_bar_;
+  bool bar_drawn_ = false;
+};
+
+}  // namespace veltraxin::app

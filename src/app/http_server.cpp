@@ -1,0 +1,177 @@
+#include "app/http_server.h"
+
+#include "app/access_token.h"
+#include "core/log.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <future>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace veltraxin::app {
+
+namespace {
+constexpr std::string_view kTarget = "veltraxin_lib::app::serve";
+constexpr std::string_view kCookieName = "veltraxin_token";
+constexpr auto kEventWait = std::chrono::milliseconds(250);
+constexpr auto kKeepAliveEvery = std::chrono::seconds(15);
+
+std::string bearer_token(const httplib::Request& request) {
+  const std::string header = request.get_header_value("Authorization");
+  constexpr std::string_view kBearer = "Bearer ";
+  if (header.size() > kBearer.size() && header.compare(0, kBearer.size(), kBearer) == 0) {
+    return header.substr(kBearer.size());
+  }
+  return {};
+}
+
+std::string cookie_token(const httplib::Request& request) {
+  const std::string header = request.get_header_value("Cookie");
+  std::string_view cookies = header;
+  while (!cookies.empty()) {
+    std::size_t end = cookies.find(';');
+    std::string_view part = cookies.substr(0, end);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    if (part.size() > kCookieName.size() && part.substr(0, kCookieName.size()) == kCookieName &&
+        part[kCookieName.size()] == '=') {
+      return std::string(part.substr(kCookieName.size() + 1));
+    }
+    if (end == std::string_view::npos) break;
+    cookies.remove_prefix(end + 1);
+  }
+  return {};
+}
+
+void reject(httplib::Response& response, int status, std::string_view text) {
+  response.status = status;
+  response.set_content(json_string_literal(text), "application/json");
+}
+
+int rejection_status(const Answer& answer) {
+  return answer.not_found ? 404 : 400;
+}
+}  // namespace
+
+HttpServer::HttpServer(CommandHandler& handler, std::shared_ptr<EventHub> hub, AppContext context,
+                       std::string token)
+    : handler_(handler),
+      hub_(std::move(hub)),
+      context_(std::move(context)),
+      token_(std::move(token)),
+      server_(std::make_unique<httplib::Server>()) {
+  server_->set_pre_routing_handler([this](const httplib::Request& request,
+                                          httplib::Response& response) {
+    if (!request_allowed(request.get_header_value("Host"), request.get_header_value("Origin"))) {
+      reject(response, 403, "Requests are accepted only from this server's own address");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    bool opening_page = request.method == "GET" && request.path == "/" &&
+                        token_matches(request.get_param_value("token"), token_);
+    if (!opening_page && !token_matches(bearer_token(request), token_) &&
+        !token_matches(cookie_token(request), token_)) {
+      reject(response, 401, "Missing or wrong access token");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  server_->Get("/", [this](const httplib::Request& request, httplib::Response& response) {
+    const EmbeddedAsset& page = context_.assets.at("/index.html");
+    if (request.has_param("token")) {
+      // The page and its event stream authenticate by cookie from now on;
+      // SameSite=Strict keeps other sites from riding on it.
+      response.set_header("Set-Cookie", fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict",
+                                                    kCookieName, token_));
+    }
+    response.set_header("Content-Security-Policy", context_.content_security_policy);
+    response.set_content(page.body, page.content_type);
+  });
+
+  server_->Post(
+      R"(/invoke/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+        CallPayload payload;
+        payload.bytes = request.get_header_value("Content-Type") == "application/octet-stream";
+        payload.body = request.body;
+        std::string name = request.matches[1];
+        auto answered = std::make_shared<std::promise<Answer>>();
+        std::future<Answer> answer = answered->get_future();
+        auto respond = [answered](Answer a) { answered->set_value(std::move(a)); };
+        bool queued =
+            command_thread_.post([this, name, payload = std::move(payload), respond]() mutable {
+              try {
+                invoke_or_reject(handler_, name, std::move(payload), respond);
+              } catch (const std::exception& e) {
+                respond(Answer::failure(e.what()));
+              }
+            });
+        if (!queued) return reject(response, 503, "The server is shutting down");
+        Answer result = answer.get();
+        response.status = result.ok ? 200 : rejection_status(result);
+        response.set_content(result.json, "application/json");
+      });
+
+  server_->Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+    auto subscription = hub_->subscribe();
+    auto last_write =
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    response.set_header("Cache-Control", "no-cache");
+    response.set_chunked_content_provider(
+        "text/event-stream", [subscription, last_write](std::size_t, httplib::DataSink& sink) {
+          if (!sink.is_writable()) return false;
+          std::optional<QueuedEvent> event = subscription->next(kEventWait);
+          auto now = std::chrono::steady_clock::now();
+          if (event) {
+            // Compact JSON has no line breaks, so one data line holds the payload.
+            std::string frame =
+                fmt::format("event: {}\ndata: {}\n\n", event->name, event->payload_json);
+            *last_write = now;
+            return sink.write(frame.data(), frame.size());
+          }
+          if (subscription->closed()) {
+            sink.done();
+            return true;
+          }
+          if (now - *last_write >= kKeepAliveEvery) {
+            // A comment line: keeps proxies awake and finds closed clients.
+            *last_write = now;
+            return sink.write(": keep-alive\n\n", 14);
+          }
+          return true;
+        });
+  });
+}
+
+HttpServer::~HttpServer() {
+  stop();
+}
+
+bool HttpServer::request_allowed(const std::string& host, const std::string& origin) const {
+  std::string ip_host = fmt::format("127.0.0.1:{}", port_);
+  std::string name_host = fmt::format("localhost:{}", port_);
+  if (host != ip_host && host != name_host) return false;
+  return origin.empty() || origin == "http://" + ip_host || origin == "http://" + name_host;
+}
+
+Result<std::uint16_t> HttpServer::bind(std::uint16_t port) {
+  int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1")
+                        : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) return make_error(fmt::format("Could not listen on 127.0.0.1:{}", port));
+  port_ = static_cast<std::uint16_t>(bound);
+  return port_;
+}
+
+void HttpServer::run() {
+  VX_INFO(kTarget, "Serving on http://127.0.0.1:{}", port_);
+  server_->listen_after_bind();
+}
+
+void HttpServer::stop() {
+  hub_->close();
+  server_->stop();
+  command_thread_.stop();
+}
+
+}  // namespace veltraxin::app

@@ -1,0 +1,151 @@
+#include "app/shell_runs.h"
+
+#include "app/access_token.h"
+#include "app/app_context.h"
+#include "app/call_events.h"
+#include "app/command_table.h"
+#include "app/data_folder.h"
+#include "app/event_hub.h"
+#include "app/http_server.h"
+#include "app/logging_setup.h"
+#include "app/startup.h"
+#include "core/log.h"
+#include "core/worker_threads.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+namespace veltraxin::app {
+
+namespace {
+constexpr std::string_view kTarget = "veltraxin_lib::app";
+
+Result<std::string> read_arguments(const std::string& source) {
+  if (source.empty()) return std::string("{}");
+  if (source == "-") {
+    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+  if (source.front() == '@') {
+    std::ifstream file(source.substr(1), std::ios::binary);
+    if (!file) return make_error(fmt::format("Could not read {}", source.substr(1)));
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  return source;
+}
+
+// Answers the call and waits for an asynchronous command's task to answer.
+Answer invoke_and_wait(CommandHandler& handler, const std::string& name, CallPayload payload) {
+  auto answered = std::make_shared<std::promise<Answer>>();
+  auto answer = answered->get_future();
+  invoke_or_reject(handler, name, std::move(payload),
+                   [answered](Answer a) { answered->set_value(std::move(a)); });
+  return answer.get();
+}
+}  // namespace
+
+[[noreturn]] void exit_process(int status) {
+  spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+int run_call(const CallOptions& options) {
+  init_logging(log_settings_from_environment());
+  StartupHooks hooks = default_startup_hooks();
+  SharedState state = start_up(hooks);
+
+  bool progress_bar = options.wait && ::isatty(STDERR_FILENO);
+  auto printer =
+      std::make_shared<CallEventPrinter>(stderr, options.wait ? stdout : nullptr, progress_bar);
+  AppHandle app(printer, std::make_shared<WorkerThreads>());
+  CommandTable table(state, app);
+
+  auto arguments = read_arguments(options.arguments);
+  if (!arguments) {
+    fmt::print(stderr, "{}\n", arguments.error().message);
+    return 1;
+  }
+  Answer answer =
+      invoke_and_wait(table, options.command, CallPayload{false, std::move(*arguments)});
+  if (!answer.ok) {
+    fmt::print(stderr, "{}\n", answer.error);
+    return 1;
+  }
+  fmt::print(stdout, "{}\n", answer.json);
+  std::fflush(stdout);
+  if (options.wait) app.workers()->wait_idle();
+  return 0;
+}
+
+int run_serve(std::uint16_t port) {
+  // Blocked before any thread exists, so every thread inherits the mask and
+  // the two signals arrive only at the sigwait below.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  init_logging(log_settings_from_environment());
+  StartupHooks hooks = default_startup_hooks();
+  SharedState state = start_up(hooks);
+
+  auto context = generate_context_on_large_stack();
+  if (!context) {
+    VX_ERROR(kTarget, "{}", context.error().message);
+    return 1;
+  }
+  auto hub = std::make_shared<EventHub>();
+  AppHandle app(hub, std::make_shared<WorkerThreads>());
+  CommandTable table(state, app);
+
+  auto token = new_access_token();
+  auto folder = data_folder();
+  if (!token || !folder) {
+    VX_ERROR(kTarget, "error while running Veltraxin: {}",
+             !token ? token.error().message : folder.error().message);
+    return 1;
+  }
+  HttpServer server(table, hub, std::move(*context), *token);
+  auto bound = server.bind(port);
+  if (!bound) {
+    VX_ERROR(kTarget, "error while running Veltraxin: {}", bound.error().message);
+    return 1;
+  }
+  std::filesystem::path access_file = *folder / "serve-access.json";
+  if (auto written = write_access_file(access_file, *bound, *token); !written) {
+    VX_ERROR(kTarget, "error while running Veltraxin: {}", written.error().message);
+    return 1;
+  }
+  fmt::print(stdout, "Listening on http://127.0.0.1:{}\nAccess file: {}\n", *bound,
+             access_file.string());
+  std::fflush(stdout);
+
+  std::thread listener([&server] { server.run(); });
+  setup_app(state, app, hooks);
+  int signal = 0;
+  sigwait(&stop_signals, &signal);
+  VX_INFO(kTarget, "Stopping on signal {}", signal);
+  server.stop();
+  listener.join();
+  std::error_code ignored;
+  std::filesystem::remove(access_file, ignored);
+  return 0;
+}
+
+}  // namespace veltraxin::app

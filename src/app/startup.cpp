@@ -1,0 +1,104 @@
+#include "app/startup.h"
+
+#include "core/log.h"
+
+#include <cstdlib>
+
+namespace veltraxin::app {
+
+namespace {
+constexpr std::string_view kTarget = "veltraxin_lib";
+
+std::optional<std::string> plexon_url_from_process_environment() {
+  const char* value = std::getenv("PLEXON_URL");
+  if (!value) return std::nullopt;
+  return std::string(value);
+}
+}  // namespace
+
+StartupHooks default_startup_hooks() {
+  StartupHooks hooks;
+  hooks.init_database = [] { return DatabasePtr{}; };
+  hooks.run_migrations = [](const DatabasePtr&) -> Status {
+    return make_error("Database not initialized");
+  };
+  // Hand-history import is not part of this build: nothing is stored to re-parse or scan.
+  hooks.reparse_hands = [](const DatabasePtr&) -> Result<ReparseCounts> { return ReparseCounts{}; };
+  hooks.scan_tournament_summaries = [](const DatabasePtr&) -> std::uint64_t { return 0; };
+  hooks.get_bool_setting = [](const DatabasePtr&, std::string_view) -> Result<bool> {
+    return make_error("Database not initialized");
+  };
+  hooks.get_string_list_setting = [](const DatabasePtr&,
+                                     std::string_view) -> Result<std::vector<std::string>> {
+    return make_error("Database not initialized");
+  };
+  hooks.start_hand_history_watcher =
+      [](commands::WatcherState&, std::vector<commands::WatchedFolder>, DatabasePtr,
+         commands::NewHandCallback) -> Result<commands::WatcherStatus> {
+    return make_error("the hand-history watcher is not available in this build");
+  };
+  hooks.plexon_url_environment = plexon_url_from_process_environment;
+  return hooks;
+}
+
+SharedState start_up(const StartupHooks& hooks) {
+  VX_INFO(kTarget, "Veltraxin core initializing");
+
+  SharedState state;
+  state.database = hooks.init_database();
+  if (auto migrated = hooks.run_migrations(state.database); !migrated) {
+    VX_ERROR(kTarget, "Failed to run database migrations: {}", migrated.error().message);
+  }
+
+  auto reparse = hooks.reparse_hands(state.database);
+  if (!reparse) {
+    VX_ERROR(kTarget, "startup hand reparse failed: {}", reparse.error().message);
+  } else if (reparse->refreshed != 0) {
+    VX_INFO(kTarget, "startup hand reparse: {} hand(s) refreshed, {} failed", reparse->refreshed,
+            reparse->failed);
+  }
+
+  if (std::uint64_t upserted = hooks.scan_tournament_summaries(state.database); upserted != 0) {
+    VX_INFO(kTarget, "startup summary scan: {} tournament prize pool(s) upserted", upserted);
+  }
+
+  state.watcher = std::make_shared<commands::WatcherState>();
+  state.plexon_url = std::make_shared<const commands::PlexonUrl>(
+      commands::normalise_plexon_url(commands::plexon_url_text(hooks.plexon_url_environment())));
+  return state;
+}
+
+void on_auto_resumed_new_hand(const AppHandle& app, const Result<std::string>& hand_json) {
+  Status sent = hand_json ? app.emit("hh-capture-new-hand", *hand_json) : Status(hand_json.error());
+  if (!sent) {
+    VX_WARN(kTarget, "hh-capture-new-hand emit failed (auto-resume): {}", sent.error().message);
+  }
+}
+
+Status auto_resume_hh_watcher(const SharedState& state, const AppHandle& app,
+                              const StartupHooks& hooks) {
+  VX_TRY(bool enabled, hooks.get_bool_setting(state.database, "hh_watcher_enabled"));
+  if (!enabled) return {};
+  VX_TRY(auto paths, hooks.get_string_list_setting(state.database, "hh_watcher_paths"));
+  if (paths.empty()) {
+    VX_INFO(kTarget, "HH watcher enabled but no paths configured — skipping auto-start");
+    return {};
+  }
+  commands::NewHandCallback callback = [app](const Result<std::string>& hand_json) {
+    on_auto_resumed_new_hand(app, hand_json);
+  };
+  VX_TRY(auto status, hooks.start_hand_history_watcher(
+                          *state.watcher, commands::paths_with_enabled_flag(std::move(paths)),
+                          state.database, std::move(callback)));
+  std::string errors = status.last_error ? " (with errors: " + *status.last_error + ")" : "";
+  VX_INFO(kTarget, "HH watcher auto-resumed on {} path(s){}", status.watched_paths.size(), errors);
+  return {};
+}
+
+void setup_app(const SharedState& state, const AppHandle& app, const StartupHooks& hooks) {
+  if (auto resumed = auto_resume_hh_watcher(state, app, hooks); !resumed) {
+    VX_WARN(kTarget, "HH watcher auto-resume skipped: {}", resumed.error().message);
+  }
+}
+
+}  // namespace veltraxin::app
