@@ -1,0 +1,38 @@
+#pragma once
+// Bodies of the page's range commands: the page edits a 13 x 13 matrix of
+// hand classes, the solver works on a weight per combo. No errors of their
+// own: texts that are no card or no combo are skipped or change nothing.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "domain/range.h"
+
+namespace veltraxin::commands {
+
+// [class label, weight] pairs as the page sends them ("AKs", 0.5).
+using ClassWeights = std::vector<std::pair<std::string, double>>;
+
+struct RangeResult {
+  domain::PlayerRange range;
+  std::uint64_t combo_count = 0;  // combos with weight above 0
+
+  bool operator==(const RangeResult&) const = default;
+};
+
+// Every combo of two available cards gets its class's weight (clamped to
+// 0..1, the last pair of a class winning); weight 0 leaves it out.
+RangeResult create_range(const ClassWeights& matrix_weights,
+                         const std::vector<std::string>& available_cards);
+
+// Sets min(weight, 1) for the combo, or removes it for a weight of 0 or
+// below (or not a number). A key that is no combo changes nothing.
+domain::PlayerRange update_combo_weight(domain::PlayerRange range, const std::string& combo_key,
+                                        double weight);
+
+// Drops the combos that share a card with the board, and keys that are no combo.
+domain::PlayerRange remove_blocked_combos(domain::PlayerRange range,
+                                          const std::vector<std::string>& board_cards);
+
+}  // namespace veltraxin::commands
