@@ -1,0 +1,407 @@
+// The record engine: one sample record through every form, with the edge cases of the
+// common reading and writing rules.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "json/record.h"
+
+namespace veltraxin {
+
+struct IcmInput {
+  std::vector<double> stacks;
+  std::vector<double> payouts;
+};
+
+enum class Street { Preflop, Flop, Turn, River };
+enum class Pair { Left, Right };
+enum class Profile { Tuned, Aggressive, Custom };
+
+struct Sample {
+  std::string name;
+  std::uint32_t count = 0;
+  std::optional<double> weight;
+  std::vector<std::string> tags;
+  std::string mode;
+  Street street = Street::Preflop;
+  std::size_t size = 0;
+};
+
+struct Nested {
+  IcmInput icm;
+  std::map<std::string, std::uint8_t> levels;
+  std::unordered_map<std::string, double> ev;
+  std::optional<Street> street;
+};
+
+struct Lenient {
+  Profile profile = Profile::Tuned;
+};
+
+struct Holder {
+  json::Value payload;
+};
+
+}  // namespace veltraxin
+
+namespace veltraxin::json {
+
+template <>
+struct RecordForm<IcmInput> {
+  static constexpr std::string_view name = "IcmInput";
+  static constexpr auto fields = std::make_tuple(required("stacks", &IcmInput::stacks),
+                                                 required("payouts", &IcmInput::payouts));
+};
+
+template <>
+struct EnumForm<Street> {
+  static constexpr std::array<std::string_view, 4> names{"Preflop", "Flop", "Turn", "River"};
+};
+template <>
+struct EnumForm<Pair> {
+  static constexpr std::array<std::string_view, 2> names{"Left", "Right"};
+};
+template <>
+struct EnumForm<Profile> {
+  static constexpr std::array<std::string_view, 3> names{"Tuned", "Aggressive", "Custom"};
+  static constexpr Profile fallback = Profile::Tuned;
+};
+
+template <>
+struct RecordForm<Sample> {
+  static constexpr std::string_view name = "Sample";
+  static constexpr auto fields = std::make_tuple(
+      required("name", &Sample::name), required("count", &Sample::count),
+      optional("weight", &Sample::weight), defaulted("tags", &Sample::tags),
+      defaulted("mode", &Sample::mode, [] { return std::string("auto"); }),
+      defaulted("street", &Sample::street, Street::Flop), required<Usize>("size", &Sample::size));
+};
+
+template <>
+struct RecordForm<Nested> {
+  static constexpr std::string_view name = "Nested";
+  static constexpr auto fields = std::make_tuple(
+      required("icm", &Nested::icm), defaulted("levels", &Nested::levels),
+      defaulted("ev", &Nested::ev), optional("street", &Nested::street).omit_when_none());
+};
+
+template <>
+struct RecordForm<Lenient> {
+  static constexpr std::string_view name = "Lenient";
+  static constexpr auto fields = std::make_tuple(required("profile", &Lenient::profile));
+};
+
+template <>
+struct RecordForm<Holder> {
+  static constexpr std::string_view name = "Holder";
+  static constexpr auto fields = std::make_tuple(required("payload", &Holder::payload));
+};
+
+}  // namespace veltraxin::json
+
+namespace veltraxin {
+namespace {
+
+// The message of a read from text, or "ok".
+template <class T>
+std::string text_outcome(std::string_view text) {
+  auto r = json::from_text<T>(text);
+  return r.ok() ? "ok" : r.error().message;
+}
+
+template <class T>
+std::string value_outcome(std::string_view text) {
+  auto v = json::parse(text);
+  if (!v.ok()) return "parse: " + v.error().message;
+  auto r = json::from_value<T>(*v);
+  return r.ok() ? "ok" : r.error().message;
+}
+
+template <class T>
+std::string buffered_outcome(std::string_view text) {
+  auto v = json::parse_buffered(text);
+  if (!v.ok()) return "parse: " + v.error().message;
+  auto r = json::from_buffered<T>(*v);
+  return r.ok() ? "ok" : r.error().message;
+}
+
+struct Case {
+  std::string_view input;
+  std::string_view from_text;
+  std::string_view from_value;
+};
+
+TEST(RecordEngine, IcmInputReadsTheSameFromObjectAndArray) {
+  for (std::string_view text : {R"({"stacks":[1,2],"payouts":[3]})", R"([[1, 2], [3]])",
+                                R"({"payouts":[3],"extra":{"deep":[[[]]]},"stacks":[1,2]})"}) {
+    SCOPED_TRACE(text);
+    auto from_text = json::from_text<IcmInput>(text);
+    ASSERT_TRUE(from_text.ok()) << from_text.error().message;
+    EXPECT_EQ(from_text->stacks, (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(from_text->payouts, (std::vector<double>{3.0}));
+    auto from_value = json::from_value<IcmInput>(*json::parse(text));
+    ASSERT_TRUE(from_value.ok()) << from_value.error().message;
+    EXPECT_EQ(from_value->stacks, from_text->stacks);
+    auto from_buffered = json::from_buffered<IcmInput>(*json::parse_buffered(text));
+    ASSERT_TRUE(from_buffered.ok()) << from_buffered.error().message;
+    EXPECT_EQ(from_buffered->payouts, from_text->payouts);
+  }
+}
+
+TEST(RecordEngine, IcmInputEdgeCases) {
+  const Case cases[] = {
+      {"[[1, 2]]", "invalid length 1, expected struct IcmInput with 2 elements at line 1 column 8",
+       "invalid length 1, expected struct IcmInput with 2 elements"},
+      {"[[1], [2], [3]]", "trailing characters at line 1 column 12",
+       "invalid length 3, expected fewer elements in array"},
+      {R"({"payouts":[3]})", "missing field `stacks` at line 1 column 15",
+       "missing field `stacks`"},
+      {"{}", "missing field `stacks` at line 1 column 2", "missing field `stacks`"},
+      {R"("abc")", R"(invalid type: string "abc", expected struct IcmInput at line 1 column 5)",
+       R"(invalid type: string "abc", expected struct IcmInput)"},
+      {R"({"stacks":[1],"stacks":[2],"payouts":[]})",
+       "duplicate field `stacks` at line 1 column 22", "ok"},
+      {R"({"Stacks":[1],"payouts":[]})", "missing field `stacks` at line 1 column 27",
+       "missing field `stacks`"},
+      {R"({"stacks":null,"payouts":[]})",
+       "invalid type: null, expected a sequence at line 1 column 14",
+       "invalid type: null, expected a sequence"},
+      {R"({"stacks":[true],"payouts":[]})",
+       "invalid type: boolean `true`, expected f64 at line 1 column 15",
+       "invalid type: boolean `true`, expected f64"},
+      {"5", "invalid type: integer `5`, expected struct IcmInput at line 1 column 1",
+       "invalid type: integer `5`, expected struct IcmInput"},
+      {"", "EOF while parsing a value at line 1 column 0", "parse: EOF while parsing a value at line 1 column 0"},
+      {"  \n ", "EOF while parsing a value at line 2 column 1",
+       "parse: EOF while parsing a value at line 2 column 1"},
+      {"[[1],[2]] \n\t", "ok", "ok"},
+      {"[[1],[2]] x", "trailing characters at line 1 column 11",
+       "parse: trailing characters at line 1 column 11"},
+      {"[[1],[2]] [[1],[2]]", "trailing characters at line 1 column 11",
+       "parse: trailing characters at line 1 column 11"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(text_outcome<IcmInput>(c.input), c.from_text);
+    EXPECT_EQ(value_outcome<IcmInput>(c.input), c.from_value);
+  }
+}
+
+TEST(RecordEngine, ValueKindsAndRanges) {
+  const Case cases[] = {
+      {R"({"name":"a","count":3.0,"size":1})",
+       "invalid type: floating point `3.0`, expected u32 at line 1 column 23",
+       "invalid type: floating point `3.0`, expected u32"},
+      {R"({"name":"a","count":4294967296,"size":1})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 30",
+       "invalid value: integer `4294967296`, expected u32"},
+      {R"({"name":"a","count":-1,"size":1})",
+       "invalid value: integer `-1`, expected u32 at line 1 column 22",
+       "invalid value: integer `-1`, expected u32"},
+      {R"({"name":"a","count":1,"size":-3})",
+       "invalid value: integer `-3`, expected usize at line 1 column 31",
+       "invalid value: integer `-3`, expected usize"},
+      {R"({"name":"a","count":1,"size":2.0})",
+       "invalid type: floating point `2.0`, expected usize at line 1 column 32",
+       "invalid type: floating point `2.0`, expected usize"},
+      {R"({"name":5,"count":1,"size":1})",
+       "invalid type: integer `5`, expected a string at line 1 column 9",
+       "invalid type: integer `5`, expected a string"},
+      {R"({"name":"a","count":1,"size":1,"weight":null})", "ok", "ok"},
+      {R"({"name":"a","count":1,"size":1,"mode":null})",
+       "invalid type: null, expected a string at line 1 column 42",
+       "invalid type: null, expected a string"},
+      {R"({"name":"a","count":1,"size":1,"weight":"x"})",
+       R"(invalid type: string "x", expected f64 at line 1 column 43)",
+       R"(invalid type: string "x", expected f64)"},
+      {R"({"name":"a","count":1,"size":1,"tags":{}})",
+       "invalid type: map, expected a sequence at line 1 column 38",
+       "invalid type: map, expected a sequence"},
+      {R"({"name":"a","count":1,"size":1,"street":"Fold"})",
+       "unknown variant `Fold`, expected one of `Preflop`, `Flop`, `Turn`, `River` at line 1 "
+       "column 46",
+       "unknown variant `Fold`, expected one of `Preflop`, `Flop`, `Turn`, `River`"},
+      {R"(["a",1,null])", "invalid length 6, expected struct Sample with 7 elements at line 1 column 12",
+       "invalid length 6, expected struct Sample with 7 elements"},
+      {R"(["a",1])", "invalid length 2, expected struct Sample with 7 elements at line 1 column 7",
+       "invalid length 2, expected struct Sample with 7 elements"},
+      {R"(["a",1,null,[],"m",])", "trailing comma at line 1 column 20",
+       "parse: trailing comma at line 1 column 20"},
+      {R"(["a",1,null,["t"],"m","River",4])", "ok", "ok"},
+      {R"(["a",1,null,["t"],"m","River",4,5])", "trailing characters at line 1 column 33",
+       "invalid length 8, expected fewer elements in array"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(text_outcome<Sample>(c.input), c.from_text);
+    EXPECT_EQ(value_outcome<Sample>(c.input), c.from_value);
+  }
+}
+
+TEST(RecordEngine, PositionalFormCountsDefaultedKeysPassedOver) {
+  // name, count, weight are given; tags, mode and street default; size (index 6) is
+  // the first key without a default.
+  EXPECT_EQ(value_outcome<Sample>(R"(["a",1,null])"),
+            "invalid length 6, expected struct Sample with 7 elements");
+  EXPECT_EQ(value_outcome<Sample>(R"(["a",1,null,[]])"),
+            "invalid length 6, expected struct Sample with 7 elements");
+  EXPECT_EQ(value_outcome<Sample>(R"(["a",1,null,[],"m","Turn"])"),
+            "invalid length 6, expected struct Sample with 7 elements");
+  // Optional keys need their element too.
+  EXPECT_EQ(value_outcome<Sample>(R"(["a",1])"),
+            "invalid length 2, expected struct Sample with 7 elements");
+}
+
+TEST(RecordEngine, DefaultsAndOptionals) {
+  auto r = json::from_text<Sample>(R"({"size":7,"count":2,"name":"n"})");
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(r->name, "n");
+  EXPECT_EQ(r->count, 2u);
+  EXPECT_FALSE(r->weight.has_value());
+  EXPECT_TRUE(r->tags.empty());
+  EXPECT_EQ(r->mode, "auto");
+  EXPECT_EQ(r->street, Street::Flop);
+  EXPECT_EQ(r->size, 7u);
+}
+
+TEST(RecordEngine, WritesDeclarationOrderAndBuildsSortedValues) {
+  Sample s{"x", 3, std::nullopt, {"a", "b"}, "m", Street::Turn, 5};
+  EXPECT_EQ(json::to_text(s),
+            R"({"name":"x","count":3,"weight":null,"tags":["a","b"],"mode":"m","street":"Turn","size":5})");
+  EXPECT_EQ(json::to_text(json::to_value(s)),
+            R"({"count":3,"mode":"m","name":"x","size":5,"street":"Turn","tags":["a","b"],"weight":null})");
+  s.weight = 5;
+  EXPECT_NE(json::to_text(json::to_value(s)).find("\"weight\":5.0"), std::string::npos);
+  auto back = json::from_text<Sample>(json::to_text(s));
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  EXPECT_EQ(back->weight, 5.0);
+  EXPECT_EQ(back->street, Street::Turn);
+}
+
+TEST(RecordEngine, NestedRecordsMapsAndOmittedKeys) {
+  Nested n;
+  n.icm.stacks = {1.5};
+  n.levels = {{"small_blind", 1}, {"big_blind", 2}, {"Ante", 0}, {"_x", 3}};
+  n.ev = {{"b", 0.5}, {"a", -1}, {"c", 1e16}};
+  EXPECT_EQ(json::to_text(n),
+            R"({"icm":{"stacks":[1.5],"payouts":[]},"levels":{"Ante":0,"_x":3,"big_blind":2,"small_blind":1},"ev":{"a":-1.0,"b":0.5,"c":1e+16}})");
+  EXPECT_EQ(json::to_text(json::to_value(n)),
+            R"({"ev":{"a":-1.0,"b":0.5,"c":1e+16},"icm":{"payouts":[],"stacks":[1.5]},"levels":{"Ante":0,"_x":3,"big_blind":2,"small_blind":1}})");
+  n.street = Street::River;
+  auto back = json::from_text<Nested>(json::to_text(n));
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  EXPECT_EQ(back->street, Street::River);
+  EXPECT_EQ(back->levels, n.levels);
+  EXPECT_EQ(back->ev, n.ev);
+  // A repeated map key keeps the later value, in text and in a tree.
+  auto dup = json::from_text<Nested>(R"({"icm":[[],[]],"levels":{"a":1,"a":2}})");
+  ASSERT_TRUE(dup.ok()) << dup.error().message;
+  EXPECT_EQ(dup->levels.at("a"), 2);
+  EXPECT_EQ(text_outcome<Nested>(R"({"icm":[[],[]],"levels":{"a":256}})"),
+            "invalid value: integer `256`, expected u8 at line 1 column 32");
+}
+
+TEST(RecordEngine, UnitEnums) {
+  const Case cases[] = {
+      {R"({"profile":"Custom","street":{"Flop":null}})", "ok", "ok"},
+      {R"({"street":{"Flop":null}})", "ok", "ok"},
+      {R"({"street":{"Flop":1}})", "invalid type: integer `1`, expected unit at line 1 column 20",
+       "invalid type: integer `1`, expected unit"},
+      {R"({"street":{}})", "expected value at line 1 column 12",
+       "invalid value: map, expected map with a single key"},
+      {R"({"street":{"Flop":null,"Turn":null}})", "expected value at line 1 column 22",
+       "invalid value: map, expected map with a single key"},
+      {R"({"street":5})", "expected value at line 1 column 11",
+       "invalid type: integer `5`, expected string or map"},
+      {R"({"street":{"Fold":null}})",
+       "unknown variant `Fold`, expected one of `Preflop`, `Flop`, `Turn`, `River` at line 1 "
+       "column 17",
+       "unknown variant `Fold`, expected one of `Preflop`, `Flop`, `Turn`, `River`"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string text(c.input);
+    text.insert(1, R"("icm":[[],[]],)");
+    // Positions above are for the text without the inserted icm member.
+    auto outcome = value_outcome<Nested>(text);
+    EXPECT_EQ(outcome, c.from_value);
+  }
+  EXPECT_EQ(text_outcome<Nested>(R"({"street":{"Flop":1},"icm":[[],[]]})"),
+            "invalid type: integer `1`, expected unit at line 1 column 19");
+  EXPECT_EQ(text_outcome<Nested>(R"({"street":{},"icm":[[],[]]})"),
+            "expected value at line 1 column 12");
+  EXPECT_EQ(text_outcome<Nested>(R"({"street":{"Flop":null,"Turn":null},"icm":[[],[]]})"),
+            "expected value at line 1 column 22");
+  EXPECT_EQ(text_outcome<Nested>(R"({"street":5,"icm":[[],[]]})"),
+            "expected value at line 1 column 11");
+  EXPECT_EQ(text_outcome<Nested>(R"({"street":{"Flop":null},"icm":[[],[]]})"), "ok");
+  // Two names and one name.
+  EXPECT_EQ((json::from_value<Pair>(json::Value("Up")).error().message),
+            "unknown variant `Up`, expected `Left` or `Right`");
+  // A lenient enumeration reads an unknown name as its fallback.
+  auto lenient = json::from_text<Lenient>(R"({"profile":"Whatever"})");
+  ASSERT_TRUE(lenient.ok());
+  EXPECT_EQ(lenient->profile, Profile::Tuned);
+  // The buffered tree also accepts an empty object as the unit.
+  EXPECT_EQ(buffered_outcome<Street>(R"({"Flop":{}})"), "ok");
+  EXPECT_EQ(value_outcome<Street>(R"({"Flop":{}})"), "invalid type: map, expected unit");
+}
+
+TEST(RecordEngine, BufferedTreeDifferences) {
+  EXPECT_EQ(buffered_outcome<IcmInput>(R"({"stacks":[1],"stacks":[2],"payouts":[]})"),
+            "duplicate field `stacks`");
+  EXPECT_EQ(buffered_outcome<IcmInput>("[[1],[2],[3]]"),
+            "invalid length 3, expected 2 elements in sequence");
+  EXPECT_EQ(buffered_outcome<IcmInput>("[[1]]"),
+            "invalid length 1, expected struct IcmInput with 2 elements");
+  EXPECT_EQ(buffered_outcome<Lenient>(R"(["Tuned","Custom"])"),
+            "invalid length 2, expected 1 element in sequence");
+  EXPECT_EQ(buffered_outcome<Street>(R"({"Flop":1})"), "invalid type: integer `1`, expected unit");
+  EXPECT_EQ(buffered_outcome<Street>(R"({"Flop":null,"Turn":null})"),
+            "invalid value: map, expected map with a single key");
+  EXPECT_EQ(buffered_outcome<Street>("5"), "invalid type: integer `5`, expected string or map");
+}
+
+std::string nested_arrays(int depth) {
+  return std::string(static_cast<std::size_t>(depth), '[') +
+         std::string(static_cast<std::size_t>(depth), ']');
+}
+
+TEST(RecordEngine, NestingLimitAndDeepSkippedValues) {
+  // The record's own brace counts: 126 arrays inside it make 127 levels.
+  EXPECT_EQ(text_outcome<Holder>(R"({"payload":)" + nested_arrays(126) + "}"), "ok");
+  EXPECT_EQ(text_outcome<Holder>(R"({"payload":)" + nested_arrays(127) + "}"),
+            "recursion limit exceeded at line 1 column 138");
+  EXPECT_TRUE(json::parse(nested_arrays(127)).ok());
+  EXPECT_EQ(json::parse(nested_arrays(128)).error().message,
+            "recursion limit exceeded at line 1 column 128");
+  // An unknown key's value may nest to any depth; it is skipped without recursion.
+  std::string deep = R"({"unknown":)" + nested_arrays(100000) + R"(,"stacks":[],"payouts":[]})";
+  EXPECT_EQ(text_outcome<IcmInput>(deep), "ok");
+  std::string deep_objects = R"({"unknown":)";
+  for (int i = 0; i < 100000; ++i) deep_objects += R"({"a":)";
+  deep_objects += "1";
+  deep_objects += std::string(100000, '}');
+  deep_objects += R"(,"stacks":[],"payouts":[]})";
+  EXPECT_EQ(text_outcome<IcmInput>(deep_objects), "ok");
+  // A parse into a tree applies the limit instead of recursing without bound.
+  EXPECT_EQ(json::parse(nested_arrays(100000)).error().message,
+            "recursion limit exceeded at line 1 column 128");
+}
+
+TEST(RecordEngine, ArgumentWrapperTexts) {
+  EXPECT_EQ(json::invalid_args("start_solve", "config", "missing field `tree`"),
+            "invalid args `config` for command `start_solve`: missing field `tree`");
+  EXPECT_EQ(json::missing_required_key("start_solve", "config"),
+            "command start_solve missing required key config");
+}
+
+}  // namespace
+}  // namespace veltraxin
