@@ -1,0 +1,269 @@
+#include "solver/engine/iteration.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "solver/engine/regret.h"
+#include "solver/engine/terminal_values.h"
+
+namespace veltraxin::solver::engine {
+namespace {
+
+// Regret matching of a node's rows goes to the pool above this many rows.
+constexpr uint64_t kParallelRowThreshold = 512;
+
+// The child of edge e: where its reach goes and where its values come back.
+struct ChildSlot {
+  float* reach[2] = {nullptr, nullptr};
+  const double* values[2] = {nullptr, nullptr};
+  uint64_t node = kNone;
+  uint64_t terminal = kNone;
+  bool present() const { return node != kNone || terminal != kNone; }
+};
+
+ChildSlot child_slot(EngineTables& t, uint64_t edge) {
+  ChildSlot slot;
+  if (t.child_is_terminal[edge]) {
+    const uint64_t term = t.terminal_slots[edge];
+    if (term == kNone) return slot;
+    slot.terminal = term;
+    for (int s = 0; s < 2; ++s) {
+      slot.reach[s] = t.term_reach(s, term);
+      slot.values[s] = t.term_values(s, term);
+    }
+  } else {
+    const uint64_t m = t.child_indices[edge];
+    if (m == kNone) return slot;
+    slot.node = m;
+    for (int s = 0; s < 2; ++s) {
+      slot.reach[s] = t.reach(s, m);
+      slot.values[s] = t.values(s, m);
+    }
+  }
+  return slot;
+}
+
+void visit(EngineTables& t, const ChildSlot& slot) {
+  if (slot.terminal != kNone) {
+    evaluate_terminal(t, slot.terminal);
+  } else {
+    traverse_node(t, slot.node);
+  }
+}
+
+// Runs body(a) for every action of node n, on the pool when the node allows it.
+template <class Body>
+void for_each_child(const EngineTables& t, uint64_t n, uint64_t actions, Body&& body) {
+  if (t.node_parallel[n] && !t.node_shared[n] && actions > 1) {
+    tbb::parallel_for(tbb::blocked_range<uint64_t>(0, actions, 1),
+                      [&](const tbb::blocked_range<uint64_t>& range) {
+                        for (uint64_t a = range.begin(); a != range.end(); ++a) body(a);
+                      });
+  } else {
+    for (uint64_t a = 0; a < actions; ++a) body(a);
+  }
+}
+
+// Scratch for combining children's values; used only after the children return,
+// so nested visits on the same thread never see it half-filled.
+struct CombineScratch {
+  std::vector<const double*> action_values;
+  std::vector<double> q;
+};
+
+CombineScratch& combine_scratch() {
+  thread_local CombineScratch scratch;
+  return scratch;
+}
+
+void add_chance_child(EngineTables& t, uint64_t n, const ChildSlot& slot, double weight) {
+  for (int s = 0; s < 2; ++s) {
+    double* out = t.values(s, n);
+    for (size_t i = 0; i < t.combo_count(s); ++i) out[i] += slot.values[s][i] * weight;
+  }
+}
+
+void traverse_chance_node(EngineTables& t, uint64_t n) {
+  const uint64_t actions = t.node_action_counts[n];
+  const uint64_t edge0 = t.edge_offsets[n];
+  const float* parent_reach[2] = {t.reach(kIp, n), t.reach(kOop, n)};
+  // Each runout counts 1/A, A counting every action, also the skipped ones.
+  const double weight = 1.0 / static_cast<double>(actions);
+  const bool shared = t.node_shared[n];
+  for (int s = 0; s < 2; ++s) {
+    double* out = t.values(s, n);
+    std::fill(out, out + t.combo_count(s), 0.0);
+  }
+  for_each_child(t, n, actions, [&](uint64_t a) {
+    const uint8_t card = t.dealt_cards[edge0 + a];
+    if (card == kNoCard) return;
+    const ChildSlot slot = child_slot(t, edge0 + a);
+    if (!slot.present()) return;
+    for (int s = 0; s < 2; ++s) {
+      const size_t count = t.combo_count(s);
+      const uint8_t* blocked = t.sides[s].card_blockers[card].data();
+      for (size_t i = 0; i < count; ++i) slot.reach[s][i] = blocked[i] ? 0.0f : parent_reach[s][i];
+    }
+    visit(t, slot);
+    if (shared) add_chance_child(t, n, slot, weight);
+  });
+  if (shared) return;
+  for (uint64_t a = 0; a < actions; ++a) {
+    if (t.dealt_cards[edge0 + a] == kNoCard) continue;
+    const ChildSlot slot = child_slot(t, edge0 + a);
+    if (slot.present()) add_chance_child(t, n, slot, weight);
+  }
+}
+
+void compute_row_strategies(EngineTables& t, uint64_t n, uint32_t actions, uint64_t rows) {
+  const uint64_t base = t.tables.node_offsets[n];
+  const float* regrets = t.tables.regrets.data() + base;
+  float* strategy = t.row_strategy.data() + base;
+  auto rows_body = [&](uint64_t begin, uint64_t end) {
+    for (uint64_t r = begin; r < end; ++r) {
+      regret_matching_row(regrets + r * actions, actions, strategy + r * actions);
+    }
+  };
+  if (rows > kParallelRowThreshold) {
+    tbb::parallel_for(tbb::blocked_range<uint64_t>(0, rows),
+                      [&](const tbb::blocked_range<uint64_t>& range) {
+                        rows_body(range.begin(), range.end());
+                      });
+  } else {
+    rows_body(0, rows);
+  }
+}
+
+bool action_pruned(const EngineTables& t, uint64_t edge) {
+  return t.settings.pruning_enabled && edge < t.prune_flags.size() && t.prune_flags[edge] == 1;
+}
+
+}  // namespace
+
+void evaluate_terminal(EngineTables& t, uint64_t slot) {
+  terminal_side_values<float>(t, slot, kOop, t.term_reach(kOop, slot), t.term_reach(kIp, slot),
+                              t.term_values(kOop, slot));
+  terminal_side_values<float>(t, slot, kIp, t.term_reach(kIp, slot), t.term_reach(kOop, slot),
+                              t.term_values(kIp, slot));
+  t.terminal_recorded[slot] = 1;
+}
+
+void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
+  const int acting = kind == kKindIpActs ? kIp : kOop;
+  const int opp = 1 - acting;
+  const uint64_t rows = t.combo_count(acting);
+  const uint64_t opp_count = t.combo_count(opp);
+  const uint32_t actions = static_cast<uint32_t>(t.node_action_counts[n]);
+  const uint64_t edge0 = t.edge_offsets[n];
+  const uint64_t base = t.tables.node_offsets[n];
+  if (t.tables.action_counts[n] != actions || t.tables.combo_counts[n] != rows) {
+    throw InvariantError("node tables do not match node " + t.node_ids[n]);
+  }
+
+  compute_row_strategies(t, n, actions, rows);
+  const float* own_reach = t.reach(acting, n);
+  const float* opp_reach = t.reach(opp, n);
+  const float* strategy = t.row_strategy.data() + base;
+
+  // Opponent values: the children's values summed in action order.
+  double* opp_out = t.values(opp, n);
+  std::fill(opp_out, opp_out + opp_count, 0.0);
+  auto add_opponent_values = [&](const ChildSlot& slot) {
+    for (uint64_t i = 0; i < opp_count; ++i) opp_out[i] += slot.values[opp][i];
+  };
+  // A node whose actions share a child keeps a copy of each child's values
+  // before the next visit overwrites them (rare; allocated per visit).
+  const bool shared = t.node_shared[n];
+  std::vector<double> shared_values;
+  if (shared) shared_values.assign(uint64_t{actions} * rows, 0.0);
+
+  for_each_child(t, n, actions, [&](uint64_t a) {
+    if (action_pruned(t, edge0 + a)) return;
+    const ChildSlot slot = child_slot(t, edge0 + a);
+    if (!slot.present()) return;
+    float* child_own = slot.reach[acting];
+    for (uint64_t r = 0; r < rows; ++r) child_own[r] = strategy[r * actions + a] * own_reach[r];
+    std::copy(opp_reach, opp_reach + opp_count, slot.reach[opp]);
+    visit(t, slot);
+    if (shared) {
+      std::copy(slot.values[acting], slot.values[acting] + rows, shared_values.data() + a * rows);
+      add_opponent_values(slot);
+    }
+  });
+
+  CombineScratch& scratch = combine_scratch();
+  scratch.action_values.assign(actions, nullptr);
+  scratch.q.resize(actions);
+  for (uint32_t a = 0; a < actions; ++a) {
+    if (action_pruned(t, edge0 + a)) continue;
+    const ChildSlot slot = child_slot(t, edge0 + a);
+    if (!slot.present()) continue;
+    if (shared) {
+      scratch.action_values[a] = shared_values.data() + uint64_t{a} * rows;
+    } else {
+      scratch.action_values[a] = slot.values[acting];
+      add_opponent_values(slot);
+    }
+  }
+
+  const UpdateFactors factors = update_factors(t.settings, t.iteration + 1);
+  double* own_out = t.values(acting, n);
+  float* regrets = t.tables.regrets.data() + base;
+  float* sums = t.tables.strategy_sums.data() + base;
+  for (uint64_t r = 0; r < rows; ++r) {
+    const float reach = own_reach[r];
+    if (!(reach > 0.0f)) {
+      own_out[r] = 0.0;
+      continue;
+    }
+    const float* sigma = strategy + r * actions;
+    double node_value = 0.0;
+    for (uint32_t a = 0; a < actions; ++a) {
+      scratch.q[a] = scratch.action_values[a] ? scratch.action_values[a][r] : 0.0;
+      node_value += static_cast<double>(sigma[a]) * scratch.q[a];
+    }
+    own_out[r] = node_value;
+    update_row(factors, scratch.q.data(), sigma, reach, node_value, actions,
+               regrets + r * actions, sums + r * actions);
+  }
+
+  float* current = t.tables.current_strategy.data() + base;
+  for (uint64_t r = 0; r < rows; ++r) {
+    regret_matching_row(regrets + r * actions, actions, current + r * actions);
+  }
+}
+
+void traverse_node(EngineTables& t, uint64_t n) {
+  if (n >= t.node_count()) throw InvariantError("engine node index out of range");
+  if (t.node_action_counts[n] == 0) {
+    for (int s = 0; s < 2; ++s) std::fill(t.values(s, n), t.values(s, n) + t.combo_count(s), 0.0);
+    return;
+  }
+  const uint8_t kind = t.node_kinds[n];
+  if (kind == kKindChance) {
+    traverse_chance_node(t, n);
+  } else {
+    update_decision_node(t, n, kind);
+  }
+}
+
+void run_iteration(EngineTables& t) {
+  std::fill(t.terminal_recorded.begin(), t.terminal_recorded.end(), uint8_t{0});
+  if (t.root_node != kNone) {
+    for (int s = 0; s < 2; ++s) {
+      float* reach = t.reach(s, t.root_node);
+      for (size_t i = 0; i < t.combo_count(s); ++i) {
+        reach[i] = static_cast<float>(t.sides[s].weight[i]);
+      }
+    }
+    traverse_node(t, t.root_node);
+  }
+  run_pruning_pass(t);
+  ++t.iteration;
+  run_pruning_reactivation(t);
+}
+
+}  // namespace veltraxin::solver::engine
