@@ -128,10 +128,9 @@ void compute_row_strategies(EngineTables& t, uint64_t n, uint32_t actions, uint6
     }
   };
   if (rows > kParallelRowThreshold) {
-    tbb::parallel_for(tbb::blocked_range<uint64_t>(0, rows),
-                      [&](const tbb::blocked_range<uint64_t>& range) {
-                        rows_body(range.begin(), range.end());
-                      });
+    tbb::parallel_for(
+        tbb::blocked_range<uint64_t>(0, rows),
+        [&](const tbb::blocked_range<uint64_t>& range) { rows_body(range.begin(), range.end()); });
   } else {
     rows_body(0, rows);
   }
@@ -226,8 +225,8 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
       node_value += static_cast<double>(sigma[a]) * scratch.q[a];
     }
     own_out[r] = node_value;
-    update_row(factors, scratch.q.data(), sigma, reach, node_value, actions,
-               regrets + r * actions, sums + r * actions);
+    update_row(factors, scratch.q.data(), sigma, reach, node_value, actions, regrets + r * actions,
+               sums + r * actions);
   }
 
   float* current = t.tables.current_strategy.data() + base;

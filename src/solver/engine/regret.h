@@ -25,9 +25,9 @@ void regret_matching_row(const float* regrets, uint32_t actions, float* strategy
 // The factors one iteration t (counted from 1) applies, derived once per iteration.
 struct UpdateFactors {
   uint8_t variant = kLinearCfr;
-  float linear_weight = 1.0f;     // LinearCFR / LCFR: t with linear weighting, else 1
-  float regret_decay = 1.0f;      // DCFR: ((t-1)/t)^alpha; Experimental: 1 - p
-  float strategy_decay = 1.0f;    // DCFR: ((t-1)/t)^gamma; Experimental: 1 - s
+  float linear_weight = 1.0f;   // LinearCFR / LCFR: t with linear weighting, else 1
+  float regret_decay = 1.0f;    // DCFR: ((t-1)/t)^alpha; Experimental: 1 - p
+  float strategy_decay = 1.0f;  // DCFR: ((t-1)/t)^gamma; Experimental: 1 - s
 };
 
 UpdateFactors update_factors(const CfrSettings& settings, uint64_t t);

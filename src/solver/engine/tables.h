@@ -65,10 +65,10 @@ RowSlices node_table_range(NodeTables& tables, uint64_t node, uint64_t row);
 
 // One side's combos, flattened for the hot loops.
 struct SideCombos {
-  std::vector<double> weight;    // range weight, clamped to 1
-  std::vector<uint8_t> card0;    // lower card index
-  std::vector<uint8_t> card1;    // higher card index
-  std::vector<uint64_t> mask;    // both cards as bits of a dead-card mask
+  std::vector<double> weight;  // range weight, clamped to 1
+  std::vector<uint8_t> card0;  // lower card index
+  std::vector<uint8_t> card1;  // higher card index
+  std::vector<uint64_t> mask;  // both cards as bits of a dead-card mask
   // Index of the combo with the same two cards in the other side's list, or kNoCombo.
   std::vector<uint32_t> same_in_other;
   // For each card index, 1 when the combo holds that card.
@@ -132,7 +132,7 @@ struct EngineTables {
 
   // Per action, flattened: edges of node n are [edge_offsets[n], edge_offsets[n + 1]).
   std::vector<uint64_t> edge_offsets{0};
-  std::vector<uint64_t> child_indices;   // engine node index, or kNone
+  std::vector<uint64_t> child_indices;  // engine node index, or kNone
   std::vector<uint8_t> child_is_terminal;
   std::vector<uint64_t> terminal_slots;  // terminal index, or kNone
   std::vector<uint8_t> dealt_cards;      // card index dealt by a runout action, or kNoCard

@@ -54,7 +54,8 @@ void terminal_side_values(const EngineTables& t, uint64_t terminal, int side,
       if (!(own_reach[i] > 0)) continue;
       double compatible = total - card[mine.card0[i]] - card[mine.card1[i]];
       const uint32_t same = mine.same_in_other[i];
-      if (same != kNoCombo && opp_reach[same] > 0) compatible += static_cast<double>(opp_reach[same]);
+      if (same != kNoCombo && opp_reach[same] > 0)
+        compatible += static_cast<double>(opp_reach[same]);
       out[i] = payoff * compatible;
     }
     return;
@@ -107,8 +108,7 @@ void terminal_side_values(const EngineTables& t, uint64_t terminal, int side,
 // The plain pair loop: the reference the sweep must agree with.
 template <class Reach>
 void terminal_side_values_reference(const EngineTables& t, uint64_t terminal, int side,
-                                    const Reach* own_reach, const Reach* opp_reach,
-                                    double* out) {
+                                    const Reach* own_reach, const Reach* opp_reach, double* out) {
   const int opp = 1 - side;
   const SideCombos& mine = t.sides[side];
   const SideCombos& theirs = t.sides[opp];

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <tbb/task_arena.h>
+
+#include <random>
+
+#include "domain/runout.h"
+#include "solver/engine/engine_fixture.h"
+#include "solver/engine/solver_engine.h"
+
+namespace veltraxin::solver::engine {
+namespace {
+
+using testing::make_config;
+using testing::SpotSpec;
+
+SpotSpec river_spot() {
+  SpotSpec spec;
+  spec.board = {"Ks", "7d", "2c", "9h", "4s"};
+  spec.stack = 200;
+  spec.rule = {{0.5, 1.0}, /*allow_all_in=*/true, /*max_raises=*/2, {}};
+  std::mt19937_64 rng(11);
+  const auto board = testing::cards(spec.board);
+  spec.oop = testing::random_range(rng, board, 60);
+  spec.ip = testing::random_range(rng, board, 60);
+  return spec;
+}
+
+std::unique_ptr<SolverEngine> run(SolveConfig config, int iterations) {
+  auto engine = new_solver_engine(std::move(config));
+  initialize_solver(*engine);
+  for (int i = 0; i < iterations; ++i) run_cfr_iteration(*engine);
+  return engine;
+}
+
+void expect_same_tables(const SolverEngine& a, const SolverEngine& b) {
+  EXPECT_EQ(a.flat.tables.regrets, b.flat.tables.regrets);
+  EXPECT_EQ(a.flat.tables.strategy_sums, b.flat.tables.strategy_sums);
+  EXPECT_EQ(a.flat.tables.current_strategy, b.flat.tables.current_strategy);
+}
+
+TEST(CfrUpdate, DcfrFirstIterationIgnoresItsExponents) {
+  SolveConfig dcfr = make_config(river_spot());
+  dcfr.cfr_variant = CfrVariant::DCFR;
+  dcfr.discount_alpha = 5.0;
+  dcfr.discount_gamma = 7.0;
+  SolveConfig plus = dcfr;
+  plus.cfr_variant = CfrVariant::CFRPlus;
+  expect_same_tables(*run(dcfr, 1), *run(plus, 1));
+  EXPECT_NE(run(dcfr, 3)->flat.tables.strategy_sums, run(plus, 3)->flat.tables.strategy_sums);
+}
+
+TEST(CfrUpdate, LinearVariantsAgreeAndFallBackToCfrPlusWithoutWeighting) {
+  SolveConfig linear = make_config(river_spot());
+  linear.cfr_variant = CfrVariant::LinearCFR;
+  linear.linear_weighting = true;
+  SolveConfig lcfr = linear;
+  lcfr.cfr_variant = CfrVariant::LCFR;
+  expect_same_tables(*run(linear, 4), *run(lcfr, 4));
+
+  linear.linear_weighting = false;
+  SolveConfig plus = linear;
+  plus.cfr_variant = CfrVariant::CFRPlus;
+  expect_same_tables(*run(linear, 4), *run(plus, 4));
+}
+
+TEST(CfrUpdate, ExperimentalDiscountsAreClampedToTheUnitInterval) {
+  SolveConfig over = make_config(river_spot());
+  over.cfr_variant = CfrVariant::Experimental;
+  over.positive_regret_discount = 1.5;
+  over.average_strategy_discount = -0.2;
+  SolveConfig clamped = over;
+  clamped.positive_regret_discount = 1.0;
+  clamped.average_strategy_discount = 0.0;
+  expect_same_tables(*run(over, 4), *run(clamped, 4));
+}
+
+TEST(CfrIteration, RegretsNeverGoNegative) {
+  for (CfrVariant v :
+       {CfrVariant::CFRPlus, CfrVariant::LinearCFR, CfrVariant::DCFR, CfrVariant::Experimental}) {
+    SolveConfig config = make_config(river_spot());
+    config.cfr_variant = v;
+    const auto engine = run(config, 5);
+    for (float r : engine->flat.tables.regrets) ASSERT_GE(r, 0.0f);
+  }
+}
+
+// A turn spot with a few river cards: enough subtrees for the pool to split.
+SolveConfig turn_spot_with_river_runouts() {
+  SpotSpec spec;
+  spec.board = {"Ah", "Th", "4c", "3d"};
+  spec.stack = 300;
+  spec.rule = {{0.5, 1.0}, /*allow_all_in=*/true, /*max_raises=*/2, {}};
+  std::mt19937_64 rng(5);
+  const auto board = testing::cards(spec.board);
+  spec.oop = testing::random_range(rng, board, 120);
+  spec.ip = testing::random_range(rng, board, 120);
+  SolveConfig config = make_config(spec);
+  // The builder deals runouts from a flop only; hang river cards by hand.
+  config.tree = domain::build_game_tree(config.spot, spec.rule, {});
+  domain::RunoutOptions options;
+  options.max_runout_cards = 6;
+  domain::attach_runout_streets(config.tree, config.spot, config.spot.board.cards,
+                                domain::Street::River, spec.rule, options);
+  return config;
+}
+
+TEST(CfrIteration, ParallelWalkEqualsOneThreadBitForBit) {
+  const SolveConfig config = turn_spot_with_river_runouts();
+  std::unique_ptr<SolverEngine> single;
+  tbb::task_arena one_thread(1);
+  one_thread.execute([&] { single = run(config, 3); });
+  tbb::task_arena many(4);
+  std::unique_ptr<SolverEngine> parallel;
+  many.execute([&] { parallel = run(config, 3); });
+  ASSERT_GT(single->flat.terminals.size(), 50u);
+  const auto& forks = single->flat.node_parallel;
+  ASSERT_GT(std::count(forks.begin(), forks.end(), 1), 0);
+  expect_same_tables(*single, *parallel);
+  EXPECT_EQ(single->flat.terminal_values[kOop], parallel->flat.terminal_values[kOop]);
+  EXPECT_EQ(single->flat.terminal_values[kIp], parallel->flat.terminal_values[kIp]);
+}
+
+TEST(Pruning, FirstPrunesInThe110thIterationAndKeepsOneActionPerNode) {
+  SpotSpec spec;
+  spec.board = {"Ks", "7d", "2c", "9h", "4s"};
+  spec.oop = testing::range_of({"QhQd", "JhJd"});
+  spec.ip = testing::range_of({"KhKd"});  // never folds to a bet, never bets into nothing
+  SolveConfig config = make_config(spec);
+  config.pruning_enabled = true;
+  config.pruning_min_iterations = 100;
+  config.pruning_reactivate_every = 0;
+  auto engine = new_solver_engine(config);
+  initialize_solver(*engine);
+  for (int i = 0; i < 109; ++i) run_cfr_iteration(*engine);
+  EXPECT_EQ(engine->flat.pruned_actions_count, 0u);
+  run_cfr_iteration(*engine);
+  EXPECT_GT(engine->flat.pruned_actions_count, 0u);
+  for (int i = 0; i < 50; ++i) run_cfr_iteration(*engine);
+  const EngineTables& t = engine->flat;
+  for (uint64_t n = 0; n < t.node_count(); ++n) {
+    int active = 0;
+    for (uint64_t e = t.edge_offsets[n]; e < t.edge_offsets[n + 1]; ++e)
+      active += !t.prune_flags[e];
+    EXPECT_GE(active, 1) << t.node_ids[n];
+  }
+  EXPECT_EQ(t.reactivated_actions_count, 0u);
+}
+
+}  // namespace
+}  // namespace veltraxin::solver::engine
