@@ -4,13 +4,13 @@
 #include "app/app_context.h"
 #include "app/call_events.h"
 #include "app/command_table.h"
-#include "app/data_folder.h"
 #include "app/event_hub.h"
 #include "app/http_server.h"
 #include "app/logging_setup.h"
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/worker_threads.h"
+#include "persistence/db.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -115,7 +115,7 @@ int run_serve(std::uint16_t port) {
   CommandTable table(state, app);
 
   auto token = new_access_token();
-  auto folder = data_folder();
+  auto folder = persistence::resolve_data_folder();
   if (!token || !folder) {
     VX_ERROR(kTarget, "error while running Veltraxin: {}",
              !token ? token.error().message : folder.error().message);

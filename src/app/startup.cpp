@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "core/log.h"
+#include "persistence/db.h"
 
 #include <cstdlib>
 
@@ -18,9 +19,9 @@ std::optional<std::string> plexon_url_from_process_environment() {
 
 StartupHooks default_startup_hooks() {
   StartupHooks hooks;
-  hooks.init_database = [] { return DatabasePtr{}; };
-  hooks.run_migrations = [](const DatabasePtr&) -> Status {
-    return make_error("Database not initialized");
+  hooks.init_database = [] { return persistence::init_database(); };
+  hooks.run_migrations = [](const DatabasePtr& database) {
+    return persistence::run_migrations(*database);
   };
   // Hand-history import is not part of this build: nothing is stored to re-parse or scan.
   hooks.reparse_hands = [](const DatabasePtr&) -> Result<ReparseCounts> { return ReparseCounts{}; };
