@@ -1,8 +1,29 @@
 #include "app/call_events.h"
 
+#include "json/text_reader.h"
+#include "json/value.h"
+
 #include <fmt/format.h>
 
 namespace veltraxin::app {
+
+namespace {
+constexpr int kBarWidth = 30;
+
+double number_or(const json::Value* value, double fallback) {
+  return value && value->is_number() ? value->as_number() : fallback;
+}
+
+std::string text_or(const json::Value* value, std::string_view fallback) {
+  return value && value->is_string() ? value->as_string() : std::string(fallback);
+}
+
+std::string exploitability_text(const json::Value& payload) {
+  const json::Value* value = payload.find("exploitability");
+  if (!value || !value->is_number()) return "n/a";
+  return fmt::format("{:.3f}", value->as_number());
+}
+}  // namespace
 
 Status CallEventPrinter::emit(std::string_view event, std::string_view payload_json) {
   std::lock_guard lock(mutex_);
@@ -14,18 +35,49 @@ Status CallEventPrinter::emit(std::string_view event, std::string_view payload_j
     std::fputc('\n', events_);
     bar_drawn_ = false;
   }
-  fmt::print(events_, "{{\"event\":\"{}\",\"payload\":{}}}\n", event, payload_json);
+  if (progress_bar_ && event == "solve-complete") {
+    summarise_solve(payload_json);
+  } else {
+    fmt::print(events_, "{{\"event\":\"{}\",\"payload\":{}}}\n", event, payload_json);
+  }
   std::fflush(events_);
   if (results_ && event == "solve-complete") {
-    if (progress_bar_) summarise_solve(payload_json);
     fmt::print(results_, "{}\n", payload_json);
     std::fflush(results_);
   }
   return {};
 }
 
-void CallEventPrinter::draw_progress(std::string_view) {}
+void CallEventPrinter::draw_progress(std::string_view payload_json) {
+  auto payload = json::parse(payload_json);
+  if (!payload) return;
+  double iteration = number_or(payload->find("iteration"), 0);
+  double limit = number_or(payload->find("max_iterations"), 0);
+  double fraction = limit > 0 ? std::min(iteration / limit, 1.0) : 0.0;
+  int filled = static_cast<int>(fraction * kBarWidth);
+  fmt::print(events_, "\r[{}{}] {:.0f}/{:.0f}  {} {}  {:.1f}s  {:<24}", std::string(filled, '#'),
+             std::string(kBarWidth - filled, '.'), iteration, limit,
+             text_or(payload->find("exploitability_label"), "exploitability"),
+             exploitability_text(*payload), number_or(payload->find("elapsed_ms"), 0) / 1000.0,
+             text_or(payload->find("phase"), ""));
+  std::fflush(events_);
+  bar_drawn_ = true;
+}
 
-void CallEventPrinter::summarise_solve(std::string_view) {}
+void CallEventPrinter::summarise_solve(std::string_view payload_json) {
+  auto payload = json::parse(payload_json);
+  if (!payload) return;
+  const json::Value* record = payload->find("library_record_id");
+  fmt::print(events_,
+             "Solve {}: {:.0f} iterations, {} {}, quality {}, {:.1f}s, library record {}{}\n",
+             text_or(payload->find("solve_id"), "?"), number_or(payload->find("iteration"), 0),
+             text_or(payload->find("exploitability_label"), "exploitability"),
+             exploitability_text(*payload), text_or(payload->find("extended_quality"), "?"),
+             number_or(payload->find("elapsed_ms"), 0) / 1000.0, text_or(record, "(none)"),
+             payload->find("cancelled") && payload->find("cancelled")->is_bool() &&
+                     payload->find("cancelled")->as_bool()
+                 ? " (cancelled)"
+                 : "");
+}
 
 }  // namespace veltraxin::app

@@ -1,6 +1,7 @@
 #include "app/command_table.h"
 
 #include "core/log.h"
+#include "json/text_reader.h"
 
 #include <array>
 #include <exception>
@@ -94,7 +95,15 @@ Answer CommandTable::run(const std::string& name, const CallPayload& payload) co
   const CommandBody& body = bodies_.find(name)->second;
   if (!body)
     return answer_from(make_error(fmt::format("Command {} is not available in this build", name)));
-  CommandCall call(name, payload, state_, app_);
+  json::Value arguments;
+  if (!payload.bytes) {
+    auto parsed = json::parse(payload.body);
+    if (!parsed) {
+      return answer_from(make_error(fmt::format("Command arguments are not valid JSON: {}", parsed.error().message)));
+    }
+    arguments = std::move(*parsed);
+  }
+  CommandCall call(name, payload.bytes, arguments, state_, app_);
   try {
     return answer_from(body(call));
   } catch (const std::exception& e) {
