@@ -1,5 +1,7 @@
 #include "app/call.h"
 
+#include "json/writer.h"
+
 #include <fmt/format.h>
 
 namespace veltraxin::app {
@@ -22,40 +24,7 @@ Answer Answer::failure(std::string error_text, bool not_found) {
 
 std::string json_string_literal(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 2);
-  out.push_back('"');
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += fmt::format("\\u{:04x}", static_cast<unsigned char>(c));
-        } else {
-          out.push_back(c);
-        }
-    }
-  }
-  out.push_back('"');
+  json::write_string(out, text);
   return out;
 }
 

@@ -28,7 +28,11 @@ class CommandCall {
   // `arguments` is the parsed argument object, or null for a bytes payload.
   CommandCall(std::string_view name, bool bytes_payload, const json::Value& arguments,
               const SharedState& state, const AppHandle& app)
-      : name_(name), bytes_payload_(bytes_payload), arguments_(arguments), state_(state), app_(app) {}
+      : name_(name),
+        bytes_payload_(bytes_payload),
+        arguments_(arguments),
+        state_(state),
+        app_(app) {}
 
   std::string_view name() const { return name_; }
   const SharedState& state() const { return state_; }
@@ -84,5 +88,18 @@ class CommandCall {
   const SharedState& state_;
   const AppHandle& app_;
 };
+
+// A result in its JSON form, by its kind's writer.
+template <class T, class K = json::Kind<T>>
+std::string write_json(const T& value) {
+  std::string out;
+  K::write(out, value);
+  return out;
+}
+
+// The answer of a body that only reports success.
+inline std::string json_null() {
+  return "null";
+}
 
 }  // namespace veltraxin::app

@@ -70,6 +70,8 @@ CommandTable::CommandTable(SharedState state, AppHandle app)
   for (std::string_view name : kCommandNames) {
     bodies_.emplace(std::string(name), CommandBody{});
   }
+  add_solve_tree_commands(*this);
+  add_study_library_commands(*this);
 }
 
 void CommandTable::set_body(std::string_view name, CommandBody body) {
@@ -97,9 +99,11 @@ Answer CommandTable::run(const std::string& name, const CallPayload& payload) co
     return answer_from(make_error(fmt::format("Command {} is not available in this build", name)));
   json::Value arguments;
   if (!payload.bytes) {
-    auto parsed = json::parse(payload.body);
+    // An empty body is a call without arguments.
+    auto parsed = json::parse(payload.body.empty() ? std::string_view("{}") : payload.body);
     if (!parsed) {
-      return answer_from(make_error(fmt::format("Command arguments are not valid JSON: {}", parsed.error().message)));
+      return answer_from(make_error(
+          fmt::format("Command arguments are not valid JSON: {}", parsed.error().message)));
     }
     arguments = std::move(*parsed);
   }

@@ -42,4 +42,8 @@ class CommandTable : public CommandHandler {
   std::map<std::string, CommandBody, std::less<>> bodies_;
 };
 
+// The family tables: each wires the bodies of its commands that this build has.
+void add_solve_tree_commands(CommandTable& table);
+void add_study_library_commands(CommandTable& table);
+
 }  // namespace veltraxin::app
