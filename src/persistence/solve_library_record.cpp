@@ -13,8 +13,8 @@ constexpr std::array<std::string_view, 4> kSyncStates = {"local_only", "sync_pen
 constexpr std::array<std::string_view, 5> kPublishStates = {
     "not_published", "publish_pending", "published", "publish_error", "blocked_projection"};
 constexpr std::array<std::string_view, 7> kSolveStatuses = {
-    "exact_local", "exact_sync_pending", "exact_synced", "related",
-    "no_available", "resolving", "error"};
+    "exact_local",  "exact_sync_pending", "exact_synced", "related",
+    "no_available", "resolving",          "error"};
 constexpr std::array<std::string_view, 3> kRunoutModes = {"NotApplicable", "FullEnumeration",
                                                           "ApproximateSampled"};
 constexpr std::array<std::string_view, 4> kQualities = {"Incomplete", "Noisy", "Approximate",
@@ -52,7 +52,9 @@ std::string_view library_solve_status_text(LibrarySolveStatus value) {
 std::string_view library_runout_mode_text(LibraryRunoutMode value) {
   return text_of(kRunoutModes, value);
 }
-std::string_view solve_quality_text(SolveQuality value) { return text_of(kQualities, value); }
+std::string_view solve_quality_text(SolveQuality value) {
+  return text_of(kQualities, value);
+}
 
 LibrarySourceKind parse_library_source_kind(std::string_view text) {
   return parse_with_fallback(kSourceKinds, text, LibrarySourceKind::SolvedLocal);

@@ -37,8 +37,8 @@ struct SummaryPositions {
       ip_combo_count, published_lab_slug, last_synced_at, last_published_at, last_sync_error,
       runout_mode, runouts_total, runouts_used, runout_warning, solve_quality;
 };
-constexpr SummaryPositions kSummaryRow{13, 14, 15, 16, 17, 18, 19, 20, 21,
-                                       22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+constexpr SummaryPositions kSummaryRow{13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
+                                       23, 24, 25, 26, 27, 28, 29, 30, 31};
 constexpr SummaryPositions kFullRow{20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
                                     31, 32, 33, 34, 35, 36, 37, 38, 39};
 
@@ -49,8 +49,7 @@ Result<std::optional<Timestamp>> optional_timestamp(const Statement& row, int in
 }
 
 // The stored status is kept as read; summaries derive theirs afterwards.
-Result<SolveLibrarySummary> read_summary_columns(const Statement& row,
-                                                 const SummaryPositions& at) {
+Result<SolveLibrarySummary> read_summary_columns(const Statement& row, const SummaryPositions& at) {
   SolveLibrarySummary s;
   VX_TRY(s.id, row.text(0));
   VX_TRY(s.remote_id, row.optional_text(1));
@@ -249,10 +248,9 @@ Result<std::optional<SolveLibraryRecord>> load_library_record_by_fingerprint(
 
 Result<std::optional<SolveLibrarySummary>> load_library_summary_by_fingerprint(
     Database& database, std::string_view exact_fingerprint) {
-  std::string sql = fmt::format(
-      "SELECT {} FROM solve_library WHERE exact_fingerprint = ?1 LIMIT 1", kLibrarySummaryColumns);
-  return load_one<SolveLibrarySummary>(database, sql, exact_fingerprint,
-                                       read_library_summary_row);
+  std::string sql = fmt::format("SELECT {} FROM solve_library WHERE exact_fingerprint = ?1 LIMIT 1",
+                                kLibrarySummaryColumns);
+  return load_one<SolveLibrarySummary>(database, sql, exact_fingerprint, read_library_summary_row);
 }
 
 Result<std::vector<SolveLibrarySummary>> load_related_library_summaries(
@@ -362,8 +360,8 @@ Status upsert_library_row(Database& database, const SolveLibraryRecord& record) 
           column == "created_at") {
         continue;
       }
-      assignments += fmt::format("{}{} = excluded.{}", assignments.empty() ? "" : ", ", column,
-                                 column);
+      assignments +=
+          fmt::format("{}{} = excluded.{}", assignments.empty() ? "" : ", ", column, column);
     }
     std::string sql = fmt::format(
         "INSERT INTO solve_library ({}) VALUES ({}) ON CONFLICT(exact_fingerprint) DO UPDATE SET "
@@ -396,8 +394,8 @@ LibraryListClause build_library_list_clause(const SolveLibraryListFilter& filter
     std::string_view trimmed = trim_unicode_white_space(*filter.search);
     if (!trimmed.empty()) {
       std::size_t k = next();
-      out.clause += fmt::format(" AND (study_name LIKE ?{} OR exact_fingerprint LIKE ?{})", k,
-                                k + 1);
+      out.clause +=
+          fmt::format(" AND (study_name LIKE ?{} OR exact_fingerprint LIKE ?{})", k, k + 1);
       out.values.push_back(sql_text(fmt::format("%{}%", trimmed)));
       out.values.push_back(sql_text(fmt::format("{}%", trimmed)));
     }
@@ -407,8 +405,8 @@ LibraryListClause build_library_list_clause(const SolveLibraryListFilter& filter
 
 Result<SolveLibraryPage> list_library_records(Database& database,
                                               const SolveLibraryListFilter& filter) {
-  std::uint32_t size = filter.limit ? std::min(*filter.limit, kMaxLibraryPageSize)
-                                    : kDefaultLibraryPageSize;
+  std::uint32_t size =
+      filter.limit ? std::min(*filter.limit, kMaxLibraryPageSize) : kDefaultLibraryPageSize;
   std::uint32_t offset = filter.offset.value_or(0);
   LibraryListClause clause = build_library_list_clause(filter);
   VX_TRY(std::int64_t total, count_library_records(database, clause.clause, clause.values));

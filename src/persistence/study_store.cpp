@@ -87,7 +87,9 @@ Result<Study> read_study_row(const Statement& row) {
   return study;
 }
 
-std::string metadata_text(const SolveMetadata& metadata) { return solve_metadata_json(metadata); }
+std::string metadata_text(const SolveMetadata& metadata) {
+  return solve_metadata_json(metadata);
+}
 
 // The values of tags and the five JSON columns, written in the order tags,
 // spot, tree, OOP range, IP range, metadata.
@@ -207,10 +209,17 @@ Status insert_study_row(Database& database, const Study& study) {
         std::string created_at = format_stored_timestamp(study.created_at);
         std::string updated_at = format_stored_timestamp(study.updated_at);
         ContentValues c = content_values(study);
-        return std::vector<SqlValue>{sql_text(study.id), sql_text(study.name),
-                                     sql_text(created_at), sql_text(updated_at),
-                                     c.tags, c.spot, c.tree, c.range_oop, c.range_ip,
-                                     sql_bool(study.is_solved), c.metadata};
+        return std::vector<SqlValue>{sql_text(study.id),
+                                     sql_text(study.name),
+                                     sql_text(created_at),
+                                     sql_text(updated_at),
+                                     c.tags,
+                                     c.spot,
+                                     c.tree,
+                                     c.range_oop,
+                                     c.range_ip,
+                                     sql_bool(study.is_solved),
+                                     c.metadata};
       });
   if (!written.ok()) return written.error();
   return {};
@@ -225,9 +234,16 @@ Status update_study_row(Database& database, const Study& study) {
       [&] {
         std::string updated_at = format_stored_timestamp(study.updated_at);
         ContentValues c = content_values(study);
-        return std::vector<SqlValue>{sql_text(study.id), sql_text(study.name),
-                                     sql_text(updated_at), c.tags, c.spot, c.tree, c.range_oop,
-                                     c.range_ip, sql_bool(study.is_solved), c.metadata};
+        return std::vector<SqlValue>{sql_text(study.id),
+                                     sql_text(study.name),
+                                     sql_text(updated_at),
+                                     c.tags,
+                                     c.spot,
+                                     c.tree,
+                                     c.range_oop,
+                                     c.range_ip,
+                                     sql_bool(study.is_solved),
+                                     c.metadata};
       });
   if (!written.ok()) return written.error();
   return {};
@@ -275,14 +291,19 @@ Status insert_study_snapshot(Database& database, const StudySnapshot& snapshot) 
       [&] {
         std::string created_at = format_stored_timestamp(snapshot.created_at);
         ContentValues c = content_values(snapshot);
-        return std::vector<SqlValue>{
-            sql_text(snapshot.id),    sql_text(snapshot.study_id),
-            sql_text(created_at),     sql_text(snapshot.label),
-            sql_text(std::string(snapshot_trigger_name(snapshot.trigger))),
-            sql_text(snapshot.name),  c.tags,
-            c.spot,                   c.tree,
-            c.range_oop,              c.range_ip,
-            sql_bool(snapshot.is_solved), c.metadata};
+        return std::vector<SqlValue>{sql_text(snapshot.id),
+                                     sql_text(snapshot.study_id),
+                                     sql_text(created_at),
+                                     sql_text(snapshot.label),
+                                     sql_text(std::string(snapshot_trigger_name(snapshot.trigger))),
+                                     sql_text(snapshot.name),
+                                     c.tags,
+                                     c.spot,
+                                     c.tree,
+                                     c.range_oop,
+                                     c.range_ip,
+                                     sql_bool(snapshot.is_solved),
+                                     c.metadata};
       });
   if (!written.ok()) return written.error();
   return {};
