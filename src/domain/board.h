@@ -3,6 +3,7 @@
 
 #include "domain/card.h"
 #include "domain/street.h"
+#include "json/record.h"
 
 namespace veltraxin::domain {
 
@@ -16,3 +17,15 @@ struct Board {
 };
 
 }  // namespace veltraxin::domain
+
+namespace veltraxin::json {
+
+// {"cards": [...], "street": "Flop"} or [cards, street].
+template <>
+struct RecordForm<domain::Board> {
+  static constexpr std::string_view name = "Board";
+  static constexpr auto fields = std::make_tuple(required("cards", &domain::Board::cards),
+                                                 required("street", &domain::Board::street));
+};
+
+}  // namespace veltraxin::json

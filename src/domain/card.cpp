@@ -67,6 +67,13 @@ std::vector<Card> build_full_deck() {
   return deck;
 }
 
+std::string describe_card(Card card) {
+  static constexpr std::string_view kSuitNames[] = {"Clubs", "Diamonds", "Hearts", "Spades"};
+  std::string suit =
+      is_valid_suit(card.suit) ? std::string(kSuitNames[card.suit]) : std::to_string(card.suit);
+  return "Card { rank: " + std::to_string(card.rank) + ", suit: " + suit + " }";
+}
+
 std::string board_cache_key(std::span<const Card> cards) {
   std::vector<int> indices;
   indices.reserve(cards.size());

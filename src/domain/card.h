@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "json/record.h"
+
 namespace veltraxin::domain {
 
 inline constexpr std::uint8_t kMinRank = 2;
@@ -71,3 +73,52 @@ std::vector<Card> build_full_deck();
 std::string board_cache_key(std::span<const Card> cards);
 
 }  // namespace veltraxin::domain
+
+// ---- JSON form: {"rank": 14, "suit": 3} or [14, 3].
+// Cards from outside are checked as each value is read, so a card that does
+// not exist never reaches the evaluator or a dead-card mask.
+
+namespace veltraxin::domain {
+
+// A u8, then 2..14: "invalid rank: {n}".
+struct CardRankKind : json::IntegerKind<std::uint8_t, json::kind_names::U8> {
+  template <bool S>
+  static Status read(const json::BasicValue<S>& v, std::uint8_t& out) {
+    VX_CHECK((json::IntegerKind<std::uint8_t, json::kind_names::U8>::read(v, out)));
+    if (!is_valid_rank(out)) return Error{"invalid rank: " + std::to_string(out)};
+    return {};
+  }
+  static Status read(json::TextReader& r, std::uint8_t& out) {
+    return json::read_scalar_text<CardRankKind>(r, out);
+  }
+};
+
+// A u8, then 0..3: "invalid suit: {n}".
+struct CardSuitKind : json::IntegerKind<std::uint8_t, json::kind_names::U8> {
+  template <bool S>
+  static Status read(const json::BasicValue<S>& v, std::uint8_t& out) {
+    VX_CHECK((json::IntegerKind<std::uint8_t, json::kind_names::U8>::read(v, out)));
+    if (!is_valid_suit(out)) return Error{"invalid suit: " + std::to_string(out)};
+    return {};
+  }
+  static Status read(json::TextReader& r, std::uint8_t& out) {
+    return json::read_scalar_text<CardSuitKind>(r, out);
+  }
+};
+
+// The diagnostic rendering of a card: Card { rank: 14, suit: Spades }.
+std::string describe_card(Card card);
+
+}  // namespace veltraxin::domain
+
+namespace veltraxin::json {
+
+template <>
+struct RecordForm<domain::Card> {
+  static constexpr std::string_view name = "Card";
+  static constexpr auto fields =
+      std::make_tuple(required<domain::CardRankKind>("rank", &domain::Card::rank),
+                      required<domain::CardSuitKind>("suit", &domain::Card::suit));
+};
+
+}  // namespace veltraxin::json

@@ -5,8 +5,12 @@
 //     0 = IP, 1 = OOP;
 //   - a node's `stacks` are indexed by the PlayerSide code: [IP, OOP];
 //   - a solve configuration's `ranges` are listed [OOP, IP].
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "domain/string_enum_kind.h"
 
 namespace veltraxin::domain {
 
@@ -33,3 +37,15 @@ inline constexpr std::size_t range_slot(PlayerSide side) {
 }
 
 }  // namespace veltraxin::domain
+
+namespace veltraxin::json {
+
+template <>
+struct EnumForm<domain::PlayerSide> {
+  static constexpr std::array<std::string_view, 2> names{"IP", "OOP"};
+};
+// Exactly "IP" or "OOP", from a JSON string only.
+template <>
+struct Kind<domain::PlayerSide> : domain::StringEnumKind<domain::PlayerSide> {};
+
+}  // namespace veltraxin::json

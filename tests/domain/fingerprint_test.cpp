@@ -1,0 +1,115 @@
+#include "domain/fingerprint.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/sha256.h"
+#include "json/value.h"
+#include "json/writer.h"
+
+namespace veltraxin::domain {
+namespace {
+
+json::Value parse(const std::string& text) {
+  return json::parse(text).value();
+}
+
+std::string canonical_text(const json::Value& value) {
+  return json::to_text(canonicalize_json(value));
+}
+
+SpotConfig sample_spot() {
+  SpotConfig spot;
+  spot.position1 = PlayerSide::OOP;
+  spot.position2 = PlayerSide::IP;
+  spot.stack_effective = 1000;
+  spot.pot_initial = 60;
+  spot.small_blind = 5;
+  spot.big_blind = 10;
+  spot.rake_pct = 0.05;
+  spot.rake_cap = 30;
+  spot.board = Board{{Card{14, 3}, Card{13, 2}, Card{2, 0}}, Street::Flop};
+  spot.prior_action_summary = "BTN opens, BB calls";
+  spot.first_to_act = PlayerSide::OOP;
+  return spot;
+}
+
+// Digests below were computed outside this code base (SHA-256 of the texts
+// shown), so they pin the exact bytes of the canonical writer.
+TEST(Fingerprint, ConfigHashVectors) {
+  struct Case {
+    json::Value value;
+    std::string canonical;
+    std::string digest;
+  };
+  json::Value ba = json::Value::object();
+  ba.set("b", json::Value(1));
+  ba.set("a", json::Value(json::Value::Array{json::Value(2.0), json::Value("x")}));
+  const std::vector<Case> cases = {
+      {ba, R"({"a":[2.0,"x"],"b":1})",
+       "a4aa3403f0baab228ebd6cd54a0b209d8d3e6b70aa4a1c34663472bfb079a505"},
+      {json::Value::object(), "{}",
+       "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a"},
+      {json::Value(), "null", "74234e98afe7498fb5daf1f36ac2d78acc339464f950703b8c019892f982b90b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(canonical_text(c.value), c.canonical);
+    EXPECT_EQ(compute_solve_config_hash(c.value), c.digest) << c.canonical;
+  }
+  EXPECT_EQ(compute_solve_config_hash(parse(R"({"b":1,"a":[2.0,"x"]})")), cases[0].digest);
+}
+
+TEST(Fingerprint, MemberOrderNeverMattersValuesAlwaysDo) {
+  const std::string reference =
+      compute_solve_config_hash(parse(R"({"x":{"p":1,"q":[{"m":2,"n":3}]},"y":true})"));
+  EXPECT_EQ(compute_solve_config_hash(parse(R"({"y":true,"x":{"q":[{"n":3,"m":2}],"p":1}})")),
+            reference);
+  for (const char* changed : {R"({"x":{"p":1,"q":[{"m":2,"n":4}]},"y":true})",
+                              R"({"x":{"p":1,"q":[{"m":2,"n":3}]},"y":false})",
+                              R"({"x":{"p":1.0,"q":[{"m":2,"n":3}]},"y":true})",
+                              R"({"x":{"p":1,"q":[{"n":3},{"m":2}]},"y":true})"}) {
+    EXPECT_NE(compute_solve_config_hash(parse(changed)), reference) << changed;
+  }
+}
+
+TEST(Fingerprint, CanonicalNumberAndStringForms) {
+  struct Case {
+    json::Value value;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {json::Value(10.0), "10.0"},
+      {json::Value(10), "10"},
+      {json::Value(-7), "-7"},
+      {json::Value(0.0), "0.0"},
+      {json::Value(-0.0), "-0.0"},
+      {json::Value(1e16), "1e+16"},
+      {json::Value(1e15), "1000000000000000.0"},
+      {json::Value(0.00001), "0.00001"},
+      {json::Value(0.000001), "1e-6"},
+      {json::Value(1.5e-7), "1.5e-7"},
+      {json::Value(12.5), "12.5"},
+      {json::Value(0.001234), "0.001234"},
+      {json::Value(std::numeric_limits<double>::max()), "1.7976931348623157e+308"},
+      {json::Value(std::nan("")), "null"},
+      {json::Value(std::string("a\tb\x1f/\x7f\"\\")), "\"a\\tb\\u001f/\x7f\\\"\\\\\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(canonical_text(c.value), c.text);
+}
+
+TEST(Fingerprint, FamilyFingerprintHashesScopeAndSpotValue) {
+  // SHA-256 of {"scope":"solve_family_v1","spot":{...the spot's keys in byte order...}}.
+  EXPECT_EQ(compute_family_fingerprint(sample_spot()).value(),
+            "1d77ac3e09cf3c9e1ef53127d053c7e27c9369ca54611a153dd04d7e033c7ea8");
+  SpotConfig other = sample_spot();
+  other.rake_cap = 0;
+  EXPECT_NE(compute_family_fingerprint(other).value(),
+            compute_family_fingerprint(sample_spot()).value());
+}
+
+}  // namespace
+}  // namespace veltraxin::domain
