@@ -89,14 +89,14 @@ std::string_view level_name(Level level) {
   return "INFO";
 }
 
-bool set_filter(std::string_view spec) {
+bool set_filter(std::string_view filter) {
   Level default_level = Level::Info;
   std::vector<TargetLevel> targets;
   bool readable = true;
   std::size_t start = 0;
-  while (start <= spec.size()) {
-    std::size_t comma = spec.find(',', start);
-    std::string_view part = trim(spec.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+  while (start <= filter.size()) {
+    std::size_t comma = filter.find(',', start);
+    std::string_view part = trim(filter.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (!part.empty()) {
       std::size_t eq = part.find('=');
       if (eq == std::string_view::npos) {

@@ -20,9 +20,9 @@ std::string_view level_name(Level level);
 
 // Sets the filter: a level ("debug"), or comma-separated `target=level` pairs
 // with an optional bare default ("info,veltraxin_lib::solver=debug"). A target
-// matches its own records and those of its sub-modules. An unreadable spec
+// matches its own records and those of its sub-modules. An unreadable filter
 // leaves the default level "info" and returns false.
-bool set_filter(std::string_view spec);
+bool set_filter(std::string_view filter);
 
 // Colour of the console sink: "auto", "always" or "never".
 void set_style(std::string_view style);
