@@ -17,6 +17,8 @@
 #include "json/messages.h"
 #include "json/value.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +64,17 @@ class CommandCall {
   Result<json::Value> any_arg(std::string_view key) const {
     VX_TRY(const json::Value* value, fetch(key));
     return *value;
+  }
+
+  // A shared state object; an error when the shell has none registered.
+  template <class T>
+  Result<std::reference_wrapper<T>> need(const std::shared_ptr<T>& object,
+                                         std::string_view type) const {
+    if (!object) {
+      return Error{"state not managed for command " + std::string(name_) + ": " +
+                   std::string(type)};
+    }
+    return std::ref(*object);
   }
 
   // The argument failure for `key` with `reason`, for readers of a wrapper's own.

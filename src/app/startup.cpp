@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "commands/solve_session.h"
 #include "core/log.h"
 #include "persistence/db.h"
 
@@ -63,6 +64,7 @@ SharedState start_up(const StartupHooks& hooks) {
     VX_INFO(kTarget, "startup summary scan: {} tournament prize pool(s) upserted", upserted);
   }
 
+  state.solve_session = std::make_shared<commands::SolveSessionState>();
   state.watcher = std::make_shared<commands::WatcherState>();
   state.plexon_url = std::make_shared<const commands::PlexonUrl>(
       commands::normalise_plexon_url(commands::plexon_url_text(hooks.plexon_url_environment())));
