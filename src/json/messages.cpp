@@ -121,13 +121,13 @@ std::string unknown_variant(std::string_view name, std::span<const std::string_v
   return out;
 }
 
-std::string struct_expecting(std::string_view name) {
-  std::string out = "struct ";
+std::string struct_expecting(std::string_view name, bool variant) {
+  std::string out = variant ? "struct variant " : "struct ";
   return out.append(name), out;
 }
 
-std::string positional_expecting(std::string_view name, std::size_t n) {
-  std::string out = "struct ";
+std::string positional_expecting(std::string_view name, std::size_t n, bool variant) {
+  std::string out = variant ? "struct variant " : "struct ";
   out.append(name).append(" with ").append(std::to_string(n));
   out += n == 1 ? " element" : " elements";
   return out;

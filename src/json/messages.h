@@ -31,10 +31,10 @@ std::string duplicate_field(std::string_view key);
 // more one of `a`, `b`, `c`.
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names);
 
-// "struct {name}"
-std::string struct_expecting(std::string_view name);
+// "struct {name}" ("struct variant {name}" for an enumeration's variant)
+std::string struct_expecting(std::string_view name, bool variant = false);
 // "struct {name} with {n} elements" ("with 1 element" when n is 1)
-std::string positional_expecting(std::string_view name, std::size_t n);
+std::string positional_expecting(std::string_view name, std::size_t n, bool variant = false);
 // "{n} elements in sequence" ("1 element in sequence")
 std::string elements_in_sequence(std::size_t n);
 

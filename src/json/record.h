@@ -52,6 +52,7 @@
 #include "json/kinds.h"
 #include "json/messages.h"
 #include "json/text_reader.h"
+#include "json/timestamp.h"
 #include "json/value.h"
 #include "json/writer.h"
 
@@ -145,23 +146,40 @@ struct RecordKind {
   static constexpr std::size_t kFields =
       std::tuple_size_v<std::remove_cvref_t<decltype(Form::fields)>>;
 
+  // "struct {name}", or "struct variant {name}" for the fields of an enumeration's
+  // variant (its form says `static constexpr bool variant = true;`, name "Enum::Variant").
+  static constexpr bool kVariant = [] {
+    if constexpr (requires { Form::variant; }) {
+      return Form::variant;
+    } else {
+      return false;
+    }
+  }();
+  static std::string expecting() { return struct_expecting(Form::name, kVariant); }
+  static std::string positional() { return positional_expecting(Form::name, kFields, kVariant); }
+
   template <bool S>
   static Status read(const BasicValue<S>& v, T& out) {
     if (v.is_object()) return read_members<S>(v.as_object(), out);
     if (v.is_array()) return read_elements<S>(v.as_array(), out);
-    return Error{invalid_type(describe(v), struct_expecting(Form::name))};
+    return Error{invalid_type(describe(v), expecting())};
   }
 
   static Status read(TextReader& r, T& out) {
     int c = r.peek_ws();
     if (c == '{') return read_object_text(r, out);
     if (c == '[') return read_array_text(r, out);
-    return r.invalid_type_here(struct_expecting(Form::name));
+    return r.invalid_type_here(expecting());
   }
 
   static void write(std::string& out, const T& v) {
     out += '{';
-    bool first = true;
+    write_fields(out, v, /*first=*/true);
+    out += '}';
+  }
+
+  // The members without braces, each preceded by a comma unless `first`.
+  static void write_fields(std::string& out, const T& v, bool first) {
     std::apply(
         [&](const auto&... f) {
           (
@@ -176,12 +194,14 @@ struct RecordKind {
               ...);
         },
         Form::fields);
-    out += '}';
   }
 
-  static Value to_value(const T& v) {
+  static Value to_value(const T& v) { return Value(build_members(v)); }
+
+  // The members as (key, value) pairs in declaration order.
+  static Value::Object build_members(const T& v) {
     Value::Object members;
-    members.reserve(kFields);
+    members.reserve(kFields + 1);
     std::apply(
         [&](const auto&... f) {
           ((f.omitted(v)
@@ -191,7 +211,44 @@ struct RecordKind {
            ...);
         },
         Form::fields);
-    return Value(std::move(members));
+    return members;
+  }
+
+  // The object form over a tree's members (sorted, or in text order with repeats).
+  template <bool S>
+  static Status read_members(const typename BasicValue<S>::Object& members, T& out) {
+    std::array<bool, kFields> seen{};
+    for (const auto& m : members) {
+      int i = find(m.key);
+      if (i < 0) continue;
+      if (seen[i]) return Error{duplicate_field(m.key)};  // a buffered tree only
+      seen[i] = true;
+      VX_CHECK(with_field(i, [&](const auto& f) {
+        return read_as<kind_of<decltype(f)>>(m.value, out.*f.member);
+      }));
+    }
+    return complete(seen, out);
+  }
+
+  // The positional form over a tree's elements.
+  template <bool S>
+  static Status read_elements(const typename BasicValue<S>::Array& elements, T& out) {
+    VX_CHECK(each_field([&](const auto& f, std::size_t i) -> Status {
+      if (i < elements.size()) return read_as<kind_of<decltype(f)>>(elements[i], out.*f.member);
+      if (f.presence == Presence::kDefaulted) {
+        f.assign_default(out);
+        return {};
+      }
+      return Error{invalid_length(i, positional())};
+    }));
+    if (elements.size() > kFields) {
+      if constexpr (S) {
+        return Error{invalid_length(elements.size(), "fewer elements in array")};
+      } else {
+        return Error{invalid_length(elements.size(), elements_in_sequence(kFields))};
+      }
+    }
+    return check(out);
   }
 
  private:
@@ -245,41 +302,6 @@ struct RecordKind {
     return check(out);
   }
 
-  template <bool S>
-  static Status read_members(const typename BasicValue<S>::Object& members, T& out) {
-    std::array<bool, kFields> seen{};
-    for (const auto& m : members) {
-      int i = find(m.key);
-      if (i < 0) continue;
-      if (seen[i]) return Error{duplicate_field(m.key)};  // a buffered tree only
-      seen[i] = true;
-      VX_CHECK(with_field(i, [&](const auto& f) {
-        return read_as<kind_of<decltype(f)>>(m.value, out.*f.member);
-      }));
-    }
-    return complete(seen, out);
-  }
-
-  template <bool S>
-  static Status read_elements(const typename BasicValue<S>::Array& elements, T& out) {
-    VX_CHECK(each_field([&](const auto& f, std::size_t i) -> Status {
-      if (i < elements.size()) return read_as<kind_of<decltype(f)>>(elements[i], out.*f.member);
-      if (f.presence == Presence::kDefaulted) {
-        f.assign_default(out);
-        return {};
-      }
-      return Error{invalid_length(i, positional_expecting(Form::name, kFields))};
-    }));
-    if (elements.size() > kFields) {
-      if constexpr (S) {
-        return Error{invalid_length(elements.size(), "fewer elements in array")};
-      } else {
-        return Error{invalid_length(elements.size(), elements_in_sequence(kFields))};
-      }
-    }
-    return check(out);
-  }
-
   static Status read_object_text(TextReader& r, T& out) {
     VX_CHECK(r.enter());
     r.bump();
@@ -327,7 +349,7 @@ struct RecordKind {
         return {};
       }
       VX_CHECK(r.end_array());
-      return r.error_here(invalid_length(i, positional_expecting(Form::name, kFields)));
+      return r.error_here(invalid_length(i, positional()));
     }));
     VX_CHECK(r.end_array());  // extra elements: trailing characters at the first of them
     r.leave();
@@ -489,3 +511,6 @@ Value to_value(const T& v) {
 }
 
 }  // namespace veltraxin::json
+
+// Enumerations whose variants carry fields.
+#include "json/variant.h"  // IWYU pragma: export

@@ -189,5 +189,7 @@ using BufferedValue = BasicValue<false>;
 
 // A buffered tree as a sorted value: repeated keys keep the later value.
 Value to_sorted(const BufferedValue& v);
+// A sorted value as a buffered tree (members in key order).
+BufferedValue to_buffered(const Value& v);
 
 }  // namespace veltraxin::json
