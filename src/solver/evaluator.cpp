@@ -154,28 +154,47 @@ constexpr std::array<std::uint8_t, kRankMaskCount> build_straight_table() {
 constexpr std::array<std::uint32_t, kRankMaskCount> kTopFive = build_top_five_table();
 constexpr std::array<std::uint8_t, kRankMaskCount> kStraightTop = build_straight_table();
 
-inline std::uint64_t highest_rank_of(std::uint32_t rank_mask) {
-  return static_cast<std::uint64_t>(std::bit_width(rank_mask)) + 1;  // bit b is rank b + 2
-}
-
 inline std::uint64_t top_ranks(std::uint32_t rank_mask, int count) {
   return kTopFive[rank_mask] >> (4 * (5 - count));
 }
 
+// Bits set in a 13-bit rank mask. Written out because the build targets
+// plain x86-64, where std::popcount becomes a library call.
+inline std::uint32_t count_ranks(std::uint32_t mask) {
+  mask = mask - ((mask >> 1) & 0x5555u);
+  mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+  mask = (mask + (mask >> 4)) & 0x0F0Fu;
+  return (mask + (mask >> 8)) & 0x1Fu;
+}
+
+// The rank mask of one suit from a card mask (bit 4 * (rank - 2) + suit):
+// every fourth bit, squeezed together in a few shift-and-mask steps.
+inline std::uint32_t suit_ranks(std::uint64_t cards, int suit) {
+  std::uint64_t x = (cards >> suit) & 0x0001'1111'1111'1111ull;
+  x = (x | (x >> 3)) & 0x0303'0303'0303'0303ull;
+  x = (x | (x >> 6)) & 0x000F'000F'000F'000Full;
+  x = (x | (x >> 12)) & 0x0000'00FF'0000'00FFull;
+  x = (x | (x >> 24)) & 0x1FFFull;
+  return static_cast<std::uint32_t>(x);
+}
+
+inline std::uint64_t rank_of_bit(std::uint32_t bit) {
+  return static_cast<std::uint64_t>(std::bit_width(bit)) + 1;  // bit b is rank b + 2
+}
+
 // Scores distinct cards given as four per-suit rank masks.
+//
+// Every category's candidate is built from real cards (0 when the category is
+// absent), and the categories are ordered in the value's top bits, so the
+// best hand is simply the largest candidate. Computing all of them without
+// branching on the category avoids the mispredictions that dominate a
+// category-by-category cascade on random hands.
 inline std::uint64_t score_suit_masks(std::uint32_t clubs, std::uint32_t diamonds,
                                       std::uint32_t hearts, std::uint32_t spades) {
-  const std::uint32_t suits[4] = {clubs, diamonds, hearts, spades};
+  auto flush_of = [](std::uint32_t suited) { return count_ranks(suited) >= 5 ? suited : 0u; };
   // With at most seven cards only one suit can hold five or more.
-  std::uint32_t flush_ranks = 0;
-  for (std::uint32_t suited : suits) {
-    if (std::popcount(suited) >= 5) flush_ranks = suited;
-  }
-  if (flush_ranks) {
-    if (std::uint64_t top = kStraightTop[flush_ranks]) {
-      return pack(HandCategory::StraightFlush, top << 16);
-    }
-  }
+  const std::uint32_t flush_ranks =
+      flush_of(clubs) | flush_of(diamonds) | flush_of(hearts) | flush_of(spades);
   const std::uint32_t any = clubs | diamonds | hearts | spades;
   const std::uint32_t two_plus = (clubs & diamonds) | (clubs & hearts) | (clubs & spades) |
                                  (diamonds & hearts) | (diamonds & spades) | (hearts & spades);
@@ -183,56 +202,48 @@ inline std::uint64_t score_suit_masks(std::uint32_t clubs, std::uint32_t diamond
                                    (clubs & hearts & spades) | (diamonds & hearts & spades);
   const std::uint32_t four = clubs & diamonds & hearts & spades;
 
-  if (four) {
-    std::uint64_t quad = highest_rank_of(four);
-    std::uint32_t others = any & ~(1u << (quad - 2));
-    return pack(HandCategory::FourOfAKind, (quad << 16) | (top_ranks(others, 1) << 12));
-  }
-  if (three_plus) {
-    std::uint64_t trips = highest_rank_of(three_plus);
-    std::uint32_t pair_candidates = two_plus & ~(1u << (trips - 2));
-    if (pair_candidates) {
-      return pack(HandCategory::FullHouse,
-                  (trips << 16) | (highest_rank_of(pair_candidates) << 12));
-    }
-  }
-  if (flush_ranks) return pack(HandCategory::Flush, kTopFive[flush_ranks]);
-  if (std::uint64_t top = kStraightTop[any]) return pack(HandCategory::Straight, top << 16);
-  if (three_plus) {
-    std::uint64_t trips = highest_rank_of(three_plus);
-    std::uint32_t others = any & ~(1u << (trips - 2));
-    return pack(HandCategory::ThreeOfAKind, (trips << 16) | (top_ranks(others, 2) << 8));
-  }
-  if (two_plus) {
-    std::uint64_t high_pair = highest_rank_of(two_plus);
-    std::uint32_t lower_pairs = two_plus & ~(1u << (high_pair - 2));
-    if (lower_pairs) {
-      std::uint64_t low_pair = highest_rank_of(lower_pairs);
-      // The kicker may come from a third pair: the best remaining single card.
-      std::uint32_t others = any & ~(1u << (high_pair - 2)) & ~(1u << (low_pair - 2));
-      return pack(HandCategory::TwoPair,
-                  (high_pair << 16) | (low_pair << 12) | (top_ranks(others, 1) << 8));
-    }
-    std::uint32_t others = any & ~(1u << (high_pair - 2));
-    return pack(HandCategory::OnePair, (high_pair << 16) | (top_ranks(others, 3) << 4));
-  }
-  return pack(HandCategory::HighCard, kTopFive[any]);
-}
+  // Single-bit masks of the ranks that lead each category (0 when absent).
+  const std::uint32_t quad_bit = std::bit_floor(four);
+  const std::uint32_t trips_bit = std::bit_floor(three_plus);
+  const std::uint32_t boat_pair_bit = std::bit_floor(two_plus & ~trips_bit);
+  const std::uint32_t high_pair_bit = std::bit_floor(two_plus);
+  const std::uint32_t low_pair_bit = std::bit_floor(two_plus & ~high_pair_bit);
 
-inline void add_card(std::uint32_t (&suits)[4], Card card) {
-  suits[card.suit] |= 1u << (card.rank - 2);
+  const std::uint64_t straight_flush_top = kStraightTop[flush_ranks];
+  const std::uint64_t straight_top = kStraightTop[any];
+
+  std::uint64_t best = pack(HandCategory::HighCard, kTopFive[any]);
+  auto consider = [&best](bool present, std::uint64_t value) {
+    best = std::max(best, present ? value : 0);
+  };
+  consider(high_pair_bit != 0,
+           pack(HandCategory::OnePair,
+                (rank_of_bit(high_pair_bit) << 16) | (top_ranks(any & ~high_pair_bit, 3) << 4)));
+  // The two-pair kicker may come from a third pair: the best remaining card.
+  consider(low_pair_bit != 0,
+           pack(HandCategory::TwoPair,
+                (rank_of_bit(high_pair_bit) << 16) | (rank_of_bit(low_pair_bit) << 12) |
+                    (top_ranks(any & ~high_pair_bit & ~low_pair_bit, 1) << 8)));
+  consider(trips_bit != 0,
+           pack(HandCategory::ThreeOfAKind,
+                (rank_of_bit(trips_bit) << 16) | (top_ranks(any & ~trips_bit, 2) << 8)));
+  consider(straight_top != 0, pack(HandCategory::Straight, straight_top << 16));
+  consider(flush_ranks != 0, pack(HandCategory::Flush, kTopFive[flush_ranks]));
+  consider(trips_bit != 0 && boat_pair_bit != 0,
+           pack(HandCategory::FullHouse,
+                (rank_of_bit(trips_bit) << 16) | (rank_of_bit(boat_pair_bit) << 12)));
+  consider(quad_bit != 0,
+           pack(HandCategory::FourOfAKind,
+                (rank_of_bit(quad_bit) << 16) | (top_ranks(any & ~quad_bit, 1) << 12)));
+  consider(straight_flush_top != 0, pack(HandCategory::StraightFlush, straight_flush_top << 16));
+  return best;
 }
 
 }  // namespace
 
 std::uint64_t evaluate_card_mask(std::uint64_t cards) {
-  std::uint32_t suits[4] = {0, 0, 0, 0};
-  while (cards) {
-    int index = std::countr_zero(cards);
-    suits[index & 3] |= 1u << (index >> 2);
-    cards &= cards - 1;
-  }
-  return score_suit_masks(suits[0], suits[1], suits[2], suits[3]);
+  return score_suit_masks(suit_ranks(cards, 0), suit_ranks(cards, 1), suit_ranks(cards, 2),
+                          suit_ranks(cards, 3));
 }
 
 std::uint64_t evaluate_hand_rank_reference(const domain::Combo& hole, std::span<const Card> board) {
@@ -242,27 +253,43 @@ std::uint64_t evaluate_hand_rank_reference(const domain::Combo& hole, std::span<
   return best_subset_score(cards);
 }
 
+namespace {
+
+[[noreturn]] void refuse_nonexistent_card() {
+  throw InvariantError("the hand evaluator was given a card that does not exist");
+}
+
+}  // namespace
+
 std::uint64_t evaluate_hand_rank(const domain::Combo& hole, std::span<const Card> board) {
-  bool valid = domain::is_valid_card(hole.first) && domain::is_valid_card(hole.second);
-  for (Card card : board) valid = valid && domain::is_valid_card(card);
-  if (!valid) throw InvariantError("the hand evaluator was given a card that does not exist");
-
-  if (board.size() < 3) return highest_rank(hole, board);
-  if (board.size() > 5) return evaluate_hand_rank_reference(hole, board);
-
-  std::uint32_t suits[4] = {0, 0, 0, 0};
-  std::uint64_t seen = domain::card_bit(hole.first) | domain::card_bit(hole.second);
-  add_card(suits, hole.first);
-  add_card(suits, hole.second);
-  for (Card card : board) {
-    seen |= domain::card_bit(card);
-    add_card(suits, card);
-  }
-  // A repeated card counts twice in the five-card rules (a pair of itself,
-  // two cards towards a flush), which rank masks cannot express.
-  if (static_cast<std::size_t>(std::popcount(seen)) != board.size() + 2) {
+  if (board.size() < 3 || board.size() > 5) {
+    bool valid = domain::is_valid_card(hole.first) && domain::is_valid_card(hole.second);
+    for (Card card : board) valid = valid && domain::is_valid_card(card);
+    if (!valid) refuse_nonexistent_card();
+    if (board.size() < 3) return highest_rank(hole, board);
     return evaluate_hand_rank_reference(hole, board);
   }
+
+  // One pass, no data-dependent branches: the masks keep every shift defined
+  // even for a card that does not exist, which is refused after the pass.
+  std::uint32_t suits[4] = {0, 0, 0, 0};
+  std::uint64_t seen = 0;
+  std::uint64_t repeated = 0;
+  bool invalid = false;
+  auto add = [&](Card card) {
+    invalid |= !domain::is_valid_card(card);
+    const std::uint64_t bit = std::uint64_t{1} << (domain::card_index(card) & 63);
+    repeated |= seen & bit;
+    seen |= bit;
+    suits[card.suit & 3] |= 1u << ((card.rank - 2) & 31);
+  };
+  add(hole.first);
+  add(hole.second);
+  for (Card card : board) add(card);
+  if (invalid) refuse_nonexistent_card();
+  // A repeated card counts twice in the five-card rules (a pair of itself,
+  // two cards towards a flush), which rank masks cannot express.
+  if (repeated) return evaluate_hand_rank_reference(hole, board);
   return score_suit_masks(suits[0], suits[1], suits[2], suits[3]);
 }
 
