@@ -143,10 +143,8 @@ bool action_pruned(const EngineTables& t, uint64_t edge) {
 }  // namespace
 
 void evaluate_terminal(EngineTables& t, uint64_t slot) {
-  terminal_side_values<float>(t, slot, kOop, t.term_reach(kOop, slot), t.term_reach(kIp, slot),
-                              t.term_values(kOop, slot));
-  terminal_side_values<float>(t, slot, kIp, t.term_reach(kIp, slot), t.term_reach(kOop, slot),
-                              t.term_values(kIp, slot));
+  terminal_side_values<float>(t, slot, kOop, t.term_reach(kIp, slot), t.term_values(kOop, slot));
+  terminal_side_values<float>(t, slot, kIp, t.term_reach(kOop, slot), t.term_values(kIp, slot));
   t.terminal_recorded[slot] = 1;
 }
 
@@ -212,12 +210,11 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
   double* own_out = t.values(acting, n);
   float* regrets = t.tables.regrets.data() + base;
   float* sums = t.tables.strategy_sums.data() + base;
+  // Every row learns, also one its own strategy stopped from reaching this
+  // node: its regrets follow its counterfactual values (which weigh only the
+  // opponent's reach), while its strategy sums grow by its own reach.
   for (uint64_t r = 0; r < rows; ++r) {
     const float reach = own_reach[r];
-    if (!(reach > 0.0f)) {
-      own_out[r] = 0.0;
-      continue;
-    }
     const float* sigma = strategy + r * actions;
     double node_value = 0.0;
     for (uint32_t a = 0; a < actions; ++a) {

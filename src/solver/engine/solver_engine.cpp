@@ -46,8 +46,8 @@ std::pair<std::vector<double>, std::vector<double>> evaluate_terminal_node(
   const uint64_t slot = it->second;
   const float* oop_reach = t.terminal_reach[kOop].data() + slot * t.combo_count(kOop);
   const float* ip_reach = t.terminal_reach[kIp].data() + slot * t.combo_count(kIp);
-  terminal_side_values<float>(t, slot, kOop, oop_reach, ip_reach, oop.data());
-  terminal_side_values<float>(t, slot, kIp, ip_reach, oop_reach, ip.data());
+  terminal_side_values<float>(t, slot, kOop, ip_reach, oop.data());
+  terminal_side_values<float>(t, slot, kIp, oop_reach, ip.data());
   return {std::move(oop), std::move(ip)};
 }
 

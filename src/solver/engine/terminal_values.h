@@ -14,6 +14,12 @@
 //    walk from the top the reach of the stronger ones. The combo holding both of
 //    our cards is never strictly weaker or stronger (same cards, same value), so
 //    it needs no correction there.
+//
+// A combo's own reach does not enter its value: a counterfactual value is what
+// the combo would win had it played to this terminal. A combo that stopped
+// reaching a line (an action its strategy dropped to 0) must still see what
+// the line is worth, or it could never come back to it.
+//
 // The pair loop stays as `terminal_side_values_reference`, the yardstick the
 // tests hold the sweep to.
 
@@ -24,15 +30,15 @@
 
 namespace veltraxin::solver::engine {
 
+// Values with the payoffs of `info` (its kind, board, win and lose).
 template <class Reach>
-void terminal_side_values(const EngineTables& t, uint64_t terminal, int side,
-                          const Reach* own_reach, const Reach* opp_reach, double* out) {
+void terminal_side_values_with(const EngineTables& t, const TerminalInfo& info, int side,
+                               const Reach* opp_reach, double* out) {
   const int opp = 1 - side;
   const SideCombos& mine = t.sides[side];
   const SideCombos& theirs = t.sides[opp];
   const size_t n = mine.size();
   for (size_t i = 0; i < n; ++i) out[i] = 0.0;
-  const TerminalInfo& info = t.terminals[terminal];
   if (info.kind == kNoTerminalKind) return;
   const BoardEntry& board = t.boards[info.board];
   const auto& own_live = board.sorted_live[side];
@@ -51,7 +57,6 @@ void terminal_side_values(const EngineTables& t, uint64_t terminal, int side,
       card[theirs.card1[j]] += r;
     }
     for (uint32_t i : own_live) {
-      if (!(own_reach[i] > 0)) continue;
       double compatible = total - card[mine.card0[i]] - card[mine.card1[i]];
       const uint32_t same = mine.same_in_other[i];
       if (same != kNoCombo && opp_reach[same] > 0)
@@ -80,7 +85,6 @@ void terminal_side_values(const EngineTables& t, uint64_t terminal, int side,
         card[theirs.card0[j]] += r;
         card[theirs.card1[j]] += r;
       }
-      if (!(own_reach[i] > 0)) continue;
       out[i] = win * (weaker - card[mine.card0[i]] - card[mine.card1[i]]);
     }
   }
@@ -99,16 +103,21 @@ void terminal_side_values(const EngineTables& t, uint64_t terminal, int side,
         card[theirs.card0[j]] += r;
         card[theirs.card1[j]] += r;
       }
-      if (!(own_reach[i] > 0)) continue;
       out[i] += lose * (stronger - card[mine.card0[i]] - card[mine.card1[i]]);
     }
   }
 }
 
+template <class Reach>
+void terminal_side_values(const EngineTables& t, uint64_t terminal, int side,
+                          const Reach* opp_reach, double* out) {
+  terminal_side_values_with(t, t.terminals[terminal], side, opp_reach, out);
+}
+
 // The plain pair loop: the reference the sweep must agree with.
 template <class Reach>
 void terminal_side_values_reference(const EngineTables& t, uint64_t terminal, int side,
-                                    const Reach* own_reach, const Reach* opp_reach, double* out) {
+                                    const Reach* opp_reach, double* out) {
   const int opp = 1 - side;
   const SideCombos& mine = t.sides[side];
   const SideCombos& theirs = t.sides[opp];
@@ -119,7 +128,7 @@ void terminal_side_values_reference(const EngineTables& t, uint64_t terminal, in
   const bool fold = info.kind == kTerminalFoldIp || info.kind == kTerminalFoldOop;
   const int winner = info.kind == kTerminalFoldIp ? kIp : kOop;
   for (size_t i = 0; i < mine.size(); ++i) {
-    if (!(own_reach[i] > 0) || (mine.mask[i] & board.mask) != 0) continue;
+    if ((mine.mask[i] & board.mask) != 0) continue;
     double sum = 0.0;
     for (size_t j = 0; j < theirs.size(); ++j) {
       const double r = static_cast<double>(opp_reach[j]);

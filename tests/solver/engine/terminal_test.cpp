@@ -91,10 +91,9 @@ TEST(TerminalSweep, AgreesWithThePairLoopOnRandomRangesAndBoards) {
       t.terminals[slot].lose = {-11.0, -2.75};
       for (int s = 0; s < 2; ++s) {
         std::vector<double> fast(t.combo_count(s)), reference(t.combo_count(s));
-        const float* own = t.term_reach(s, slot);
         const float* opp = t.term_reach(1 - s, slot);
-        terminal_side_values<float>(t, slot, s, own, opp, fast.data());
-        terminal_side_values_reference<float>(t, slot, s, own, opp, reference.data());
+        terminal_side_values<float>(t, slot, s, opp, fast.data());
+        terminal_side_values_reference<float>(t, slot, s, opp, reference.data());
         double scale = 0.0;
         for (size_t j = 0; j < t.combo_count(1 - s); ++j) scale += opp[j] * 11.0;
         for (size_t i = 0; i < fast.size(); ++i) {
@@ -118,8 +117,7 @@ TEST(TerminalSweep, CombosTouchingTheBoardOrEachOtherPayNothing) {
   const uint64_t slot = engine->terminal_index.at("root.0.0");  // check, check: showdown
   for (int s = 0; s < 2; ++s) std::fill_n(t.term_reach(s, slot), t.combo_count(s), 1.0f);
   std::vector<double> oop(2);
-  terminal_side_values<float>(t, slot, kOop, t.term_reach(kOop, slot), t.term_reach(kIp, slot),
-                              oop.data());
+  terminal_side_values<float>(t, slot, kOop, t.term_reach(kIp, slot), oop.data());
   const uint64_t aa = engine->oop_combo_index.at("AdAs");
   const uint64_t k2 = engine->oop_combo_index.at("2dKs");
   EXPECT_DOUBLE_EQ(oop[aa], 50.0);  // beats QQ only; AsKd is blocked
