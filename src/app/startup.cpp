@@ -3,6 +3,7 @@
 #include "commands/solve_session.h"
 #include "core/log.h"
 #include "persistence/db.h"
+#include "persistence/settings_store.h"
 
 #include <cstdlib>
 
@@ -27,12 +28,11 @@ StartupHooks default_startup_hooks() {
   // Hand-history import is not part of this build: nothing is stored to re-parse or scan.
   hooks.reparse_hands = [](const DatabasePtr&) -> Result<ReparseCounts> { return ReparseCounts{}; };
   hooks.scan_tournament_summaries = [](const DatabasePtr&) -> std::uint64_t { return 0; };
-  hooks.get_bool_setting = [](const DatabasePtr&, std::string_view) -> Result<bool> {
-    return make_error("Database not initialized");
+  hooks.get_bool_setting = [](const DatabasePtr& database, std::string_view key) {
+    return persistence::get_bool_setting(*database, key);
   };
-  hooks.get_string_list_setting = [](const DatabasePtr&,
-                                     std::string_view) -> Result<std::vector<std::string>> {
-    return make_error("Database not initialized");
+  hooks.get_string_list_setting = [](const DatabasePtr& database, std::string_view key) {
+    return persistence::get_string_list_setting(*database, key);
   };
   hooks.start_hand_history_watcher =
       [](commands::WatcherState&, std::vector<commands::WatchedFolder>, DatabasePtr,

@@ -28,6 +28,12 @@ AppFixture::AppFixture()
   hooks.init_database = [this] {
     auto database = std::make_shared<persistence::Database>();
     (void)database->open(folder_ / "veltraxin.db");
+    // A throwaway database: no disk sync per migration statement.
+    (void)database->with_connection([](sqlite3* connection) -> Status {
+      sqlite3_exec(connection, "PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF;", nullptr,
+                   nullptr, nullptr);
+      return {};
+    });
     return database;
   };
   hooks.plexon_url_environment = [] { return std::optional<std::string>{}; };
