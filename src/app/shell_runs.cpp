@@ -136,7 +136,12 @@ int run_serve(std::uint16_t port) {
              access_file.string());
   std::fflush(stdout);
 
-  std::thread listener([&server] { server.run(); });
+  std::thread listener([&server] {
+    server.run();
+    // A listener that ends by itself (it could not serve) must not leave the
+    // main thread waiting for a signal that never comes.
+    ::kill(::getpid(), SIGTERM);
+  });
   setup_app(state, app, hooks);
   int signal = 0;
   sigwait(&stop_signals, &signal);
