@@ -13,6 +13,7 @@
 #include "domain/game_tree.h"
 #include "domain/range.h"
 #include "domain/solve_quality.h"
+#include "json/record.h"
 
 namespace veltraxin::commands {
 
@@ -81,3 +82,54 @@ TreeComplexityEstimate estimate_tree_complexity(const domain::BetSizeRule& rule,
                                                 const RangePair& ranges);
 
 }  // namespace veltraxin::commands
+
+namespace veltraxin::json {
+
+template <>
+struct EnumForm<commands::EstimateSeverity> {
+  static constexpr std::array<std::string_view, 3> names{"ok", "warning", "critical"};
+};
+
+template <>
+struct EnumForm<commands::ComplexityLevel> {
+  static constexpr std::array<std::string_view, 4> names{"Low", "Medium", "High", "Extreme"};
+};
+
+template <>
+struct RecordForm<commands::SolveEstimate> {
+  using E = commands::SolveEstimate;
+  static constexpr std::string_view name = "SolveEstimate";
+  static constexpr auto fields =
+      std::make_tuple(required("tree_nodes", &E::tree_nodes),
+                      required("tree_decision_nodes", &E::tree_decision_nodes),
+                      required("tree_terminal_nodes", &E::tree_terminal_nodes),
+                      required("tree_max_depth", &E::tree_max_depth),
+                      required("avg_branching_factor", &E::avg_branching_factor),
+                      required("oop_combos", &E::oop_combos), required("ip_combos", &E::ip_combos),
+                      required("total_combo_pairs", &E::total_combo_pairs),
+                      required("estimated_memory_mb", &E::estimated_memory_mb),
+                      required("estimated_ms_per_iteration", &E::estimated_ms_per_iteration),
+                      required("estimated_total_minutes", &E::estimated_total_minutes),
+                      optional("warning", &E::warning), required("severity", &E::severity));
+};
+
+template <>
+struct RecordForm<commands::TreeComplexityEstimate> {
+  using E = commands::TreeComplexityEstimate;
+  static constexpr std::string_view name = "TreeComplexityEstimate";
+  static constexpr auto fields = std::make_tuple(
+      required("estimated_nodes", &E::estimated_nodes),
+      required("estimated_terminal_nodes", &E::estimated_terminal_nodes),
+      required("estimated_decision_nodes", &E::estimated_decision_nodes),
+      required("estimated_memory_mb", &E::estimated_memory_mb),
+      required("estimated_combos_oop", &E::estimated_combos_oop),
+      required("estimated_combos_ip", &E::estimated_combos_ip),
+      required("complexity_level", &E::complexity_level), required("warnings", &E::warnings),
+      required("recommended_profile", &E::recommended_profile),
+      required("recommended_profile_params", &E::recommended_profile_params),
+      required("estimated_seconds_exploratory", &E::estimated_seconds_exploratory),
+      required("estimated_seconds_study", &E::estimated_seconds_study),
+      required("estimated_seconds_deep", &E::estimated_seconds_deep));
+};
+
+}  // namespace veltraxin::json

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "domain/poker_forms_stub.h"
 #include "domain/range.h"
+#include "json/record.h"
 
 namespace veltraxin::commands {
 
@@ -36,3 +38,34 @@ domain::PlayerRange remove_blocked_combos(domain::PlayerRange range,
                                           const std::vector<std::string>& board_cards);
 
 }  // namespace veltraxin::commands
+
+namespace veltraxin::commands {
+
+// The range as compact JSON text ({"combos":{...}}), as the page saves it.
+std::string export_range_json(const domain::PlayerRange& range);
+
+}  // namespace veltraxin::commands
+
+namespace veltraxin::json {
+
+// One [class label, weight] pair of `matrixWeights`.
+struct ClassWeightPairKind {
+  using value_type = std::pair<std::string, double>;
+  static constexpr std::string_view expecting = "a tuple of size 2";
+  static Status read(const Value& v, value_type& out);
+  static void write(std::string& out, const value_type& v);
+  static Value to_value(const value_type& v);
+};
+
+// The `matrixWeights` argument of `create_range`.
+using ClassWeightsKind = ListOf<ClassWeightPairKind>;
+
+template <>
+struct RecordForm<commands::RangeResult> {
+  using R = commands::RangeResult;
+  static constexpr std::string_view name = "RangeResult";
+  static constexpr auto fields =
+      std::make_tuple(required("range", &R::range), required("combo_count", &R::combo_count));
+};
+
+}  // namespace veltraxin::json

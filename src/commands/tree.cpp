@@ -93,3 +93,11 @@ double compute_spr(std::uint64_t stack_effective, std::uint64_t pot) {
 }
 
 }  // namespace veltraxin::commands
+
+namespace veltraxin::commands {
+
+std::string export_tree_json(const domain::GameTree& tree) {
+  return domain::write_game_tree_json(tree);
+}
+
+}  // namespace veltraxin::commands

@@ -9,6 +9,7 @@
 #include "domain/bet_size_rule.h"
 #include "domain/game_tree.h"
 #include "domain/spot.h"
+#include "json/record.h"
 
 namespace veltraxin::commands {
 
@@ -50,3 +51,33 @@ SpotValidation validate_spot(const domain::SpotConfig& spot);
 double compute_spr(std::uint64_t stack_effective, std::uint64_t pot);
 
 }  // namespace veltraxin::commands
+
+namespace veltraxin::commands {
+
+// The tree as compact JSON text, as the page saves it to a file.
+std::string export_tree_json(const domain::GameTree& tree);
+
+}  // namespace veltraxin::commands
+
+namespace veltraxin::json {
+
+template <>
+struct RecordForm<commands::BuiltTree> {
+  using B = commands::BuiltTree;
+  static constexpr std::string_view name = "BuiltTree";
+  static constexpr auto fields =
+      std::make_tuple(required("tree", &B::tree), required("node_count", &B::node_count),
+                      required("terminal_count", &B::terminal_count),
+                      required("decision_node_count", &B::decision_node_count),
+                      required("max_depth", &B::max_depth));
+};
+
+template <>
+struct RecordForm<commands::SpotValidation> {
+  using V = commands::SpotValidation;
+  static constexpr std::string_view name = "SpotValidation";
+  static constexpr auto fields = std::make_tuple(
+      required("valid", &V::valid), required("errors", &V::errors), required("spr", &V::spr));
+};
+
+}  // namespace veltraxin::json

@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "json/record.h"
+
 namespace veltraxin::domain {
 
 // The bet sizes, all-in permission and raise cap a betting tree is built
@@ -24,3 +26,17 @@ inline BetSizeRule default_bet_size_rule() {
 }
 
 }  // namespace veltraxin::domain
+
+namespace veltraxin::json {
+
+template <>
+struct RecordForm<domain::BetSizeRule> {
+  static constexpr std::string_view name = "BetSizeRule";
+  static constexpr auto fields =
+      std::make_tuple(required("pot_fractions", &domain::BetSizeRule::pot_fractions),
+                      required("allow_all_in", &domain::BetSizeRule::allow_all_in),
+                      required("max_raises", &domain::BetSizeRule::max_raises),
+                      optional("min_raise_fraction", &domain::BetSizeRule::min_raise_fraction));
+};
+
+}  // namespace veltraxin::json

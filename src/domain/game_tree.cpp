@@ -99,3 +99,92 @@ Status check_tree_structure(const GameTree& tree) {
 }
 
 }  // namespace veltraxin::domain
+
+namespace veltraxin::json {
+
+Status StacksKind::read(TextReader& r, value_type& out) {
+  if (r.peek_ws() != '[') return r.invalid_type_here(expecting);
+  VX_CHECK(r.enter());
+  r.bump();
+  bool first = true;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    bool more = false;
+    VX_CHECK(r.next_element(first, more));
+    if (!more) return r.error_here(invalid_length(i, expecting));
+    VX_CHECK(read_as<Kind<std::uint64_t>>(r, out[i]));
+  }
+  VX_CHECK(r.end_array());  // a third element: trailing characters
+  r.leave();
+  return {};
+}
+
+void StacksKind::write(std::string& out, const value_type& v) {
+  out += '[';
+  write_u64(out, v[0]);
+  out += ',';
+  write_u64(out, v[1]);
+  out += ']';
+}
+
+Value StacksKind::to_value(const value_type& v) {
+  return Value(Value::Array{v[0], v[1]});
+}
+
+Status ChildrenKind::read(TextReader& r, value_type& out) {
+  if (r.peek_ws() != '{') return r.invalid_type_here(expecting);
+  VX_CHECK(r.enter());
+  r.bump();
+  out.clear();
+  bool first = true;
+  std::string text;
+  for (;;) {
+    bool more = false;
+    VX_CHECK(r.next_key(first, more, text));
+    if (!more) break;
+    Result<domain::ActionKey> key = domain::parse_action_string(text);
+    if (!key) return r.error_here(key.error().message);
+    VX_CHECK(r.object_colon());
+    std::string child_id;
+    VX_CHECK(read_as<Kind<std::string>>(r, child_id));
+    out.insert_or_assign(*key, std::move(child_id));
+  }
+  VX_CHECK(r.end_object());
+  r.leave();
+  return {};
+}
+
+void ChildrenKind::write(std::string& out, const value_type& v) {
+  out += '{';
+  bool first = true;
+  for (const auto& [key, child_id] : v) {
+    if (!first) out += ',';
+    first = false;
+    write_string(out, domain::format_action_string(key));
+    out += ':';
+    write_string(out, child_id);
+  }
+  out += '}';
+}
+
+Value ChildrenKind::to_value(const value_type& v) {
+  Value::Object members;
+  members.reserve(v.size());
+  for (const auto& [key, child_id] : v) {
+    members.push_back({domain::format_action_string(key), Value(child_id)});
+  }
+  return Value(std::move(members));
+}
+
+}  // namespace veltraxin::json
+
+namespace veltraxin::domain {
+
+std::string write_game_tree_json(const GameTree& tree) {
+  return json::to_text(tree);
+}
+
+Result<GameTree> parse_game_tree_json(std::string_view text) {
+  return json::from_text<GameTree>(text);
+}
+
+}  // namespace veltraxin::domain

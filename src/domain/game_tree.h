@@ -16,6 +16,8 @@
 #include "domain/bet_size_rule.h"
 #include "domain/board.h"
 #include "domain/player_side.h"
+#include "domain/poker_forms_stub.h"
+#include "json/record.h"
 
 namespace veltraxin::domain {
 
@@ -89,5 +91,98 @@ TreeCounts count_tree_nodes(const GameTree& tree);
 // the root calls this first; it walks without recursion and fails with the
 // first fault found.
 Status check_tree_structure(const GameTree& tree);
+
+}  // namespace veltraxin::domain
+
+namespace veltraxin::json {
+
+template <>
+struct EnumForm<domain::TerminalKind> {
+  static constexpr std::array<std::string_view, 4> names{"Fold:IP", "Fold:OOP", "Showdown",
+                                                         "AllIn"};
+};
+template <>
+struct Kind<domain::TerminalKind> : NameOnlyEnumKind<domain::TerminalKind> {};
+
+// A node's `stacks`: a JSON array of exactly two chip counts, [IP, OOP].
+struct StacksKind {
+  using value_type = std::array<std::uint64_t, 2>;
+  static constexpr std::string_view expecting = "a tuple of size 2";
+  template <bool S>
+  static Status read(const BasicValue<S>& v, value_type& out);
+  static Status read(TextReader& r, value_type& out);
+  static void write(std::string& out, const value_type& v);
+  static Value to_value(const value_type& v);
+};
+
+// A node's `children`: an object keyed by action strings ("Bet:100") whose
+// values are child ids. Of two keys naming one action the later one stays.
+struct ChildrenKind {
+  using value_type = std::map<domain::ActionKey, std::string>;
+  static constexpr std::string_view expecting = "a map";
+  template <bool S>
+  static Status read(const BasicValue<S>& v, value_type& out);
+  static Status read(TextReader& r, value_type& out);
+  static void write(std::string& out, const value_type& v);
+  static Value to_value(const value_type& v);
+};
+
+template <>
+struct RecordForm<domain::GameTreeNode> {
+  using Node = domain::GameTreeNode;
+  static constexpr std::string_view name = "GameTreeNode";
+  static constexpr auto fields = std::make_tuple(
+      required("id", &Node::id), required("active_player", &Node::active_player),
+      required("pot", &Node::pot), required<StacksKind>("stacks", &Node::stacks),
+      required("actions", &Node::actions), required<ChildrenKind>("children", &Node::children),
+      required("is_terminal", &Node::is_terminal), optional("terminal_kind", &Node::terminal_kind),
+      optional("board", &Node::board), required("depth", &Node::depth),
+      required("history", &Node::history));
+};
+
+// The node map is written with its ids in byte order; readers take any order.
+template <>
+struct RecordForm<domain::GameTree> {
+  using Tree = domain::GameTree;
+  static constexpr std::string_view name = "GameTree";
+  static constexpr auto fields = std::make_tuple(
+      required("root_id", &Tree::root_id), required("nodes", &Tree::nodes),
+      required("bet_size_rules", &Tree::bet_size_rules), required("max_depth", &Tree::max_depth));
+};
+
+template <bool S>
+Status StacksKind::read(const BasicValue<S>& v, value_type& out) {
+  if (!v.is_array()) return Error{invalid_type(describe(v), expecting)};
+  const auto& elements = v.as_array();
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (i >= elements.size()) return Error{invalid_length(i, expecting)};
+    VX_CHECK(read_as<Kind<std::uint64_t>>(elements[i], out[i]));
+  }
+  if (elements.size() > out.size()) {
+    return Error{invalid_length(elements.size(), "fewer elements in array")};
+  }
+  return {};
+}
+
+template <bool S>
+Status ChildrenKind::read(const BasicValue<S>& v, value_type& out) {
+  if (!v.is_object()) return Error{invalid_type(describe(v), expecting)};
+  out.clear();
+  for (const auto& member : v.as_object()) {
+    VX_TRY(const domain::ActionKey key, domain::parse_action_string(member.key));
+    std::string child_id;
+    VX_CHECK(read_as<Kind<std::string>>(member.value, child_id));
+    out.insert_or_assign(key, std::move(child_id));
+  }
+  return {};
+}
+
+}  // namespace veltraxin::json
+
+namespace veltraxin::domain {
+
+// The whole-document text form of a tree, as stored and exported.
+std::string write_game_tree_json(const GameTree& tree);
+Result<GameTree> parse_game_tree_json(std::string_view text);
 
 }  // namespace veltraxin::domain

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "json/record.h"
+
 namespace veltraxin::domain {
 
 enum class SolveProfile : std::uint8_t { Exploratory = 0, Study = 1, Deep = 2, Experimental = 3 };
@@ -32,3 +34,27 @@ struct SolverQualityProfile {
 SolverQualityProfile solve_quality_presets(SolveProfile profile);
 
 }  // namespace veltraxin::domain
+
+namespace veltraxin::json {
+
+template <>
+struct EnumForm<domain::SolveProfile> {
+  static constexpr std::array<std::string_view, 4> names{"Exploratory", "Study", "Deep",
+                                                         "Experimental"};
+};
+
+template <>
+struct RecordForm<domain::SolverQualityProfile> {
+  using P = domain::SolverQualityProfile;
+  static constexpr std::string_view name = "SolverQualityProfile";
+  static constexpr auto fields = std::make_tuple(
+      required("max_iterations", &P::max_iterations),
+      required("convergence_threshold_mbb", &P::convergence_threshold_mbb),
+      required("max_bet_sizings", &P::max_bet_sizings), required("max_raises", &P::max_raises),
+      required("checkpoint_every", &P::checkpoint_every),
+      required("metrics_every", &P::metrics_every), required("label", &P::label),
+      required("description", &P::description),
+      required("expects_convergence", &P::expects_convergence));
+};
+
+}  // namespace veltraxin::json
