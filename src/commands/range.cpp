@@ -79,30 +79,3 @@ std::string export_range_json(const domain::PlayerRange& range) {
 }
 
 }  // namespace veltraxin::commands
-
-namespace veltraxin::json {
-
-Status ClassWeightPairKind::read(const Value& v, value_type& out) {
-  if (!v.is_array()) return Error{invalid_type(describe(v), expecting)};
-  const Value::Array& elements = v.as_array();
-  if (elements.empty()) return Error{invalid_length(0, expecting)};
-  VX_CHECK(read_as<Kind<std::string>>(elements[0], out.first));
-  if (elements.size() < 2) return Error{invalid_length(1, expecting)};
-  VX_CHECK(read_as<Kind<double>>(elements[1], out.second));
-  if (elements.size() > 2) return Error{invalid_length(elements.size(), "fewer elements in array")};
-  return {};
-}
-
-void ClassWeightPairKind::write(std::string& out, const value_type& v) {
-  out += '[';
-  write_string(out, v.first);
-  out += ',';
-  write_f64(out, v.second);
-  out += ']';
-}
-
-Value ClassWeightPairKind::to_value(const value_type& v) {
-  return Value(Value::Array{Value(v.first), Kind<double>::to_value(v.second)});
-}
-
-}  // namespace veltraxin::json

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "domain/poker_forms_stub.h"
 #include "domain/range.h"
 #include "json/record.h"
 
 namespace veltraxin::commands {
 
-// [class label, weight] pairs as the page sends them ("AKs", 0.5).
-using ClassWeights = std::vector<std::pair<std::string, double>>;
+// [class label, weight] pairs as the page sends them ("AKs", 0.5); read
+// with domain::ClassWeightPairsKind.
+using ClassWeights = domain::ClassWeightPairs;
 
 struct RangeResult {
   domain::PlayerRange range;
@@ -41,24 +41,13 @@ domain::PlayerRange remove_blocked_combos(domain::PlayerRange range,
 
 namespace veltraxin::commands {
 
-// The range as compact JSON text ({"combos":{...}}), as the page saves it.
+// The range as compact JSON text ({"combos":{...}}), as the page saves it;
+// the empty text should writing fail.
 std::string export_range_json(const domain::PlayerRange& range);
 
 }  // namespace veltraxin::commands
 
 namespace veltraxin::json {
-
-// One [class label, weight] pair of `matrixWeights`.
-struct ClassWeightPairKind {
-  using value_type = std::pair<std::string, double>;
-  static constexpr std::string_view expecting = "a tuple of size 2";
-  static Status read(const Value& v, value_type& out);
-  static void write(std::string& out, const value_type& v);
-  static Value to_value(const value_type& v);
-};
-
-// The `matrixWeights` argument of `create_range`.
-using ClassWeightsKind = ListOf<ClassWeightPairKind>;
 
 template <>
 struct RecordForm<commands::RangeResult> {

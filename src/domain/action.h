@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "domain/string_enum_kind.h"
 #include "json/record.h"
 
 namespace veltraxin::domain {
@@ -71,35 +72,13 @@ Result<ActionKey> parse_action_string(std::string_view text);
 
 namespace veltraxin::json {
 
-// An enumeration read from its name as a JSON string only: unlike the other
-// unit enumerations, the one-key object form is refused ("expected a string").
-template <class E>
-struct NameOnlyEnumKind {
-  using value_type = E;
-  template <bool S>
-  static Status read(const BasicValue<S>& v, E& out) {
-    if (!v.is_string()) return Error{invalid_type(describe(v), "a string")};
-    return EnumKind<E>::by_name(v.as_string(), out);
-  }
-  static Status read(TextReader& r, E& out) {
-    if (r.peek_ws() != '"') return r.invalid_type_here("a string");
-    std::string name;
-    VX_CHECK(r.parse_string(name));
-    auto st = EnumKind<E>::by_name(name, out);
-    if (!st) return r.error_here(st.error().message);
-    return {};
-  }
-  static void write(std::string& out, E v) { EnumKind<E>::write(out, v); }
-  static Value to_value(E v) { return EnumKind<E>::to_value(v); }
-};
-
 template <>
 struct EnumForm<domain::ActionKind> {
   static constexpr std::array<std::string_view, domain::kActionKindCount> names{
       "Check", "Bet", "Call", "Raise", "Fold", "Donk", "AllIn", "RunoutCard"};
 };
 template <>
-struct Kind<domain::ActionKind> : NameOnlyEnumKind<domain::ActionKind> {};
+struct Kind<domain::ActionKind> : domain::StringEnumKind<domain::ActionKind> {};
 
 // {"kind":"Bet","amount":100,"pot_fraction":0.5}; all three keys always
 // written, none as null.

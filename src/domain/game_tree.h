@@ -16,7 +16,6 @@
 #include "domain/bet_size_rule.h"
 #include "domain/board.h"
 #include "domain/player_side.h"
-#include "domain/poker_forms_stub.h"
 #include "json/record.h"
 
 namespace veltraxin::domain {
@@ -102,7 +101,7 @@ struct EnumForm<domain::TerminalKind> {
                                                          "AllIn"};
 };
 template <>
-struct Kind<domain::TerminalKind> : NameOnlyEnumKind<domain::TerminalKind> {};
+struct Kind<domain::TerminalKind> : domain::StringEnumKind<domain::TerminalKind> {};
 
 // A node's `stacks`: a JSON array of exactly two chip counts, [IP, OOP].
 struct StacksKind {

@@ -77,34 +77,5 @@ TEST(CommandResultForms, exported_tree_reads_back) {
   EXPECT_EQ(*back, tree);
 }
 
-TEST(ClassWeightsForm, pairs_read_or_fail_with_the_tuple_texts) {
-  struct Case {
-    std::string text;
-    std::string error;
-  };
-  const std::vector<Case> cases = {
-      {R"([["QQ",1.5],["AKs",1]])", ""},
-      {R"([["QQ"]])", "invalid length 1, expected a tuple of size 2"},
-      {R"([[]])", "invalid length 0, expected a tuple of size 2"},
-      {R"([["QQ",1,2]])", "invalid length 3, expected fewer elements in array"},
-      {R"([["QQ","1"]])", "invalid type: string \"1\", expected f64"},
-      {R"([[5,1]])", "invalid type: integer `5`, expected a string"},
-      {R"(["QQ"])", "invalid type: string \"QQ\", expected a tuple of size 2"},
-      {R"({"QQ":1})", "invalid type: map, expected a sequence"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const Result<ClassWeights> weights =
-        json::from_value<ClassWeights, json::ClassWeightsKind>(*json::parse(c.text));
-    if (c.error.empty()) {
-      ASSERT_TRUE(weights.ok()) << weights.error().message;
-      EXPECT_EQ(*weights, (ClassWeights{{"QQ", 1.5}, {"AKs", 1.0}}));
-    } else {
-      ASSERT_FALSE(weights.ok());
-      EXPECT_EQ(weights.error().message, c.error);
-    }
-  }
-}
-
 }  // namespace
 }  // namespace veltraxin::commands
