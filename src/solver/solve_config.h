@@ -11,6 +11,8 @@
 #include "domain/game_tree.h"
 #include "domain/range.h"
 #include "domain/spot.h"
+#include "domain/string_enum_kind.h"
+#include "json/record.h"
 
 namespace veltraxin::solver {
 
@@ -90,3 +92,35 @@ struct IcmSolveContext {
 Status check_icm_solve_context(const IcmSolveContext& context);
 
 }  // namespace veltraxin::solver
+
+namespace veltraxin::json {
+
+// Lenient, from a JSON string only: any other text is LinearCFR.
+template <>
+struct EnumForm<solver::CfrVariant> {
+  static constexpr std::array<std::string_view, 5> names{"CFRPlus", "LinearCFR", "LCFR", "DCFR",
+                                                         "Experimental"};
+  static constexpr auto fallback = solver::CfrVariant::LinearCFR;
+};
+template <>
+struct Kind<solver::CfrVariant> : domain::StringEnumKind<solver::CfrVariant> {};
+
+// Lenient, from a JSON string only: any other text is Tuned.
+template <>
+struct EnumForm<solver::DcfrProfile> {
+  static constexpr std::array<std::string_view, 3> names{"Standard", "Tuned", "Conservative"};
+  static constexpr auto fallback = solver::DcfrProfile::Tuned;
+};
+template <>
+struct Kind<solver::DcfrProfile> : domain::StringEnumKind<solver::DcfrProfile> {};
+
+template <>
+struct RecordForm<solver::IcmSolveContext> {
+  using C = solver::IcmSolveContext;
+  static constexpr std::string_view name = "IcmSolveContext";
+  static constexpr auto fields = std::make_tuple(
+      required("stacks", &C::stacks), required("payouts", &C::payouts),
+      required<Usize>("oop_index", &C::oop_index), required<Usize>("ip_index", &C::ip_index));
+};
+
+}  // namespace veltraxin::json

@@ -119,3 +119,15 @@ RunoutSamplingMode runout_sampling_mode_for(const SolveConfig& config) {
 }
 
 }  // namespace veltraxin::solver
+
+namespace veltraxin::solver {
+
+std::string write_solve_state_json(const SolveState& state) {
+  return json::to_text(state);
+}
+
+Result<SolveState> parse_solve_state_json(std::string_view text) {
+  return json::from_text<SolveState>(text);
+}
+
+}  // namespace veltraxin::solver

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "domain/string_enum_kind.h"
+#include "json/record.h"
 #include "solver/solve_config.h"
 #include "solver/solve_results.h"
 
@@ -103,4 +105,82 @@ SolveState clone_solve_state(const SolveState& state);
 // How the runouts of a configuration are dealt.
 RunoutSamplingMode runout_sampling_mode_for(const SolveConfig& config);
 
+// Compact JSON text with all 32 keys; never fails.
+std::string write_solve_state_json(const SolveState& state);
+// A whole stored document, object or array form.
+Result<SolveState> parse_solve_state_json(std::string_view text);
+
 }  // namespace veltraxin::solver
+
+namespace veltraxin::json {
+
+template <>
+struct EnumForm<solver::SolveProfile> {
+  static constexpr std::array<std::string_view, 4> names{"Exploratory", "Study", "Deep",
+                                                         "Experimental"};
+};
+
+// Lenient, from a JSON string only: unknown names read as the fallback.
+template <>
+struct EnumForm<solver::LibraryRunoutMode> {
+  static constexpr std::array<std::string_view, 3> names{"NotApplicable", "FullEnumeration",
+                                                         "ApproximateSampled"};
+  static constexpr auto fallback = solver::LibraryRunoutMode::NotApplicable;
+};
+template <>
+struct Kind<solver::LibraryRunoutMode> : domain::StringEnumKind<solver::LibraryRunoutMode> {};
+
+template <>
+struct EnumForm<solver::RunoutSamplingMode> {
+  static constexpr std::array<std::string_view, 4> names{"NotApplicable", "FullEnumeration",
+                                                         "SeededSampling", "UnsafeTruncation"};
+  static constexpr auto fallback = solver::RunoutSamplingMode::NotApplicable;
+};
+template <>
+struct Kind<solver::RunoutSamplingMode> : domain::StringEnumKind<solver::RunoutSamplingMode> {};
+
+// "High Precision" is also read without its space, and written with it.
+template <>
+struct EnumForm<solver::ExtendedQuality> {
+  using Q = solver::ExtendedQuality;
+  static constexpr std::array<std::string_view, 7> names{
+      "Unverified",     "Rough",        "Training",     "Study",
+      "High Precision", "Experimental", "HighPrecision"};
+  static constexpr std::array<Q, 7> values{Q::Unverified,   Q::Rough,         Q::Training,
+                                           Q::Study,        Q::HighPrecision, Q::Experimental,
+                                           Q::HighPrecision};
+  static constexpr auto fallback = Q::Unverified;
+};
+template <>
+struct Kind<solver::ExtendedQuality> : domain::StringEnumKind<solver::ExtendedQuality> {};
+
+template <>
+struct RecordForm<solver::SolveState> {
+  using S = solver::SolveState;
+  static constexpr std::string_view name = "SolveState";
+  static constexpr auto fields = std::make_tuple(
+      required("solve_id", &S::solve_id), required("iteration", &S::iteration),
+      required("max_iterations", &S::max_iterations), optional("regret_data", &S::regret_data),
+      optional("strategy_data", &S::strategy_data), optional("exploitability", &S::exploitability),
+      required("is_true_exploitability", &S::is_true_exploitability),
+      required("exploitability_label", &S::exploitability_label),
+      required("elapsed_ms", &S::elapsed_ms), required("paused", &S::paused),
+      required("cancelled", &S::cancelled), required("converged", &S::converged),
+      optional("error", &S::error), optional("profile", &S::profile),
+      defaulted("runout_mode", &S::runout_mode), defaulted("runouts_total", &S::runouts_total),
+      defaulted("runouts_used", &S::runouts_used), defaulted("warning", &S::warning),
+      defaulted("algorithm", &S::algorithm, solver::CfrVariant::LinearCFR),
+      defaulted("tree_size", &S::tree_size), defaulted("dcfr_alpha", &S::dcfr_alpha),
+      defaulted("dcfr_gamma", &S::dcfr_gamma), defaulted("solve_turn", &S::solve_turn),
+      defaulted("solve_river", &S::solve_river),
+      defaulted("runout_sampling_mode", &S::runout_sampling_mode),
+      defaulted("runout_seed", &S::runout_seed),
+      defaulted("pruning_was_active", &S::pruning_was_active),
+      defaulted("pruned_actions_count", &S::pruned_actions_count),
+      defaulted("reactivated_actions_count", &S::reactivated_actions_count),
+      defaulted("extended_quality", &S::extended_quality),
+      defaulted("equity_realization", &S::equity_realization),
+      defaulted("icm_experimental", &S::icm_experimental));
+};
+
+}  // namespace veltraxin::json

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "solver/solve_config.h"
+#include "solver/solve_results.h"
+#include "solver/solve_state.h"
+
+namespace veltraxin::solver {
+namespace {
+
+SolveState finished_state() {
+  SolveState s;
+  s.solve_id = "0b7c1d8e-2f0a-4c1e-9d5b-6a7e8f901234";
+  s.iteration = 300;
+  s.max_iterations = 1000;
+  s.exploitability = 12.5;
+  s.is_true_exploitability = true;
+  s.exploitability_label = "Exploitability (mBB/hand)";
+  s.elapsed_ms = 4321;
+  s.converged = true;
+  s.profile = SolveProfile::Deep;
+  s.runout_mode = LibraryRunoutMode::ApproximateSampled;
+  s.runouts_total = 49;
+  s.runouts_used = 10;
+  s.warning = "cut";
+  s.algorithm = CfrVariant::DCFR;
+  s.tree_size = 77;
+  s.dcfr_alpha = 1.5;
+  s.dcfr_gamma = 2.0;
+  s.solve_turn = true;
+  s.runout_sampling_mode = RunoutSamplingMode::SeededSampling;
+  s.runout_seed = 9;
+  s.pruning_was_active = true;
+  s.pruned_actions_count = 3;
+  s.reactivated_actions_count = 2;
+  s.extended_quality = ExtendedQuality::HighPrecision;
+  s.equity_realization =
+      EquityRealization{{0.6, 0.55, 0.9166}, {0.4, 0.45, 1.125}, 100.0, true, 20000};
+  s.icm_experimental = true;
+  return s;
+}
+
+TEST(SolveStateForm, RoundTripsEveryKey) {
+  const SolveState state = finished_state();
+  const std::string text = write_solve_state_json(state);
+  EXPECT_EQ(text.substr(0, 13), "{\"solve_id\":\"");
+  EXPECT_NE(text.find("\"extended_quality\":\"High Precision\""), std::string::npos);
+  const auto back = parse_solve_state_json(text);
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  EXPECT_EQ(*back, state);
+}
+
+TEST(SolveStateForm, ReadsDefaultsAndLenientNames) {
+  const auto minimal = parse_solve_state_json(
+      R"({"solve_id":"a","iteration":1,"max_iterations":2,"is_true_exploitability":false,)"
+      R"("exploitability_label":"x","elapsed_ms":0,"paused":false,"cancelled":false,)"
+      R"("converged":false,"runout_mode":"approximatesampled","extended_quality":"HighPrecision"})");
+  ASSERT_TRUE(minimal.ok()) << minimal.error().message;
+  EXPECT_EQ(minimal->runout_mode, LibraryRunoutMode::NotApplicable);
+  EXPECT_EQ(minimal->extended_quality, ExtendedQuality::HighPrecision);
+  EXPECT_EQ(minimal->algorithm, CfrVariant::LinearCFR);
+  EXPECT_FALSE(minimal->exploitability.has_value());
+
+  const auto missing = parse_solve_state_json(
+      R"({"solve_id":"a","iteration":1,"max_iterations":2,"is_true_exploitability":false})");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().message.find("missing field `exploitability_label`"),
+            std::string::npos);
+
+  const auto short_array =
+      parse_solve_state_json(R"(["a",1,2,null,null,null,false,"x",0,false,false,false,null])");
+  ASSERT_FALSE(short_array.ok());
+  EXPECT_NE(short_array.error().message.find(
+                "invalid length 13, expected struct SolveState with 32 elements"),
+            std::string::npos);
+}
+
+TEST(SolveStateForm, InfiniteExploitabilityIsWrittenAsNull) {
+  SolveState state = finished_state();
+  state.exploitability = std::numeric_limits<double>::infinity();
+  const auto back = parse_solve_state_json(write_solve_state_json(state));
+  ASSERT_TRUE(back.ok());
+  EXPECT_FALSE(back->exploitability.has_value());
+}
+
+TEST(StrategyAndEvForms, RoundTripAndRefuseBadKeys) {
+  StrategyMap strategy;
+  strategy.data["root:KhAs"] = {{0, 0.25}, {1, 0.75}, {10, 0.0}};
+  const auto back = parse_strategy_map_json(write_strategy_map_json(strategy));
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  EXPECT_EQ(*back, strategy);
+  EXPECT_EQ(write_strategy_map_json(StrategyMap{}), R"({"data":{}})");
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"data":{"root:KhAs":{" 1":0.5}}})",
+       "invalid value: expected key to be a number in quotes"},
+      {R"({"data":{"root:KhAs":{"a":0.5}}})",
+       "invalid value: expected key to be a number in quotes"},
+      {R"({"data":{"root:KhAs":{"-1":0.5}}})", "invalid value: integer `-1`, expected u64"},
+      {R"({})", "missing field `data`"},
+  };
+  for (const Case& c : cases) {
+    const auto read = parse_strategy_map_json(c.text);
+    ASSERT_FALSE(read.ok()) << c.text;
+    EXPECT_NE(read.error().message.find(c.message), std::string::npos) << read.error().message;
+  }
+
+  EVMap ev;
+  ev.data["root.1.0"] = {{"KhAs", 50.0}, {"QdQh", -50.0}};
+  const auto ev_back = parse_ev_map_json(write_ev_map_json(ev));
+  ASSERT_TRUE(ev_back.ok());
+  EXPECT_EQ(*ev_back, ev);
+  const auto repeated = parse_ev_map_json(R"({"data":{"n":{"KhAs":0.5,"KhAs":1}}})");
+  ASSERT_TRUE(repeated.ok());
+  EXPECT_EQ(repeated->data.at("n").at("KhAs"), 1.0);
+}
+
+TEST(StrategyAndEvForms, EventValueSortsActionIndexesAsText) {
+  std::unordered_map<std::uint64_t, double> row;
+  for (std::uint64_t a = 0; a < 12; ++a) row[a] = 1.0 / 12;
+  const json::Value value = ActionFrequencyMapKind::to_value(row);
+  std::vector<std::string> keys;
+  for (const auto& m : value.as_object()) keys.push_back(m.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"0", "1", "10", "11", "2", "3", "4", "5", "6", "7", "8",
+                                            "9"}));
+}
+
+TEST(IcmSolveContextForm, ReadsItsFourKeys) {
+  const auto context = json::from_text<IcmSolveContext>(
+      R"({"stacks":[1000,2000],"payouts":[0.7,0.3],"oop_index":0,"ip_index":1})");
+  ASSERT_TRUE(context.ok());
+  EXPECT_EQ(context->stacks, (std::vector<uint64_t>{1000, 2000}));
+  const auto missing =
+      json::from_text<IcmSolveContext>(R"({"stacks":[1],"payouts":[1.0],"oop_index":0})");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().message.find("missing field `ip_index`"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veltraxin::solver
