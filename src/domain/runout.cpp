@@ -15,20 +15,20 @@ std::vector<Card> deck_without(std::span<const Card> board) {
   return cards;
 }
 
-// Ids of the nodes reachable from `from` (itself included), by an explicit
-// stack: runout subtrees can be wide and this walk must not recurse.
-std::vector<std::string> subtree_ids(const GameTree& tree, const std::string& from) {
-  std::vector<std::string> ids;
-  std::vector<const std::string*> pending{&from};
+// The nodes reachable from `from` (itself included), by an explicit stack:
+// runout subtrees can be wide and this walk must not recurse.
+std::vector<GameTreeNode*> subtree_nodes(GameTree& tree, GameTreeNode& from) {
+  std::vector<GameTreeNode*> nodes;
+  std::vector<GameTreeNode*> pending{&from};
   while (!pending.empty()) {
-    const std::string& id = *pending.back();
+    GameTreeNode* node = pending.back();
     pending.pop_back();
-    const GameTreeNode* node = tree.find(id);
-    if (node == nullptr) continue;
-    ids.push_back(id);
-    for (const auto& [key, child_id] : node->children) pending.push_back(&child_id);
+    nodes.push_back(node);
+    for (const auto& [key, child_id] : node->children) {
+      if (GameTreeNode* child = tree.find(child_id)) pending.push_back(child);
+    }
   }
-  return ids;
+  return nodes;
 }
 
 bool is_showdown(const GameTreeNode& node) {
@@ -43,11 +43,12 @@ struct Pass {
   const RunoutOptions& options;
 };
 
-void deal_pass(GameTree& tree, const Pass& pass, const std::vector<std::string>& showdown_ids);
+void deal_pass(GameTree& tree, const Pass& pass, const std::vector<GameTreeNode*>& showdowns);
 
+// Element references of the node map survive insertions, so the pointers
+// collected here stay valid while the streets below them are built.
 void deal_under(GameTree& tree, const Pass& pass, const std::vector<Card>& cards,
-                const std::string& showdown_id) {
-  GameTreeNode& chance = *tree.find(showdown_id);
+                GameTreeNode& chance) {
   chance.is_terminal = false;
   chance.terminal_kind.reset();
   chance.board = Board{pass.board, pass.street};
@@ -62,23 +63,23 @@ void deal_under(GameTree& tree, const Pass& pass, const std::vector<Card>& cards
     Board dealt{pass.board, pass.street};
     dealt.cards.push_back(cards[k]);
     child.board = dealt;
-    const std::string child_id = child.id;
+    std::string child_id = child.id;
 
     const Action deal{ActionKind::RunoutCard, static_cast<std::uint64_t>(card_index(cards[k])), {}};
     tree.max_depth = std::max(tree.max_depth, child.depth);
-    tree.nodes.insert_or_assign(child_id, std::move(child));
-    push_tree_action(chance, deal, child_id);
+    GameTreeNode& street_root =
+        tree.nodes.insert_or_assign(child_id, std::move(child)).first->second;
+    push_tree_action(chance, deal, std::move(child_id));
 
-    expand_betting_node(tree, child_id, pass.rule, 0);
-    const std::vector<std::string> street_ids = subtree_ids(tree, child_id);
-    for (const std::string& id : street_ids) {
-      GameTreeNode& node = *tree.find(id);
-      if (!node.board) node.board = dealt;
+    expand_betting_node(tree, street_root, pass.rule, 0);
+    const std::vector<GameTreeNode*> street_nodes = subtree_nodes(tree, street_root);
+    for (GameTreeNode* node : street_nodes) {
+      if (!node->board) node->board = dealt;
     }
     if (pass.street == Street::Turn && pass.options.solve_river) {
-      std::vector<std::string> river_showdowns;
-      for (const std::string& id : street_ids) {
-        if (is_showdown(*tree.find(id))) river_showdowns.push_back(id);
+      std::vector<GameTreeNode*> river_showdowns;
+      for (GameTreeNode* node : street_nodes) {
+        if (is_showdown(*node)) river_showdowns.push_back(node);
       }
       deal_pass(tree, Pass{pass.spot, dealt.cards, Street::River, pass.rule, pass.options},
                 river_showdowns);
@@ -86,10 +87,10 @@ void deal_under(GameTree& tree, const Pass& pass, const std::vector<Card>& cards
   }
 }
 
-void deal_pass(GameTree& tree, const Pass& pass, const std::vector<std::string>& showdown_ids) {
+void deal_pass(GameTree& tree, const Pass& pass, const std::vector<GameTreeNode*>& showdowns) {
   // One card list per pass: every chance node of the pass deals the same cards.
   const std::vector<Card> cards = runout_card_list(pass.board, pass.options);
-  for (const std::string& id : showdown_ids) deal_under(tree, pass, cards, id);
+  for (GameTreeNode* showdown : showdowns) deal_under(tree, pass, cards, *showdown);
 }
 
 }  // namespace
@@ -125,14 +126,15 @@ std::vector<Card> remaining_runout_cards(std::span<const Card> board, std::size_
 void attach_runout_streets(GameTree& tree, const SpotConfig& spot, std::span<const Card> board,
                            Street street, const BetSizeRule& rule, const RunoutOptions& options) {
   if (street != Street::Turn && street != Street::River) return;
-  std::vector<std::string> showdown_ids;
-  for (const auto& [id, node] : tree.nodes) {
-    if (is_showdown(node)) showdown_ids.push_back(id);
+  std::vector<GameTreeNode*> showdowns;
+  for (auto& [id, node] : tree.nodes) {
+    if (is_showdown(node)) showdowns.push_back(&node);
   }
   // Map order is arbitrary; deal in id order so the build is reproducible.
-  std::sort(showdown_ids.begin(), showdown_ids.end());
+  std::sort(showdowns.begin(), showdowns.end(),
+            [](const GameTreeNode* a, const GameTreeNode* b) { return a->id < b->id; });
   deal_pass(tree, Pass{spot, std::vector<Card>(board.begin(), board.end()), street, rule, options},
-            showdown_ids);
+            showdowns);
 }
 
 }  // namespace veltraxin::domain

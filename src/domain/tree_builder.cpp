@@ -174,11 +174,13 @@ GameTree build_game_tree(const SpotConfig& spot, const BetSizeRule& rule,
 
 void expand_betting_node(GameTree& tree, const std::string& node_id, const BetSizeRule& rule,
                          unsigned raises) {
-  // Element references of the node map survive insertions (rehashing moves
-  // no element), so `node` stays valid while children are added.
-  GameTreeNode* found = tree.find(node_id);
-  if (found == nullptr || found->is_terminal) return;
-  GameTreeNode& node = *found;
+  GameTreeNode* node = tree.find(node_id);
+  if (node != nullptr) expand_betting_node(tree, *node, rule, raises);
+}
+
+void expand_betting_node(GameTree& tree, GameTreeNode& node, const BetSizeRule& rule,
+                         unsigned raises) {
+  if (node.is_terminal) return;
   if (node.depth >= kMaxTreeDepth) {
     node.is_terminal = true;
     node.terminal_kind = TerminalKind::Showdown;
@@ -189,16 +191,17 @@ void expand_betting_node(GameTree& tree, const std::string& node_id, const BetSi
   static const BetSizeRule kNoBetting{};
   for (std::size_t i = 0; i < actions.size(); ++i) {
     const Action& action = actions[i];
-    GameTreeNode child = child_after(node, action, i);
-    const std::string child_id = child.id;
-    const bool expand = !child.is_terminal;
-    tree.max_depth = std::max(tree.max_depth, child.depth);
-    tree.nodes.insert_or_assign(child_id, std::move(child));
-    push_tree_action(node, action, child_id);
-    if (!expand) continue;
+    GameTreeNode fresh = child_after(node, action, i);
+    tree.max_depth = std::max(tree.max_depth, fresh.depth);
+    std::string child_id = fresh.id;
+    // Element references of the node map survive insertions (rehashing moves
+    // no element), so `node` and `child` stay valid while the subtree grows.
+    GameTreeNode& child = tree.nodes.insert_or_assign(child_id, std::move(fresh)).first->second;
+    push_tree_action(node, action, std::move(child_id));
+    if (child.is_terminal) continue;
     // Depth first: this child's whole subtree before the next sibling.
     const unsigned child_raises = raises + (action.kind == ActionKind::Raise ? 1 : 0);
-    expand_betting_node(tree, child_id, child_raises < rule.max_raises ? rule : kNoBetting,
+    expand_betting_node(tree, child, child_raises < rule.max_raises ? rule : kNoBetting,
                         child_raises);
   }
 }

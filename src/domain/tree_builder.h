@@ -34,5 +34,8 @@ GameTree build_game_tree(const SpotConfig& spot, const BetSizeRule& rule,
 // or terminal nodes are left alone.
 void expand_betting_node(GameTree& tree, const std::string& node_id, const BetSizeRule& rule,
                          unsigned raises);
+// The same for a node already held (it must be an element of `tree.nodes`).
+void expand_betting_node(GameTree& tree, GameTreeNode& node, const BetSizeRule& rule,
+                         unsigned raises);
 
 }  // namespace veltraxin::domain
