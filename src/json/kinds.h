@@ -185,15 +185,33 @@ struct IntegerKind {
 };
 
 namespace kind_names {
-struct U8 { static constexpr std::string_view value = "u8"; };
-struct U16 { static constexpr std::string_view value = "u16"; };
-struct U32 { static constexpr std::string_view value = "u32"; };
-struct U64 { static constexpr std::string_view value = "u64"; };
-struct Usize { static constexpr std::string_view value = "usize"; };
-struct I8 { static constexpr std::string_view value = "i8"; };
-struct I16 { static constexpr std::string_view value = "i16"; };
-struct I32 { static constexpr std::string_view value = "i32"; };
-struct I64 { static constexpr std::string_view value = "i64"; };
+struct U8 {
+  static constexpr std::string_view value = "u8";
+};
+struct U16 {
+  static constexpr std::string_view value = "u16";
+};
+struct U32 {
+  static constexpr std::string_view value = "u32";
+};
+struct U64 {
+  static constexpr std::string_view value = "u64";
+};
+struct Usize {
+  static constexpr std::string_view value = "usize";
+};
+struct I8 {
+  static constexpr std::string_view value = "i8";
+};
+struct I16 {
+  static constexpr std::string_view value = "i16";
+};
+struct I32 {
+  static constexpr std::string_view value = "i32";
+};
+struct I64 {
+  static constexpr std::string_view value = "i64";
+};
 }  // namespace kind_names
 
 // std::size_t and std::uint64_t are one C++ type, so the machine-word kind ("usize" in
@@ -388,21 +406,36 @@ struct MapOf {
 
 // ---- Default kinds of the standard types
 
-template <> struct Kind<bool> : BoolKind {};
-template <> struct Kind<std::string> : StringKind {};
-template <> struct Kind<double> : F64Kind {};
-template <> struct Kind<std::uint8_t> : IntegerKind<std::uint8_t, kind_names::U8> {};
-template <> struct Kind<std::uint16_t> : IntegerKind<std::uint16_t, kind_names::U16> {};
-template <> struct Kind<std::uint32_t> : IntegerKind<std::uint32_t, kind_names::U32> {};
-template <> struct Kind<std::uint64_t> : IntegerKind<std::uint64_t, kind_names::U64> {};
-template <> struct Kind<std::int8_t> : IntegerKind<std::int8_t, kind_names::I8> {};
-template <> struct Kind<std::int16_t> : IntegerKind<std::int16_t, kind_names::I16> {};
-template <> struct Kind<std::int32_t> : IntegerKind<std::int32_t, kind_names::I32> {};
-template <> struct Kind<std::int64_t> : IntegerKind<std::int64_t, kind_names::I64> {};
-template <> struct Kind<Value> : ValueKind {};
-template <class T> struct Kind<std::optional<T>> : OptionalOf<Kind<T>> {};
-template <class T> struct Kind<std::vector<T>> : ListOf<Kind<T>> {};
-template <class T> struct Kind<std::map<std::string, T>> : MapOf<Kind<T>> {};
+template <>
+struct Kind<bool> : BoolKind {};
+template <>
+struct Kind<std::string> : StringKind {};
+template <>
+struct Kind<double> : F64Kind {};
+template <>
+struct Kind<std::uint8_t> : IntegerKind<std::uint8_t, kind_names::U8> {};
+template <>
+struct Kind<std::uint16_t> : IntegerKind<std::uint16_t, kind_names::U16> {};
+template <>
+struct Kind<std::uint32_t> : IntegerKind<std::uint32_t, kind_names::U32> {};
+template <>
+struct Kind<std::uint64_t> : IntegerKind<std::uint64_t, kind_names::U64> {};
+template <>
+struct Kind<std::int8_t> : IntegerKind<std::int8_t, kind_names::I8> {};
+template <>
+struct Kind<std::int16_t> : IntegerKind<std::int16_t, kind_names::I16> {};
+template <>
+struct Kind<std::int32_t> : IntegerKind<std::int32_t, kind_names::I32> {};
+template <>
+struct Kind<std::int64_t> : IntegerKind<std::int64_t, kind_names::I64> {};
+template <>
+struct Kind<Value> : ValueKind {};
+template <class T>
+struct Kind<std::optional<T>> : OptionalOf<Kind<T>> {};
+template <class T>
+struct Kind<std::vector<T>> : ListOf<Kind<T>> {};
+template <class T>
+struct Kind<std::map<std::string, T>> : MapOf<Kind<T>> {};
 template <class T>
 struct Kind<std::unordered_map<std::string, T>>
     : MapOf<Kind<T>, std::unordered_map<std::string, T>> {};

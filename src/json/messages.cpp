@@ -11,14 +11,22 @@ namespace {
 template <bool kSorted>
 std::string describe_tree(const BasicValue<kSorted>& v) {
   switch (v.type()) {
-    case Type::Null: return "null";
-    case Type::Bool: return v.as_bool() ? "boolean `true`" : "boolean `false`";
-    case Type::U64: return "integer `" + std::to_string(v.as_u64()) + "`";
-    case Type::I64: return "integer `" + std::to_string(v.as_i64()) + "`";
-    case Type::F64: return describe_float(v.as_f64());
-    case Type::String: return describe_string(v.as_string());
-    case Type::Array: return "sequence";
-    case Type::Object: return "map";
+    case Type::Null:
+      return "null";
+    case Type::Bool:
+      return v.as_bool() ? "boolean `true`" : "boolean `false`";
+    case Type::U64:
+      return "integer `" + std::to_string(v.as_u64()) + "`";
+    case Type::I64:
+      return "integer `" + std::to_string(v.as_i64()) + "`";
+    case Type::F64:
+      return describe_float(v.as_f64());
+    case Type::String:
+      return describe_string(v.as_string());
+    case Type::Array:
+      return "sequence";
+    case Type::Object:
+      return "map";
   }
   return "null";
 }
@@ -32,14 +40,19 @@ std::size_t utf8_length(std::string_view s, std::size_t i, std::uint32_t& cp) {
     return 1;
   }
   cp = b & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  for (std::size_t k = 1; k < len; ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
   return len;
 }
 
 }  // namespace
 
-std::string describe(const Value& v) { return describe_tree(v); }
-std::string describe(const BufferedValue& v) { return describe_tree(v); }
+std::string describe(const Value& v) {
+  return describe_tree(v);
+}
+std::string describe(const BufferedValue& v) {
+  return describe_tree(v);
+}
 
 std::string describe_string(std::string_view s) {
   std::string out = "string \"";
@@ -47,11 +60,21 @@ std::string describe_string(std::string_view s) {
     std::uint32_t cp;
     std::size_t len = utf8_length(s, i, cp);
     switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
           char buf[16];

@@ -204,10 +204,9 @@ struct RecordKind {
     members.reserve(kFields + 1);
     std::apply(
         [&](const auto&... f) {
-          ((f.omitted(v)
-                ? void()
-                : void(members.push_back(
-                      {std::string(f.key), kind_of<decltype(f)>::to_value(v.*f.member)}))),
+          ((f.omitted(v) ? void()
+                         : void(members.push_back(
+                               {std::string(f.key), kind_of<decltype(f)>::to_value(v.*f.member)}))),
            ...);
         },
         Form::fields);
@@ -223,9 +222,8 @@ struct RecordKind {
       if (i < 0) continue;
       if (seen[i]) return Error{duplicate_field(m.key)};  // a buffered tree only
       seen[i] = true;
-      VX_CHECK(with_field(i, [&](const auto& f) {
-        return read_as<kind_of<decltype(f)>>(m.value, out.*f.member);
-      }));
+      VX_CHECK(with_field(
+          i, [&](const auto& f) { return read_as<kind_of<decltype(f)>>(m.value, out.*f.member); }));
     }
     return complete(seen, out);
   }
@@ -270,7 +268,8 @@ struct RecordKind {
       Status st;
       (void)((I == i ? (st = fn(std::get<I>(Form::fields)), true) : false) || ...);
       return st;
-    }(std::make_index_sequence<kFields>{});
+    }
+    (std::make_index_sequence<kFields>{});
   }
 
   // Calls fn(field, index) for every field in declaration order until one fails.
@@ -280,7 +279,8 @@ struct RecordKind {
       Status st;
       (void)(((st = fn(std::get<I>(Form::fields), I)).ok()) && ...);
       return st;
-    }(std::make_index_sequence<kFields>{});
+    }
+    (std::make_index_sequence<kFields>{});
   }
 
   static Status check(const T& out) {
@@ -321,9 +321,8 @@ struct RecordKind {
       if (seen[i]) return r.error_here(duplicate_field(key));
       seen[i] = true;
       VX_CHECK(r.object_colon());
-      VX_CHECK(with_field(i, [&](const auto& f) {
-        return read_as<kind_of<decltype(f)>>(r, out.*f.member);
-      }));
+      VX_CHECK(with_field(
+          i, [&](const auto& f) { return read_as<kind_of<decltype(f)>>(r, out.*f.member); }));
     }
     r.bump();  // the closing brace that next_key stopped at
     r.leave();
@@ -371,7 +370,9 @@ template <class E>
 struct EnumForm;
 
 template <class E>
-concept Enumeration = requires { EnumForm<E>::names; };
+concept Enumeration = requires {
+  EnumForm<E>::names;
+};
 
 template <class E>
 struct EnumKind {
@@ -490,6 +491,13 @@ Result<T> from_text(std::string_view text) {
   VX_CHECK(read_as<K>(reader, out));
   VX_CHECK(reader.finish());
   return out;
+}
+
+// A service's reply body: the same rules as text (a byte sequence inside a string that
+// is not UTF-8 is "invalid unicode code point").
+template <class T, class K = Kind<T>>
+Result<T> from_bytes(std::string_view bytes) {
+  return from_text<T, K>(bytes);
 }
 
 template <class T, class K = Kind<T>>

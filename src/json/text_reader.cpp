@@ -10,8 +10,12 @@ namespace veltraxin::json {
 
 namespace {
 
-bool is_ws(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_ws(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -167,16 +171,34 @@ Status TextReader::parse_escape(std::string& out) {
   if (index_ >= text_.size()) return error_here("EOF while parsing a string");
   char c = text_[index_++];
   switch (c) {
-    case '"': out += '"'; return {};
-    case '\\': out += '\\'; return {};
-    case '/': out += '/'; return {};
-    case 'b': out += '\b'; return {};
-    case 'f': out += '\f'; return {};
-    case 'n': out += '\n'; return {};
-    case 'r': out += '\r'; return {};
-    case 't': out += '\t'; return {};
-    case 'u': break;
-    default: return error_here("invalid escape");
+    case '"':
+      out += '"';
+      return {};
+    case '\\':
+      out += '\\';
+      return {};
+    case '/':
+      out += '/';
+      return {};
+    case 'b':
+      out += '\b';
+      return {};
+    case 'f':
+      out += '\f';
+      return {};
+    case 'n':
+      out += '\n';
+      return {};
+    case 'r':
+      out += '\r';
+      return {};
+    case 't':
+      out += '\t';
+      return {};
+    case 'u':
+      break;
+    default:
+      return error_here("invalid escape");
   }
   unsigned n;
   VX_CHECK(decode_hex_escape(n));
@@ -294,10 +316,23 @@ Status TextReader::parse_tree(BasicValue<kSorted>& out) {
   using V = BasicValue<kSorted>;
   int c = peek_ws();
   switch (c) {
-    case -1: return error_peek("EOF while parsing a value");
-    case 'n': ++index_; VX_CHECK(parse_ident("ull")); out = V(); return {};
-    case 't': ++index_; VX_CHECK(parse_ident("rue")); out = V(true); return {};
-    case 'f': ++index_; VX_CHECK(parse_ident("alse")); out = V(false); return {};
+    case -1:
+      return error_peek("EOF while parsing a value");
+    case 'n':
+      ++index_;
+      VX_CHECK(parse_ident("ull"));
+      out = V();
+      return {};
+    case 't':
+      ++index_;
+      VX_CHECK(parse_ident("rue"));
+      out = V(true);
+      return {};
+    case 'f':
+      ++index_;
+      VX_CHECK(parse_ident("alse"));
+      out = V(false);
+      return {};
     case '"': {
       std::string s;
       VX_CHECK(parse_string(s));
@@ -346,8 +381,12 @@ Status TextReader::parse_tree(BasicValue<kSorted>& out) {
   }
 }
 
-Status TextReader::parse_value(Value& out) { return parse_tree(out); }
-Status TextReader::parse_value(BufferedValue& out) { return parse_tree(out); }
+Status TextReader::parse_value(Value& out) {
+  return parse_tree(out);
+}
+Status TextReader::parse_value(BufferedValue& out) {
+  return parse_tree(out);
+}
 
 Status TextReader::parse_scalar(Value& out) {
   int c = peek_ws();
@@ -372,11 +411,19 @@ Error TextReader::invalid_type_here(std::string_view expecting) {
 Status TextReader::skip_scalar() {
   int c = peek_ws();
   switch (c) {
-    case -1: return error_peek("EOF while parsing a value");
-    case 'n': ++index_; return parse_ident("ull");
-    case 't': ++index_; return parse_ident("rue");
-    case 'f': ++index_; return parse_ident("alse");
-    case '"': return parse_string(scratch_);
+    case -1:
+      return error_peek("EOF while parsing a value");
+    case 'n':
+      ++index_;
+      return parse_ident("ull");
+    case 't':
+      ++index_;
+      return parse_ident("rue");
+    case 'f':
+      ++index_;
+      return parse_ident("alse");
+    case '"':
+      return parse_string(scratch_);
     default:
       if (c == '-' || is_digit(c)) {
         Value ignored;

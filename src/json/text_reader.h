@@ -31,7 +31,9 @@ class TextReader {
   // Skips whitespace (space, tab, line feed, carriage return) and returns the next byte,
   // or -1 at the end of the input.
   int peek_ws();
-  int peek() const { return index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : -1; }
+  int peek() const {
+    return index_ < text_.size() ? static_cast<unsigned char>(text_[index_]) : -1;
+  }
   void bump() { ++index_; }
   std::size_t index() const { return index_; }
 

@@ -1,8 +1,8 @@
 #include "json/timestamp.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 namespace veltraxin::json {
@@ -22,7 +22,9 @@ struct ScanError {
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string_view trim_start(std::string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -163,10 +165,10 @@ Result<Timestamp> parse_rfc3339(std::string_view text) {
   DateScanner scan(text);
   std::int64_t year, month, day, hour, minute, second, nanos, offset;
   bool scanned = scan.year(year) && scan.literal('-') && scan.field(2, 1, 12, month) &&
-                 scan.literal('-') && scan.field(2, 1, 31, day) &&
-                 scan.date_time_separator() && scan.field(2, 0, 23, hour) &&
-                 scan.literal(':') && scan.field(2, 0, 59, minute) && scan.literal(':') &&
-                 scan.field(2, 0, 60, second) && scan.fraction(nanos) && scan.offset(offset);
+                 scan.literal('-') && scan.field(2, 1, 31, day) && scan.date_time_separator() &&
+                 scan.field(2, 0, 23, hour) && scan.literal(':') && scan.field(2, 0, 59, minute) &&
+                 scan.literal(':') && scan.field(2, 0, 60, second) && scan.fraction(nanos) &&
+                 scan.offset(offset);
   if (!scanned) return Error{std::string(scan.error().message)};
   if (!trim_start(scan.rest()).empty()) return Error{std::string(kTooLong)};
 

@@ -19,12 +19,18 @@ Result<Tree> parse_document(std::string_view text) {
 
 Value to_sorted(const BufferedValue& v) {
   switch (v.type()) {
-    case Type::Null: return Value();
-    case Type::Bool: return Value(v.as_bool());
-    case Type::U64: return Value(v.as_u64());
-    case Type::I64: return Value(v.as_i64());
-    case Type::F64: return Value(v.as_f64());
-    case Type::String: return Value(v.as_string());
+    case Type::Null:
+      return Value();
+    case Type::Bool:
+      return Value(v.as_bool());
+    case Type::U64:
+      return Value(v.as_u64());
+    case Type::I64:
+      return Value(v.as_i64());
+    case Type::F64:
+      return Value(v.as_f64());
+    case Type::String:
+      return Value(v.as_string());
     case Type::Array: {
       Value::Array elements;
       elements.reserve(v.as_array().size());
@@ -43,12 +49,18 @@ Value to_sorted(const BufferedValue& v) {
 
 BufferedValue to_buffered(const Value& v) {
   switch (v.type()) {
-    case Type::Null: return BufferedValue();
-    case Type::Bool: return BufferedValue(v.as_bool());
-    case Type::U64: return BufferedValue(v.as_u64());
-    case Type::I64: return BufferedValue(v.as_i64());
-    case Type::F64: return BufferedValue(v.as_f64());
-    case Type::String: return BufferedValue(v.as_string());
+    case Type::Null:
+      return BufferedValue();
+    case Type::Bool:
+      return BufferedValue(v.as_bool());
+    case Type::U64:
+      return BufferedValue(v.as_u64());
+    case Type::I64:
+      return BufferedValue(v.as_i64());
+    case Type::F64:
+      return BufferedValue(v.as_f64());
+    case Type::String:
+      return BufferedValue(v.as_string());
     case Type::Array: {
       BufferedValue::Array elements;
       elements.reserve(v.as_array().size());
@@ -65,7 +77,9 @@ BufferedValue to_buffered(const Value& v) {
   return BufferedValue();
 }
 
-Result<Value> parse(std::string_view text) { return parse_document<Value>(text); }
+Result<Value> parse(std::string_view text) {
+  return parse_document<Value>(text);
+}
 Result<BufferedValue> parse_buffered(std::string_view text) {
   return parse_document<BufferedValue>(text);
 }

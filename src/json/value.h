@@ -46,8 +46,8 @@ class BasicValue {
   BasicValue(std::nullptr_t) noexcept {}
   BasicValue(bool b) noexcept : data_(b) {}
   template <std::integral I>
-    requires(!std::is_same_v<I, bool>)
-  BasicValue(I i) noexcept {
+  requires(!std::is_same_v<I, bool>) BasicValue(I i)
+  noexcept {
     if constexpr (std::is_signed_v<I>) {
       if (i < 0) {
         data_ = static_cast<std::int64_t>(i);
@@ -89,9 +89,12 @@ class BasicValue {
   // Any number as a double (integers converted).
   double as_number() const {
     switch (type()) {
-      case Type::U64: return static_cast<double>(as_u64());
-      case Type::I64: return static_cast<double>(as_i64());
-      default: return as_f64();
+      case Type::U64:
+        return static_cast<double>(as_u64());
+      case Type::I64:
+        return static_cast<double>(as_i64());
+      default:
+        return as_f64();
     }
   }
   const std::string& as_string() const { return std::get<std::string>(data_); }
@@ -121,7 +124,8 @@ class BasicValue {
   }
 
   // Sets a member (a null value becomes an empty object first). Sorted: inserts in key
-  // order or replaces the value of an equal key. Buffered: appends.
+  // order or replaces the value of an equal key, O(members); for a large object build an
+  // Object and construct the value from it once. Buffered: appends.
   BasicValue& set(std::string key, BasicValue value) {
     if (is_null()) data_ = Object{};
     Object& o = as_object();

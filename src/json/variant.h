@@ -70,7 +70,8 @@ struct VariantParts {
                          : false) ||
              ...);
       return st;
-    }(std::make_index_sequence<kCount>{});
+    }
+    (std::make_index_sequence<kCount>{});
   }
 
   template <class A>
@@ -86,7 +87,7 @@ struct ExternalVariantKind {
 
   template <bool S>
   static Status read(const BasicValue<S>& v, V& out) {
-    std::size_t index;
+    std::size_t index = 0;
     if (v.is_string()) {
       VX_CHECK(Parts::index_of(v.as_string(), index));
       return Parts::with_alternative(out, index, [](auto kind, auto&) -> Status {
@@ -106,8 +107,10 @@ struct ExternalVariantKind {
         if (!S && content.is_object() && content.as_object().empty()) return {};
         return Error{invalid_type(describe(content), "unit")};
       } else {
-        if (content.is_object()) return K::template read_members<S>(content.as_object(), alternative);
-        if (!S && content.is_array()) return K::template read_elements<S>(content.as_array(), alternative);
+        if (content.is_object())
+          return K::template read_members<S>(content.as_object(), alternative);
+        if (!S && content.is_array())
+          return K::template read_elements<S>(content.as_array(), alternative);
         return Error{invalid_type(describe(content), "struct variant")};
       }
     });
@@ -116,7 +119,7 @@ struct ExternalVariantKind {
   static Status read(TextReader& r, V& out) {
     int c = r.peek_ws();
     std::string name;
-    std::size_t index;
+    std::size_t index = 0;
     if (c == '"') {
       VX_CHECK(r.parse_string(name));
       Status st = Parts::index_of(name, index);
@@ -218,7 +221,7 @@ struct InternalVariantKind {
     }
     if (!tag) return Error{missing_field(Form::tag)};
     if (!tag->is_string()) return Error{invalid_type(describe(*tag), "variant identifier")};
-    std::size_t index;
+    std::size_t index = 0;
     VX_CHECK(Parts::index_of(tag->as_string(), index));
     return read_fields(rest, index, out);
   }
@@ -288,11 +291,13 @@ struct InternalVariantKind {
 };
 
 template <class V>
-concept InternallyTagged = DataEnumeration<V> && requires { VariantForm<V>::tag; };
+concept InternallyTagged = DataEnumeration<V> && requires {
+  VariantForm<V>::tag;
+};
 
 template <DataEnumeration V>
-  requires(!InternallyTagged<V>)
-struct Kind<V> : ExternalVariantKind<V> {};
+requires(!InternallyTagged<V>) struct Kind<V> : ExternalVariantKind<V> {
+};
 
 template <InternallyTagged V>
 struct Kind<V> : InternalVariantKind<V> {};

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace veltraxin::json {
 
@@ -14,17 +13,31 @@ constexpr char kShortEscape[0x20] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0,   0,   0,   0, 0,   0,   0, 0,
 };
 
-bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+bool needs_escape(unsigned char c) {
+  return c < 0x20 || c == '"' || c == '\\';
+}
 
 template <bool kSorted>
 void write_tree(std::string& out, const BasicValue<kSorted>& v) {
   switch (v.type()) {
-    case Type::Null: out += "null"; return;
-    case Type::Bool: out += v.as_bool() ? "true" : "false"; return;
-    case Type::U64: write_u64(out, v.as_u64()); return;
-    case Type::I64: write_i64(out, v.as_i64()); return;
-    case Type::F64: write_f64(out, v.as_f64()); return;
-    case Type::String: write_string(out, v.as_string()); return;
+    case Type::Null:
+      out += "null";
+      return;
+    case Type::Bool:
+      out += v.as_bool() ? "true" : "false";
+      return;
+    case Type::U64:
+      write_u64(out, v.as_u64());
+      return;
+    case Type::I64:
+      write_i64(out, v.as_i64());
+      return;
+    case Type::F64:
+      write_f64(out, v.as_f64());
+      return;
+    case Type::String:
+      write_string(out, v.as_string());
+      return;
     case Type::Array: {
       out += '[';
       bool first = true;
@@ -95,58 +108,64 @@ void write_f64(std::string& out, double v) {
     out += "null";
     return;
   }
-  out += format_float(v);
+  if (std::signbit(v)) out += '-';
+  if (v == 0) {
+    out += "0.0";
+    return;
+  }
+  // Scientific form gives the shortest round-trip digits as d[.ddd]e±xx.
+  char sci[40];
+  auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific);
+  char digits[24];
+  std::size_t n = 0;
+  const char* p = sci;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits[n++] = *p;
+  int exponent = 0;
+  std::from_chars(p[1] == '+' ? p + 2 : p + 1, r.ptr, exponent);
+
+  char buf[48];
+  std::size_t len = 0;
+  auto put = [&](char c) { buf[len++] = c; };
+  if (exponent >= -5 && exponent <= 15) {
+    if (exponent >= 0) {
+      auto int_len = static_cast<std::size_t>(exponent) + 1;
+      for (std::size_t i = 0; i < int_len; ++i) put(i < n ? digits[i] : '0');
+      put('.');
+      if (n <= int_len) put('0');
+      for (std::size_t i = int_len; i < n; ++i) put(digits[i]);
+    } else {
+      put('0');
+      put('.');
+      for (int i = -1; i > exponent; --i) put('0');
+      for (std::size_t i = 0; i < n; ++i) put(digits[i]);
+    }
+  } else {
+    put(digits[0]);
+    if (n > 1) {
+      put('.');
+      for (std::size_t i = 1; i < n; ++i) put(digits[i]);
+    }
+    put('e');
+    put(exponent < 0 ? '-' : '+');
+    auto e = std::to_chars(buf + len, buf + sizeof buf, exponent < 0 ? -exponent : exponent);
+    len = static_cast<std::size_t>(e.ptr - buf);
+  }
+  out.append(buf, len);
 }
 
 std::string format_float(double v) {
   std::string out;
-  if (std::signbit(v)) out += '-';
-  if (v == 0) {
-    out += "0.0";
-    return out;
-  }
-  // Scientific form gives the shortest round-trip digits as d[.ddd]e±xx.
-  char buf[40];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-  std::size_t e_pos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e_pos))
-    if (c != '.') digits += c;
-  int exponent = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
-
-  if (exponent >= -5 && exponent <= 15) {
-    if (exponent >= 0) {
-      auto int_len = static_cast<std::size_t>(exponent) + 1;
-      if (digits.size() <= int_len) {
-        out += digits;
-        out.append(int_len - digits.size(), '0');
-        out += ".0";
-      } else {
-        out.append(digits, 0, int_len);
-        out += '.';
-        out.append(digits, int_len);
-      }
-    } else {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += digits;
-    }
-    return out;
-  }
-  out += digits[0];
-  if (digits.size() > 1) {
-    out += '.';
-    out.append(digits, 1);
-  }
-  out += 'e';
-  out += exponent < 0 ? '-' : '+';
-  out += std::to_string(std::abs(exponent));
+  write_f64(out, v);
   return out;
 }
 
-void write_value(std::string& out, const Value& v) { write_tree(out, v); }
-void write_value(std::string& out, const BufferedValue& v) { write_tree(out, v); }
+void write_value(std::string& out, const Value& v) {
+  write_tree(out, v);
+}
+void write_value(std::string& out, const BufferedValue& v) {
+  write_tree(out, v);
+}
 
 std::string to_text(const Value& v) {
   std::string out;

@@ -20,9 +20,9 @@ void write_i64(std::string& out, std::int64_t v);
 // Appends a finite double in the number format (format_float), a non-finite one as null.
 void write_f64(std::string& out, double v);
 
-// The number format of a finite double: the shortest digits that read back as the same
-// double; plain notation with at least one fractional digit when the value is zero or
-// its first significant digit stands at a decimal exponent from -5 to 15 (3.0, 0.00001,
+// The number format of a finite double (a non-finite one gives "null"): the shortest digits that
+// read back as the same double; plain notation with at least one fractional digit when the value is
+// zero or its first significant digit stands at a decimal exponent from -5 to 15 (3.0, 0.00001,
 // 1000000000000000.0), otherwise d[.ddd]e±x (1e+16, 1.5e-7, 1e-6).
 std::string format_float(double v);
 

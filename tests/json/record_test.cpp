@@ -178,7 +178,8 @@ TEST(RecordEngine, IcmInputEdgeCases) {
        "invalid type: boolean `true`, expected f64"},
       {"5", "invalid type: integer `5`, expected struct IcmInput at line 1 column 1",
        "invalid type: integer `5`, expected struct IcmInput"},
-      {"", "EOF while parsing a value at line 1 column 0", "parse: EOF while parsing a value at line 1 column 0"},
+      {"", "EOF while parsing a value at line 1 column 0",
+       "parse: EOF while parsing a value at line 1 column 0"},
       {"  \n ", "EOF while parsing a value at line 2 column 1",
        "parse: EOF while parsing a value at line 2 column 1"},
       {"[[1],[2]] \n\t", "ok", "ok"},
@@ -228,7 +229,8 @@ TEST(RecordEngine, ValueKindsAndRanges) {
        "unknown variant `Fold`, expected one of `Preflop`, `Flop`, `Turn`, `River` at line 1 "
        "column 46",
        "unknown variant `Fold`, expected one of `Preflop`, `Flop`, `Turn`, `River`"},
-      {R"(["a",1,null])", "invalid length 6, expected struct Sample with 7 elements at line 1 column 12",
+      {R"(["a",1,null])",
+       "invalid length 6, expected struct Sample with 7 elements at line 1 column 12",
        "invalid length 6, expected struct Sample with 7 elements"},
       {R"(["a",1])", "invalid length 2, expected struct Sample with 7 elements at line 1 column 7",
        "invalid length 2, expected struct Sample with 7 elements"},
@@ -273,10 +275,12 @@ TEST(RecordEngine, DefaultsAndOptionals) {
 
 TEST(RecordEngine, WritesDeclarationOrderAndBuildsSortedValues) {
   Sample s{"x", 3, std::nullopt, {"a", "b"}, "m", Street::Turn, 5};
-  EXPECT_EQ(json::to_text(s),
-            R"({"name":"x","count":3,"weight":null,"tags":["a","b"],"mode":"m","street":"Turn","size":5})");
-  EXPECT_EQ(json::to_text(json::to_value(s)),
-            R"({"count":3,"mode":"m","name":"x","size":5,"street":"Turn","tags":["a","b"],"weight":null})");
+  EXPECT_EQ(
+      json::to_text(s),
+      R"({"name":"x","count":3,"weight":null,"tags":["a","b"],"mode":"m","street":"Turn","size":5})");
+  EXPECT_EQ(
+      json::to_text(json::to_value(s)),
+      R"({"count":3,"mode":"m","name":"x","size":5,"street":"Turn","tags":["a","b"],"weight":null})");
   s.weight = 5;
   EXPECT_NE(json::to_text(json::to_value(s)).find("\"weight\":5.0"), std::string::npos);
   auto back = json::from_text<Sample>(json::to_text(s));
@@ -290,10 +294,12 @@ TEST(RecordEngine, NestedRecordsMapsAndOmittedKeys) {
   n.icm.stacks = {1.5};
   n.levels = {{"small_blind", 1}, {"big_blind", 2}, {"Ante", 0}, {"_x", 3}};
   n.ev = {{"b", 0.5}, {"a", -1}, {"c", 1e16}};
-  EXPECT_EQ(json::to_text(n),
-            R"({"icm":{"stacks":[1.5],"payouts":[]},"levels":{"Ante":0,"_x":3,"big_blind":2,"small_blind":1},"ev":{"a":-1.0,"b":0.5,"c":1e+16}})");
-  EXPECT_EQ(json::to_text(json::to_value(n)),
-            R"({"ev":{"a":-1.0,"b":0.5,"c":1e+16},"icm":{"payouts":[],"stacks":[1.5]},"levels":{"Ante":0,"_x":3,"big_blind":2,"small_blind":1}})");
+  EXPECT_EQ(
+      json::to_text(n),
+      R"({"icm":{"stacks":[1.5],"payouts":[]},"levels":{"Ante":0,"_x":3,"big_blind":2,"small_blind":1},"ev":{"a":-1.0,"b":0.5,"c":1e+16}})");
+  EXPECT_EQ(
+      json::to_text(json::to_value(n)),
+      R"({"ev":{"a":-1.0,"b":0.5,"c":1e+16},"icm":{"payouts":[],"stacks":[1.5]},"levels":{"Ante":0,"_x":3,"big_blind":2,"small_blind":1}})");
   n.street = Street::River;
   auto back = json::from_text<Nested>(json::to_text(n));
   ASSERT_TRUE(back.ok()) << back.error().message;
@@ -401,6 +407,147 @@ TEST(RecordEngine, ArgumentWrapperTexts) {
             "invalid args `config` for command `start_solve`: missing field `tree`");
   EXPECT_EQ(json::missing_required_key("start_solve", "config"),
             "command start_solve missing required key config");
+}
+
+}  // namespace
+}  // namespace veltraxin
+
+namespace veltraxin {
+
+// A record that checks its values after a read.
+struct Blinds {
+  double small_blind = 0;
+  double big_blind = 0;
+};
+
+// A list that holds lists of itself: each level is one array.
+struct Nest {
+  std::vector<Nest> inner;
+};
+
+}  // namespace veltraxin
+
+namespace veltraxin::json {
+
+template <>
+struct RecordForm<Blinds> {
+  static constexpr std::string_view name = "Blinds";
+  static constexpr auto fields = std::make_tuple(required("small_blind", &Blinds::small_blind),
+                                                 required("big_blind", &Blinds::big_blind));
+  static Status check(const Blinds& b) {
+    if (b.big_blind < b.small_blind) return Error{"big blind below small blind"};
+    return {};
+  }
+};
+
+template <>
+struct Kind<Nest> {
+  using value_type = Nest;
+  using Inner = ListOf<Kind<Nest>>;
+  static Status read(const Value& v, Nest& out) { return Inner::read(v, out.inner); }
+  static Status read(TextReader& r, Nest& out) { return Inner::read(r, out.inner); }
+  static void write(std::string& out, const Nest& n) { Inner::write(out, n.inner); }
+  static Value to_value(const Nest& n) { return Inner::to_value(n.inner); }
+};
+
+}  // namespace veltraxin::json
+
+namespace veltraxin {
+namespace {
+
+TEST(RecordEngine, RecordChecksRunAfterTheRead) {
+  EXPECT_EQ(text_outcome<Blinds>(R"({"small_blind":2,"big_blind":1})"),
+            "big blind below small blind at line 1 column 31");
+  EXPECT_EQ(value_outcome<Blinds>(R"([2,1])"), "big blind below small blind");
+  EXPECT_EQ(text_outcome<Blinds>(R"({"small_blind":1,"big_blind":2})"), "ok");
+}
+
+TEST(RecordEngine, NumbersRoundTripWithTheirKind) {
+  // An integer read into a number field is written back as a float.
+  auto b = json::from_text<Blinds>(R"({"small_blind":5,"big_blind":1e16})");
+  ASSERT_TRUE(b.ok());
+  EXPECT_EQ(json::to_text(*b), R"({"small_blind":5.0,"big_blind":1e+16})");
+  // A non-finite number is written as null, and null is no number when read back.
+  Blinds nan{std::nan(""), 1};
+  EXPECT_EQ(json::to_text(nan), R"({"small_blind":null,"big_blind":1.0})");
+  EXPECT_EQ(json::to_text(json::to_value(nan)), R"({"big_blind":1.0,"small_blind":null})");
+  EXPECT_EQ(text_outcome<Blinds>(json::to_text(nan)),
+            "invalid type: null, expected f64 at line 1 column 19");
+  // An optional number reads the same null as none.
+  auto weight = json::from_text<std::optional<double>>("null");
+  ASSERT_TRUE(weight.ok());
+  EXPECT_FALSE(weight->has_value());
+}
+
+TEST(RecordEngine, IntegerKindsHoldTheirWidth) {
+  const struct {
+    std::string_view text;
+    std::string_view u8, i32, i64, u64;
+  } cases[] = {
+      {"255", "ok", "ok", "ok", "ok"},
+      {"256", "invalid value: integer `256`, expected u8", "ok", "ok", "ok"},
+      {"-1", "invalid value: integer `-1`, expected u8", "ok", "ok",
+       "invalid value: integer `-1`, expected u64"},
+      {"2147483648", "invalid value: integer `2147483648`, expected u8",
+       "invalid value: integer `2147483648`, expected i32", "ok", "ok"},
+      {"-2147483649", "invalid value: integer `-2147483649`, expected u8",
+       "invalid value: integer `-2147483649`, expected i32", "ok",
+       "invalid value: integer `-2147483649`, expected u64"},
+      {"9223372036854775808", "invalid value: integer `9223372036854775808`, expected u8",
+       "invalid value: integer `9223372036854775808`, expected i32",
+       "invalid value: integer `9223372036854775808`, expected i64", "ok"},
+      {"18446744073709551616", "invalid type: floating point `1.8446744073709552e+19`, expected u8",
+       "invalid type: floating point `1.8446744073709552e+19`, expected i32",
+       "invalid type: floating point `1.8446744073709552e+19`, expected i64",
+       "invalid type: floating point `1.8446744073709552e+19`, expected u64"},
+      {"2.0", "invalid type: floating point `2.0`, expected u8",
+       "invalid type: floating point `2.0`, expected i32",
+       "invalid type: floating point `2.0`, expected i64",
+       "invalid type: floating point `2.0`, expected u64"},
+      {"\"7\"", R"(invalid type: string "7", expected u8)",
+       R"(invalid type: string "7", expected i32)", R"(invalid type: string "7", expected i64)",
+       R"(invalid type: string "7", expected u64)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(value_outcome<std::uint8_t>(c.text), c.u8);
+    EXPECT_EQ(value_outcome<std::int32_t>(c.text), c.i32);
+    EXPECT_EQ(value_outcome<std::int64_t>(c.text), c.i64);
+    EXPECT_EQ(value_outcome<std::uint64_t>(c.text), c.u64);
+  }
+  // The machine-word kind has a name of its own.
+  EXPECT_EQ((buffered_outcome<std::uint64_t>("3.0")),
+            "invalid type: floating point `3.0`, expected u64");
+  auto size = json::from_buffered<std::size_t, json::Usize>(*json::parse_buffered("3.0"));
+  EXPECT_EQ(size.error().message, "invalid type: floating point `3.0`, expected usize");
+  size = json::from_buffered<std::size_t, json::Usize>(*json::parse_buffered("-3"));
+  EXPECT_EQ(size.error().message, "invalid value: integer `-3`, expected usize");
+}
+
+TEST(RecordEngine, ListsNestTo127LevelsThrough127Brackets) {
+  auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+  };
+  auto read = json::from_text<Nest>(nested(127));
+  ASSERT_TRUE(read.ok()) << read.error().message;
+  EXPECT_EQ(json::to_text(*read), nested(127));
+  EXPECT_EQ(json::from_text<Nest>(nested(128)).error().message,
+            "recursion limit exceeded at line 1 column 128");
+}
+
+TEST(RecordEngine, ListReservationsAreCapped) {
+  EXPECT_EQ(json::cautious_reserve<double>(10), 10u);
+  EXPECT_EQ(json::cautious_reserve<double>(std::size_t{1} << 40), 131072u);
+  EXPECT_EQ(json::cautious_reserve<std::uint32_t>(std::size_t{1} << 40), 262144u);
+}
+
+TEST(RecordEngine, BytesMustBeUtf8InsideStrings) {
+  EXPECT_EQ(json::from_bytes<std::string>("\"caf\xc3\xa9\"").value(), "caf\xc3\xa9");
+  EXPECT_EQ(json::from_bytes<std::string>("\"caf\xe9\"").error().message,
+            "invalid unicode code point at line 1 column 6");
+  EXPECT_EQ(text_outcome<IcmInput>("{\"\xff\":1}"),
+            "invalid unicode code point at line 1 column 4");
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ template <>
 struct RecordForm<InProgress> {
   static constexpr std::string_view name = "Progress::InProgress";
   static constexpr bool variant = true;
-  static constexpr auto fields = std::make_tuple(required("done", &InProgress::done),
-                                                 required("total", &InProgress::total));
+  static constexpr auto fields =
+      std::make_tuple(required("done", &InProgress::done), required("total", &InProgress::total));
 };
 template <>
 struct RecordForm<Failed> {
@@ -146,7 +146,8 @@ TEST(ExternallyTaggedVariants, EdgeCases) {
       {R"({"Fresh":{"iterations":5},"Skipped":null})", "expected value at line 1 column 25",
        "invalid value: map, expected map with a single key",
        "invalid value: map, expected map with a single key"},
-      {"7", "expected value at line 1 column 1", "invalid type: integer `7`, expected string or map",
+      {"7", "expected value at line 1 column 1",
+       "invalid type: integer `7`, expected string or map",
        "invalid type: integer `7`, expected string or map"},
   };
   for (const auto& c : cases) {
@@ -158,7 +159,8 @@ TEST(ExternallyTaggedVariants, EdgeCases) {
 }
 
 TEST(InternallyTaggedVariants, WriteTheTagFirstThenTheFields) {
-  EXPECT_EQ(json::to_text(Progress{InProgress{1, 2}}), R"({"kind":"InProgress","done":1,"total":2})");
+  EXPECT_EQ(json::to_text(Progress{InProgress{1, 2}}),
+            R"({"kind":"InProgress","done":1,"total":2})");
   EXPECT_EQ(json::to_text(Progress{Pending{}}), R"({"kind":"Pending"})");
   EXPECT_EQ(json::to_text(json::to_value(Progress{InProgress{1, 2}})),
             R"({"done":1,"kind":"InProgress","total":2})");
@@ -175,8 +177,8 @@ TEST(InternallyTaggedVariants, EdgeCases) {
       {R"({"kind":"Pending","extra":[1]})", "ok", "ok"},
       {R"({"done":1})", "missing field `kind` at line 1 column 10", "missing field `kind`"},
       {R"({"kind":"InProgress","done":1,"done":2,"total":3})", "duplicate field `done`", "ok"},
-      {R"({"kind":"InProgress","kind":"Failed"})",
-       "duplicate field `kind` at line 1 column 28", "missing field `error`"},
+      {R"({"kind":"InProgress","kind":"Failed"})", "duplicate field `kind` at line 1 column 28",
+       "missing field `error`"},
       {R"({"kind":"InProgress","total":2})", "missing field `done`", "missing field `done`"},
       {R"({"kind":"InProgress","total":2.0,"done":1})",
        "invalid type: floating point `2.0`, expected u32",
@@ -195,7 +197,9 @@ TEST(InternallyTaggedVariants, EdgeCases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(text_outcome<Progress>(c.input), c.text);
-    if (json::parse(c.input).ok()) EXPECT_EQ(value_outcome<Progress>(c.input), c.value);
+    if (json::parse(c.input).ok()) {
+      EXPECT_EQ(value_outcome<Progress>(c.input), c.value);
+    }
   }
 }
 
