@@ -1,5 +1,8 @@
 #include "support/app_fixture.h"
 
+#include "json/text_reader.h"
+#include "json/writer.h"
+
 #include <gtest/gtest.h>
 
 namespace veltraxin::app {
@@ -14,6 +17,8 @@ TEST(SolveCommands, SteeringBeforeAnySolveAnswersNotFound) {
   std::vector<Case> cases{
       {"pause_solve", "Solve not found or not running"},
       {"resume_solve", "Solve not found or not running"},
+      {"cancel_solve", "Solve not found or not running"},
+      {"get_solve_status", "Solve not found"},
   };
   for (const auto& c : cases) {
     Answer answer = fixture.call(c.command, R"({"solveId":"0f6c"})");
@@ -97,6 +102,118 @@ TEST(RangeCommands, RemoveBlockedCombosDropsCombosHoldingABoardCard) {
       "remove_blocked_combos",
       R"({"range":{"combos":{"KhAs":1.0,"QhQs":0.5,"bogus":1.0}},"boardCards":["As","xx"]})");
   EXPECT_EQ(answer.json, R"({"combos":{"QhQs":0.5}})");
+}
+
+}  // namespace
+}  // namespace veltraxin::app
+
+namespace veltraxin::app {
+namespace {
+
+// A flop spot, pot 100, stacks 1000, out of position to act.
+const std::string kSpot =
+    R"({"game":"NLHE","position1":"OOP","position2":"IP","stack_effective":1000,)"
+    R"("pot_initial":100,"small_blind":5,"big_blind":10,"ante":0,"dead_money":0,)"
+    R"("board":{"cards":[{"rank":14,"suit":3},{"rank":13,"suit":1},{"rank":7,"suit":2}],)"
+    R"("street":"Flop"},"prior_action_summary":"","first_to_act":"OOP"})";
+const std::string kRule = R"({"pot_fractions":[0.5],"allow_all_in":false,"max_raises":1})";
+const std::string kRanges = R"([{"combos":{"KhAs":1.0}},{"combos":{"QhQs":1.0}}])";
+
+class TreeCommands : public ::testing::Test {
+ protected:
+  // The tree built from the spot with the one-size rule, as JSON text.
+  std::string built_tree() {
+    Answer built = fixture.call(
+        "build_tree", R"({"spotConfig":)" + kSpot + R"(,"betSizeRules":[)" + kRule + "]}");
+    EXPECT_TRUE(built.ok) << built.error;
+    auto value = json::parse(built.json);
+    return json::to_text(*value->find("tree"));
+  }
+
+  testing::AppFixture fixture;
+};
+
+TEST_F(TreeCommands, ListAndSingleRuleArgumentsAreNotInterchangeable) {
+  EXPECT_TRUE(
+      fixture.call("build_tree", R"({"spotConfig":)" + kSpot + R"(,"betSizeRules":[]})").ok);
+  EXPECT_EQ(
+      fixture.call("build_tree", R"({"spotConfig":)" + kSpot + R"(,"betSizeRules":)" + kRule + "}")
+          .error,
+      "invalid args `betSizeRules` for command `build_tree`: invalid type: map, expected a "
+      "sequence");
+  std::string estimate = R"({"spot":)" + kSpot + R"(,"betRules":)";
+  EXPECT_TRUE(
+      fixture
+          .call("estimate_tree_complexity_cmd", estimate + kRule + R"(,"ranges":)" + kRanges + "}")
+          .ok);
+  Answer listed = fixture.call("estimate_tree_complexity_cmd",
+                               estimate + "[" + kRule + R"(],"ranges":)" + kRanges + "}");
+  EXPECT_EQ(
+      listed.error.rfind("invalid args `betRules` for command `estimate_tree_complexity_cmd`: ", 0),
+      0u)
+      << listed.error;
+  Answer one_range = fixture.call("estimate_tree_complexity_cmd",
+                                  estimate + kRule + R"(,"ranges":[{"combos":{}}]})");
+  EXPECT_EQ(one_range.error,
+            "invalid args `ranges` for command `estimate_tree_complexity_cmd`: invalid length 1, "
+            "expected an array of length 2");
+}
+
+TEST_F(TreeCommands, EditsAnswerTheWholeTreeAndLeaveItUnchangedWhenNothingMatches) {
+  std::string tree = built_tree();
+  std::string child =
+      R"({"id":"root:X","active_player":"IP","pot":100,"stacks":[1000,1000],"actions":[],)"
+      R"("children":{},"is_terminal":true,"terminal_kind":"Showdown","depth":1,"history":[]})";
+  std::string action = R"({"kind":"Check","amount":null,"pot_fraction":null})";
+
+  Answer missing_child = fixture.call(
+      "add_action", R"({"tree":)" + tree + R"(,"parentId":"root","action":)" + action + "}");
+  EXPECT_EQ(missing_child.error,
+            "invalid args `childNode` for command `add_action`: command add_action missing "
+            "required key childNode");
+
+  Answer unknown_parent =
+      fixture.call("add_action", R"({"tree":)" + tree + R"(,"parentId":"nowhere","action":)" +
+                                     action + R"(,"childNode":)" + child + "}");
+  ASSERT_TRUE(unknown_parent.ok) << unknown_parent.json;
+  EXPECT_EQ(*json::parse(unknown_parent.json), *json::parse(tree));
+
+  auto actions_at_root =
+      json::parse(tree)->find("nodes")->find("root")->find("actions")->as_array().size();
+  Answer past_the_end =
+      fixture.call("remove_action", R"({"tree":)" + tree + R"(,"parentId":"root","actionIdx":)" +
+                                        std::to_string(actions_at_root) + "}");
+  ASSERT_TRUE(past_the_end.ok) << past_the_end.error;
+  EXPECT_EQ(*json::parse(past_the_end.json), *json::parse(tree));
+
+  Answer removed =
+      fixture.call("remove_action", R"({"tree":)" + tree + R"(,"parentId":"root","actionIdx":0})");
+  ASSERT_TRUE(removed.ok) << removed.error;
+  EXPECT_EQ(
+      json::parse(removed.json)->find("nodes")->find("root")->find("actions")->as_array().size(),
+      actions_at_root - 1);
+
+  EXPECT_EQ(
+      fixture.call("remove_action", R"({"tree":)" + tree + R"(,"parentId":"root","actionIdx":-1})")
+          .error,
+      "invalid args `actionIdx` for command `remove_action`: invalid value: integer `-1`, "
+      "expected u64");
+}
+
+TEST_F(TreeCommands, ExportedTreeIsAJsonStringHoldingTheTreeText) {
+  std::string tree = built_tree();
+  Answer exported = fixture.call("export_tree_json", R"({"tree":)" + tree + "}");
+  ASSERT_TRUE(exported.ok) << exported.error;
+  auto text = json::parse(exported.json);
+  ASSERT_TRUE(text->is_string());
+  EXPECT_EQ(*json::parse(text->as_string()), *json::parse(tree));
+}
+
+TEST_F(TreeCommands, ValidateSpotReportsInItsValueAndSprUsesThePotAsSent) {
+  EXPECT_EQ(fixture.call("validate_spot", R"({"config":)" + kSpot + "}").json,
+            R"({"valid":true,"errors":[],"spr":10.0})");
+  EXPECT_EQ(fixture.call("compute_spr", R"({"stackEffective":18446744073709551615,"pot":1})").json,
+            "1.8446744073709552e+19");
 }
 
 }  // namespace
