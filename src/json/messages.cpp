@@ -129,8 +129,9 @@ std::string duplicate_field(std::string_view key) {
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
   std::string out = "unknown variant `";
-  out.append(name).append("`, expected ");
-  if (names.empty()) return out.append("nothing"), out;
+  out.append(name);
+  if (names.empty()) return out.append("`, there are no variants"), out;
+  out.append("`, expected ");
   if (names.size() == 1) return out.append("`").append(names[0]).append("`"), out;
   if (names.size() == 2) {
     out.append("`").append(names[0]).append("` or `").append(names[1]).append("`");
