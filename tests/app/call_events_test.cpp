@@ -1,0 +1,52 @@
+#include "app/call_events.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace veltraxin::app {
+namespace {
+
+std::string contents(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
+  return text;
+}
+
+const std::string kProgress =
+    R"J({"elapsed_ms":1500,"exploitability":12.5,"exploitability_label":"Exploitability (mBB/hand)","iteration":50,"max_iterations":200,"phase":"solving"})J";
+const std::string kComplete =
+    R"J({"cancelled":false,"elapsed_ms":4200,"exploitability":3.25,"exploitability_label":"Exploitability (mBB/hand)","extended_quality":"Study","iteration":200,"library_record_id":"rec-1","solve_id":"s-1"})J";
+
+TEST(CallEvents, EachEventIsOneJsonLineOnTheEventStream) {
+  std::FILE* events = std::tmpfile();
+  CallEventPrinter printer(events, nullptr, /*progress_bar=*/false);
+  ASSERT_TRUE(printer.emit("solve-progress", kProgress).ok());
+  ASSERT_TRUE(printer.emit("hh-capture-new-hand", R"({"id":"h"})").ok());
+  EXPECT_EQ(contents(events), R"({"event":"solve-progress","payload":)" + kProgress + "}\n" +
+                                  R"({"event":"hh-capture-new-hand","payload":{"id":"h"}})" + "\n");
+  std::fclose(events);
+}
+
+TEST(CallEvents, WaitingOnATerminalDrawsProgressAndSummarisesTheSolve) {
+  std::FILE* events = std::tmpfile();
+  std::FILE* results = std::tmpfile();
+  CallEventPrinter printer(events, results, /*progress_bar=*/true);
+  ASSERT_TRUE(printer.emit("solve-progress", kProgress).ok());
+  ASSERT_TRUE(printer.emit("solve-complete", kComplete).ok());
+  std::string drawn = contents(events);
+  EXPECT_NE(drawn.find("\r[#######"), std::string::npos) << drawn;  // a quarter of 30
+  EXPECT_NE(drawn.find("50/200"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("12.500"), std::string::npos) << drawn;
+  EXPECT_NE(drawn.find("Solve s-1: 200 iterations, Exploitability (mBB/hand) 3.250, quality Study, "
+                       "4.2s, library record rec-1\n"),
+            std::string::npos)
+      << drawn;
+  EXPECT_EQ(contents(results), kComplete + "\n");
+  std::fclose(events);
+  std::fclose(results);
+}
+
+}  // namespace
+}  // namespace veltraxin::app
