@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
                  "Stay until the solves and analyses the command started have finished");
 
   CLI11_PARSE(cli, argc, argv);
-  if (serve->parsed()) veltraxin::app::exit_process(veltraxin::app::run_serve(port));
-  if (call->parsed()) veltraxin::app::exit_process(veltraxin::app::run_call(call_options));
+  if (serve->parsed()) veltraxin::app::run_serve(port);
+  if (call->parsed()) veltraxin::app::run_call(call_options);
   std::cout << "veltraxin " << VELTRAXIN_VERSION << "\n";
   return 0;
 }

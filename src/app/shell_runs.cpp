@@ -64,7 +64,7 @@ Answer invoke_and_wait(CommandHandler& handler, const std::string& name, CallPay
   std::_Exit(status);
 }
 
-int run_call(const CallOptions& options) {
+[[noreturn]] void run_call(const CallOptions& options) {
   init_logging(log_settings_from_environment());
   StartupHooks hooks = default_startup_hooks();
   SharedState state = start_up(hooks);
@@ -78,21 +78,21 @@ int run_call(const CallOptions& options) {
   auto arguments = read_arguments(options.arguments);
   if (!arguments) {
     fmt::print(stderr, "{}\n", arguments.error().message);
-    return 1;
+    exit_process(1);
   }
   Answer answer =
       invoke_and_wait(table, options.command, CallPayload{false, std::move(*arguments)});
   if (!answer.ok) {
     fmt::print(stderr, "{}\n", answer.error);
-    return 1;
+    exit_process(1);
   }
   fmt::print(stdout, "{}\n", answer.json);
   std::fflush(stdout);
   if (options.wait) app.workers()->wait_idle();
-  return 0;
+  exit_process(0);
 }
 
-int run_serve(std::uint16_t port) {
+[[noreturn]] void run_serve(std::uint16_t port) {
   // Blocked before any thread exists, so every thread inherits the mask and
   // the two signals arrive only at the sigwait below.
   sigset_t stop_signals;
@@ -108,7 +108,7 @@ int run_serve(std::uint16_t port) {
   auto context = generate_context_on_large_stack();
   if (!context) {
     VX_ERROR(kTarget, "{}", context.error().message);
-    return 1;
+    exit_process(1);
   }
   auto hub = std::make_shared<EventHub>();
   AppHandle app(hub, std::make_shared<WorkerThreads>());
@@ -119,18 +119,18 @@ int run_serve(std::uint16_t port) {
   if (!token || !folder) {
     VX_ERROR(kTarget, "error while running Veltraxin: {}",
              !token ? token.error().message : folder.error().message);
-    return 1;
+    exit_process(1);
   }
   HttpServer server(table, hub, std::move(*context), *token);
   auto bound = server.bind(port);
   if (!bound) {
     VX_ERROR(kTarget, "error while running Veltraxin: {}", bound.error().message);
-    return 1;
+    exit_process(1);
   }
   std::filesystem::path access_file = *folder / "serve-access.json";
   if (auto written = write_access_file(access_file, *bound, *token); !written) {
     VX_ERROR(kTarget, "error while running Veltraxin: {}", written.error().message);
-    return 1;
+    exit_process(1);
   }
   fmt::print(stdout, "Listening on http://127.0.0.1:{}\nAccess file: {}\n", *bound,
              access_file.string());
@@ -150,7 +150,7 @@ int run_serve(std::uint16_t port) {
   listener.join();
   std::error_code ignored;
   std::filesystem::remove(access_file, ignored);
-  return 0;
+  exit_process(0);
 }
 
 }  // namespace veltraxin::app

@@ -14,11 +14,14 @@ struct CallOptions {
   bool wait = false;
 };
 
-// `veltraxin call`: start-up, one command, its answer. Returns the exit status.
-int run_call(const CallOptions& options);
+// `veltraxin call`: start-up, one command, its answer; ends the process with
+// status 0 or 1.
+[[noreturn]] void run_call(const CallOptions& options);
 
 // `veltraxin serve`: start-up, then HTTP on 127.0.0.1 until SIGINT or SIGTERM.
-int run_serve(std::uint16_t port);
+// Ends the process; the shared objects are never torn down under a worker
+// that may still use them.
+[[noreturn]] void run_serve(std::uint16_t port);
 
 // Ends the process after flushing the log and the standard streams, without
 // running static destructors: worker threads still busy (a solve started by a
