@@ -12,9 +12,6 @@
 namespace veltraxin::solver::engine {
 namespace {
 
-// Regret matching of a node's rows goes to the pool above this many rows.
-constexpr uint64_t kParallelRowThreshold = 512;
-
 // The child of edge e: where its reach goes and where its values come back.
 struct ChildSlot {
   float* reach[2] = {nullptr, nullptr};
@@ -118,21 +115,57 @@ void traverse_chance_node(EngineTables& t, uint64_t n) {
   }
 }
 
-void compute_row_strategies(EngineTables& t, uint64_t n, uint32_t actions, uint64_t rows) {
-  const uint64_t base = t.tables.node_offsets[n];
-  const float* regrets = t.tables.regrets.data() + base;
-  float* strategy = t.row_strategy.data() + base;
-  auto rows_body = [&](uint64_t begin, uint64_t end) {
-    for (uint64_t r = begin; r < end; ++r) {
-      regret_matching_row(regrets + r * actions, actions, strategy + r * actions);
+// The rows of one decision node after its children returned.
+struct RowUpdate {
+  double* own_values;
+  const float* own_reach;
+  float* strategy;  // the strategy played; becomes the next one
+  float* regrets;
+  float* sums;
+  float* current;
+  const double* const* action_values;  // per action, the child's values (null: 0)
+  double* q;
+  uint32_t actions;
+  uint64_t rows;
+};
+
+// Every row learns, also one its own strategy stopped from reaching this
+// node: its regrets follow its counterfactual values (which weigh only the
+// opponent's reach), while its strategy sums grow by its own reach. The
+// regret matching of the updated regrets is both the strategy shown now and
+// the one played at the next visit.
+template <uint8_t Rule>
+void update_rows(const RowUpdate& u, const UpdateFactors& f) {
+  const uint32_t actions = u.actions;
+  for (uint64_t r = 0; r < u.rows; ++r) {
+    const uint64_t row = r * actions;
+    float* sigma = u.strategy + row;
+    float* regrets = u.regrets + row;
+    float* sums = u.sums + row;
+    double node_value = 0.0;
+    for (uint32_t a = 0; a < actions; ++a) {
+      u.q[a] = u.action_values[a] ? u.action_values[a][r] : 0.0;
+      node_value += static_cast<double>(sigma[a]) * u.q[a];
     }
-  };
-  if (rows > kParallelRowThreshold) {
-    tbb::parallel_for(
-        tbb::blocked_range<uint64_t>(0, rows),
-        [&](const tbb::blocked_range<uint64_t>& range) { rows_body(range.begin(), range.end()); });
-  } else {
-    rows_body(0, rows);
+    u.own_values[r] = node_value;
+    const float v = static_cast<float>(node_value);
+    const float reach = u.own_reach[r];
+    for (uint32_t k = 0; k < actions; ++k) {
+      const float gain = static_cast<float>(u.q[k]) - v;
+      const float played = sigma[k] * reach;
+      if constexpr (Rule == kCfrPlus) {
+        regrets[k] = std::max(regrets[k] + gain, 0.0f);
+        sums[k] = sums[k] + played;
+      } else if constexpr (Rule == kDcfr) {
+        regrets[k] = std::max(regrets[k] * f.regret_decay + gain, 0.0f);
+        sums[k] = played + sums[k] * f.strategy_decay;
+      } else {
+        regrets[k] = std::max(regrets[k] + gain, 0.0f);
+        sums[k] = sums[k] + played * f.linear_weight;
+      }
+    }
+    regret_matching_row(regrets, actions, sigma);
+    std::copy(sigma, sigma + actions, u.current + row);
   }
 }
 
@@ -160,7 +193,8 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
     throw InvariantError("node tables do not match node " + t.node_ids[n]);
   }
 
-  compute_row_strategies(t, n, actions, rows);
+  // The strategy played here is regret matching on the regrets as they stand;
+  // the node's last update left it in row_strategy.
   const float* own_reach = t.reach(acting, n);
   const float* opp_reach = t.reach(opp, n);
   const float* strategy = t.row_strategy.data() + base;
@@ -207,28 +241,27 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
   }
 
   const UpdateFactors factors = update_factors(t.settings, t.iteration + 1);
-  double* own_out = t.values(acting, n);
-  float* regrets = t.tables.regrets.data() + base;
-  float* sums = t.tables.strategy_sums.data() + base;
-  // Every row learns, also one its own strategy stopped from reaching this
-  // node: its regrets follow its counterfactual values (which weigh only the
-  // opponent's reach), while its strategy sums grow by its own reach.
-  for (uint64_t r = 0; r < rows; ++r) {
-    const float reach = own_reach[r];
-    const float* sigma = strategy + r * actions;
-    double node_value = 0.0;
-    for (uint32_t a = 0; a < actions; ++a) {
-      scratch.q[a] = scratch.action_values[a] ? scratch.action_values[a][r] : 0.0;
-      node_value += static_cast<double>(sigma[a]) * scratch.q[a];
-    }
-    own_out[r] = node_value;
-    update_row(factors, scratch.q.data(), sigma, reach, node_value, actions, regrets + r * actions,
-               sums + r * actions);
-  }
-
-  float* current = t.tables.current_strategy.data() + base;
-  for (uint64_t r = 0; r < rows; ++r) {
-    regret_matching_row(regrets + r * actions, actions, current + r * actions);
+  RowUpdate update{t.values(acting, n),
+                   own_reach,
+                   t.row_strategy.data() + base,
+                   t.tables.regrets.data() + base,
+                   t.tables.strategy_sums.data() + base,
+                   t.tables.current_strategy.data() + base,
+                   scratch.action_values.data(),
+                   scratch.q.data(),
+                   actions,
+                   rows};
+  switch (factors.variant) {
+    case kCfrPlus:
+      update_rows<kCfrPlus>(update, factors);
+      break;
+    case kDcfr:
+    case kExperimental:
+      update_rows<kDcfr>(update, factors);
+      break;
+    default:
+      update_rows<kLinearCfr>(update, factors);
+      break;
   }
 }
 

@@ -17,20 +17,6 @@ double clamp_unit(double x) {
 
 }  // namespace
 
-void regret_matching_row(const float* regrets, uint32_t actions, float* strategy) {
-  float sum = -0.0f;
-  for (uint32_t a = 0; a < actions; ++a) {
-    strategy[a] = std::max(regrets[a], 0.0f);
-    sum += strategy[a];
-  }
-  if (sum > 0.0f) {
-    for (uint32_t a = 0; a < actions; ++a) strategy[a] /= sum;
-  } else {
-    const float uniform = 1.0f / static_cast<float>(actions);
-    for (uint32_t a = 0; a < actions; ++a) strategy[a] = uniform;
-  }
-}
-
 UpdateFactors update_factors(const CfrSettings& settings, uint64_t t) {
   UpdateFactors f;
   f.variant = settings.variant;
@@ -58,31 +44,6 @@ UpdateFactors update_factors(const CfrSettings& settings, uint64_t t) {
       break;
   }
   return f;
-}
-
-void update_row(const UpdateFactors& f, const double* action_values, const float* strategy,
-                float reach, double node_value, uint32_t actions, float* regrets,
-                float* strategy_sums) {
-  const float v = static_cast<float>(node_value);
-  for (uint32_t k = 0; k < actions; ++k) {
-    const float q = static_cast<float>(action_values[k]);
-    const float played = strategy[k] * reach;
-    switch (f.variant) {
-      case kCfrPlus:
-        regrets[k] = std::max(regrets[k] + (q - v), 0.0f);
-        strategy_sums[k] = strategy_sums[k] + played;
-        break;
-      case kDcfr:
-      case kExperimental:
-        regrets[k] = std::max(regrets[k] * f.regret_decay + (q - v), 0.0f);
-        strategy_sums[k] = played + strategy_sums[k] * f.strategy_decay;
-        break;
-      default:  // LinearCFR and LCFR
-        regrets[k] = std::max(regrets[k] + (q - v), 0.0f);
-        strategy_sums[k] = strategy_sums[k] + played * f.linear_weight;
-        break;
-    }
-  }
 }
 
 void run_pruning_pass(EngineTables& t) {

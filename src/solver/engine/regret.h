@@ -20,7 +20,19 @@ inline constexpr uint8_t kExperimental = 4;
 
 // Regret matching of one row: positive regrets normalised by their f32 sum, or
 // the uniform strategy 1/A when no regret is positive.
-void regret_matching_row(const float* regrets, uint32_t actions, float* strategy);
+inline void regret_matching_row(const float* regrets, uint32_t actions, float* strategy) {
+  float sum = -0.0f;
+  for (uint32_t a = 0; a < actions; ++a) {
+    strategy[a] = regrets[a] > 0.0f ? regrets[a] : 0.0f;
+    sum += strategy[a];
+  }
+  if (sum > 0.0f) {
+    for (uint32_t a = 0; a < actions; ++a) strategy[a] /= sum;
+  } else {
+    const float uniform = 1.0f / static_cast<float>(actions);
+    for (uint32_t a = 0; a < actions; ++a) strategy[a] = uniform;
+  }
+}
 
 // The factors one iteration t (counted from 1) applies, derived once per iteration.
 struct UpdateFactors {
@@ -31,13 +43,6 @@ struct UpdateFactors {
 };
 
 UpdateFactors update_factors(const CfrSettings& settings, uint64_t t);
-
-// Updates one row's regrets and strategy sums. `action_values` are Q_k (0 for
-// pruned actions), `strategy` the row strategy played, `reach` the row's own
-// reach and `node_value` v = sum_k strategy_k * Q_k.
-void update_row(const UpdateFactors& factors, const double* action_values, const float* strategy,
-                float reach, double node_value, uint32_t actions, float* regrets,
-                float* strategy_sums);
 
 // The pruning pass (after the walk, before the iteration count rises) and the
 // reactivation (after it rises). Both do nothing unless pruning is enabled.
