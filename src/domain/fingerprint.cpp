@@ -35,6 +35,20 @@ std::string compute_solve_config_hash(const json::Value& config) {
   return hash_canonical_json(config);
 }
 
+Result<std::string> compute_exact_fingerprint(const SpotConfig& spot, const GameTree& tree,
+                                              const PlayerRange& oop_range,
+                                              const PlayerRange& ip_range) {
+  json::Value ranges = json::Value::object();
+  ranges.set("oop", write_player_range_value(oop_range));
+  ranges.set("ip", write_player_range_value(ip_range));
+  json::Value input = json::Value::object();
+  input.set("scope", json::Value(kExactFingerprintScope));
+  input.set("spot", write_spot_config_value(spot));
+  input.set("tree", json::to_value(tree));
+  input.set("ranges", std::move(ranges));
+  return hash_canonical_json(input);
+}
+
 Result<std::string> compute_family_fingerprint(const SpotConfig& spot) {
   json::Value input = json::Value::object();
   input.set("scope", json::Value(kFamilyFingerprintScope));

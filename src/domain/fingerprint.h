@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "domain/game_tree.h"
 #include "domain/range.h"
 #include "domain/spot.h"
 #include "json/value.h"
@@ -30,6 +31,12 @@ std::string hash_canonical_json(const json::Value& value);
 // The page's configuration hash: hash_canonical_json of the value as the JSON
 // reader gave it (integers stay integers, doubles stay doubles).
 std::string compute_solve_config_hash(const json::Value& config);
+
+// Names one spot solved with one tree and one pair of ranges. Swapping the
+// ranges changes it: they are hashed under their sides' names.
+Result<std::string> compute_exact_fingerprint(const SpotConfig& spot, const GameTree& tree,
+                                              const PlayerRange& oop_range,
+                                              const PlayerRange& ip_range);
 
 // Names one spot alone, whatever tree or ranges it was solved with.
 Result<std::string> compute_family_fingerprint(const SpotConfig& spot);

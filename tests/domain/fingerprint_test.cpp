@@ -111,5 +111,62 @@ TEST(Fingerprint, FamilyFingerprintHashesScopeAndSpotValue) {
             compute_family_fingerprint(sample_spot()).value());
 }
 
+// A root that checks through to a showdown: enough to show the tree's value
+// form inside the exact input.
+GameTree two_node_tree() {
+  GameTree tree;
+  tree.root_id = "root";
+  tree.bet_size_rules = BetSizeRule{{0.5}, /*allow_all_in=*/true, /*max_raises=*/1, std::nullopt};
+  tree.max_depth = 1;
+  GameTreeNode& root = tree.nodes["root"];
+  root.id = "root";
+  root.active_player = PlayerSide::OOP;
+  root.pot = 60;
+  root.stacks = {1000, 1000};
+  push_tree_action(root, Action{ActionKind::Check, std::nullopt, std::nullopt}, "root.0");
+  GameTreeNode& showdown = tree.nodes["root.0"];
+  showdown.id = "root.0";
+  showdown.pot = 60;
+  showdown.stacks = {1000, 1000};
+  showdown.is_terminal = true;
+  showdown.terminal_kind = TerminalKind::Showdown;
+  showdown.depth = 1;
+  showdown.history = {Action{ActionKind::Check, std::nullopt, std::nullopt}};
+  return tree;
+}
+
+PlayerRange range_of(std::initializer_list<std::pair<const std::string, double>> combos) {
+  PlayerRange range;
+  range.combos = combos;
+  return range;
+}
+
+TEST(Fingerprint, ExactFingerprintHashesRangesScopeSpotAndTreeInKeyOrder) {
+  const SpotConfig spot = sample_spot();
+  const GameTree tree = two_node_tree();
+  const PlayerRange oop = range_of({{"KhAs", 1.0}, {"2c2d", 0.5}});
+  const PlayerRange ip = range_of({{"QsQh", 1.0}});
+  // Assembled by hand: member names, their order, the scope text and the
+  // ranges' text are fixed here; the spot and tree values come from their forms.
+  const std::string text =
+      R"({"ranges":{"ip":{"combos":{"QsQh":1.0}},"oop":{"combos":{"2c2d":0.5,"KhAs":1.0}}},)"
+      R"("scope":"solve_exact_v2","spot":)" +
+      json::to_text(write_spot_config_value(spot)) + R"(,"tree":)" +
+      json::to_text(json::to_value(tree)) + "}";
+  const std::string exact = compute_exact_fingerprint(spot, tree, oop, ip).value();
+  EXPECT_EQ(exact, sha256_hex(text));
+  EXPECT_EQ(exact.size(), 64u);
+
+  EXPECT_NE(compute_exact_fingerprint(spot, tree, ip, oop).value(), exact);  // swapped sides
+  PlayerRange nudged = oop;
+  nudged.combos["2c2d"] = 0.55;
+  EXPECT_NE(compute_exact_fingerprint(spot, tree, nudged, ip).value(), exact);
+  GameTree other_tree = tree;
+  other_tree.nodes["root"].pot = 61;
+  EXPECT_NE(compute_exact_fingerprint(spot, other_tree, oop, ip).value(), exact);
+  // The family fingerprint ignores tree and ranges.
+  EXPECT_NE(compute_family_fingerprint(spot).value(), exact);
+}
+
 }  // namespace
 }  // namespace veltraxin::domain
