@@ -20,6 +20,10 @@ constexpr std::uint64_t pack(HandCategory category, std::uint64_t nibbles_from_b
 
 // ---- Reference: the five-card rules, subset by subset. ----
 
+[[noreturn]] void refuse_nonexistent_card() {
+  throw InvariantError("the hand evaluator was given a card that does not exist");
+}
+
 std::uint64_t straight_top_of_five(std::array<std::uint8_t, 5> ranks) {
   std::sort(ranks.begin(), ranks.end());
   bool distinct = std::adjacent_find(ranks.begin(), ranks.end()) == ranks.end();
@@ -36,6 +40,8 @@ std::uint64_t score_card_set(std::span<const Card> five_cards) {
   std::array<std::uint8_t, 5> ranks{};
   bool flush = true;
   for (std::size_t i = 0; i < 5; ++i) {
+    // A rank beyond 15 would spill out of its nibble into the category bits.
+    if (!domain::is_valid_card(five_cards[i])) refuse_nonexistent_card();
     ranks[i] = five_cards[i].rank;
     flush = flush && five_cards[i].suit == five_cards[0].suit;
   }
@@ -252,14 +258,6 @@ std::uint64_t evaluate_hand_rank_reference(const domain::Combo& hole, std::span<
   cards.insert(cards.end(), board.begin(), board.end());
   return best_subset_score(cards);
 }
-
-namespace {
-
-[[noreturn]] void refuse_nonexistent_card() {
-  throw InvariantError("the hand evaluator was given a card that does not exist");
-}
-
-}  // namespace
 
 std::uint64_t evaluate_hand_rank(const domain::Combo& hole, std::span<const Card> board) {
   if (board.size() < 3 || board.size() > 5) {

@@ -144,6 +144,11 @@ TEST(Evaluator, RefusesCardsThatDoNotExist) {
   EXPECT_THROW((void)evaluate_hand_rank(hole, board), InvariantError);
   hole.second = Card{13, 4};
   EXPECT_THROW((void)evaluate_hand_rank(hole, board), InvariantError);
+  const std::vector<Card> five = {Card{200, 0}, Card{2, 1}, Card{3, 2}, Card{4, 3}, Card{5, 0}};
+  EXPECT_THROW((void)score_card_set(five), InvariantError);
+  hole.second = Card{13, 1};
+  const std::vector<Card> river = {Card{2, 0}, Card{3, 0}, Card{4, 0}, Card{5, 1}, Card{1, 2}};
+  EXPECT_THROW((void)evaluate_hand_rank(hole, river), InvariantError);
 }
 
 // Every five-card hand: the mask evaluator agrees with the five-card rules,
