@@ -27,3 +27,40 @@ std::vector<std::string> decode_tags_column(std::string_view text) {
 }
 
 }  // namespace veltraxin::persistence
+
+namespace veltraxin::persistence {
+
+// A writer that fails leaves the empty text in the column: the row is still
+// stored, and reading it back treats the column as undecodable.
+std::string spot_column_text(const domain::SpotConfig& spot) {
+  auto text = domain::write_spot_config_json(spot);
+  return text.ok() ? std::move(*text) : std::string();
+}
+
+std::string tree_column_text(const domain::GameTree& tree) {
+  return domain::write_game_tree_json(tree);
+}
+
+std::string range_column_text(const domain::PlayerRange& range) {
+  auto text = domain::write_player_range_json(range);
+  return text.ok() ? std::move(*text) : std::string();
+}
+
+Result<domain::SpotConfig> parse_spot_column(std::string_view text) {
+  return domain::parse_spot_config_json(text);
+}
+
+Result<domain::GameTree> parse_tree_column(std::string_view text) {
+  return domain::parse_game_tree_json(text);
+}
+
+Result<domain::PlayerRange> parse_range_column(std::string_view text) {
+  return domain::parse_player_range_json(text);
+}
+
+Result<std::string> check_json_document(std::string_view text) {
+  VX_CHECK(json::from_text<json::Value>(text));
+  return std::string(text);
+}
+
+}  // namespace veltraxin::persistence

@@ -13,6 +13,7 @@
 #include "domain/game_tree.h"
 #include "domain/range.h"
 #include "domain/spot.h"
+#include "solver/solve_state.h"
 
 namespace veltraxin::persistence {
 
@@ -36,7 +37,8 @@ enum class LibrarySolveStatus : std::uint8_t {
   Resolving,
   Error
 };
-enum class LibraryRunoutMode : std::uint8_t { NotApplicable, FullEnumeration, ApproximateSampled };
+// The runout mode is the one a solve state records.
+using LibraryRunoutMode = solver::LibraryRunoutMode;
 enum class SolveQuality : std::uint8_t { Incomplete, Noisy, Approximate, Converged };
 
 std::string_view library_source_kind_text(LibrarySourceKind value);

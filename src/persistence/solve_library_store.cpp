@@ -227,9 +227,9 @@ Result<SolveLibraryRecord> read_library_record_row(const Statement& row) {
   VX_TRY(record.tree, decode_record_column(row, 14, &parse_tree_column));
   VX_TRY(record.range_oop, decode_record_column(row, 15, &parse_range_column));
   VX_TRY(record.range_ip, decode_record_column(row, 16, &parse_range_column));
-  VX_TRY(record.state_json, row.text(17));
-  VX_TRY(record.strategy_json, row.text(18));
-  VX_TRY(record.ev_json, row.text(19));
+  VX_TRY(record.state_json, decode_record_column(row, 17, &check_json_document));
+  VX_TRY(record.strategy_json, decode_record_column(row, 18, &check_json_document));
+  VX_TRY(record.ev_json, decode_record_column(row, 19, &check_json_document));
   VX_TRY(record.last_error, row.optional_text(30));
   return record;
 }

@@ -1,0 +1,42 @@
+#pragma once
+// Bodies of the local solve library commands, and the save of a finished
+// solve into the library. The command table decodes their arguments and
+// encodes their results.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "domain/game_tree.h"
+#include "domain/range.h"
+#include "domain/spot.h"
+#include "persistence/db.h"
+#include "persistence/solve_library_record.h"
+
+namespace veltraxin::commands {
+
+// The record stored under the spot's exact fingerprint and up to five newer
+// records of the same spot solved with other trees or ranges.
+Result<persistence::SolveLibraryLookup> lookup_local_solve(persistence::Database& database,
+                                                           const domain::SpotConfig& spot,
+                                                           const domain::GameTree& tree,
+                                                           const domain::PlayerRange& range_oop,
+                                                           const domain::PlayerRange& range_ip);
+
+// One page of summaries, newest first; no filter lists the first 50.
+Result<persistence::SolveLibraryPage> list_solve_library(
+    persistence::Database& database, const std::optional<persistence::SolveLibraryListFilter>& filter);
+
+// The full record with that id, or none.
+Result<std::optional<persistence::SolveLibraryRecord>> load_local_solve_record(
+    persistence::Database& database, std::string_view id);
+
+// The iteration of the newest stored checkpoint of a configuration hash, or
+// none. A store failure is logged and answered as none: the page only asks
+// whether it can offer a resume.
+std::optional<std::int64_t> check_solve_resumable(persistence::Database& database,
+                                                  std::string_view config_hash);
+
+}  // namespace veltraxin::commands
