@@ -163,16 +163,18 @@ struct RecordForm<persistence::SolveLibraryPage> {
       std::make_tuple(required("items", &P::items), required("total", &P::total));
 };
 
-// Every key defaults to none, in the object and in the positional form.
+// Every key defaults to none, in the object and in the positional form (an
+// array of zero to six values).
 template <>
 struct RecordForm<persistence::SolveLibraryListFilter> {
   using F = persistence::SolveLibraryListFilter;
   static constexpr std::string_view name = "SolveLibraryListFilter";
   static constexpr auto fields = std::make_tuple(
-      optional<persistence::LenientSolveQualityKind>("solve_quality", &F::solve_quality),
-      optional<persistence::LenientRunoutModeKind>("runout_mode", &F::runout_mode),
-      optional("study_id", &F::study_id), optional("search", &F::search),
-      optional("limit", &F::limit), optional("offset", &F::offset));
+      defaulted<OptionalOf<persistence::LenientSolveQualityKind>>("solve_quality",
+                                                                   &F::solve_quality),
+      defaulted<OptionalOf<persistence::LenientRunoutModeKind>>("runout_mode", &F::runout_mode),
+      defaulted("study_id", &F::study_id), defaulted("search", &F::search),
+      defaulted("limit", &F::limit), defaulted("offset", &F::offset));
 };
 
 }  // namespace veltraxin::json
