@@ -6,7 +6,9 @@ std::string write_library_lookup_result_json(const SolveLibraryLookup& lookup) {
   return json::to_text(lookup);
 }
 
-std::string write_library_page_json(const SolveLibraryPage& page) { return json::to_text(page); }
+std::string write_library_page_json(const SolveLibraryPage& page) {
+  return json::to_text(page);
+}
 
 std::string write_local_solve_record_json(const SolveLibraryRecord& record) {
   return json::to_text(record);

@@ -95,8 +95,8 @@ struct EnumForm<persistence::LibraryPublishState> {
 template <>
 struct EnumForm<persistence::LibrarySolveStatus> {
   static constexpr std::array<std::string_view, 7> names{
-      "exact_local", "exact_sync_pending", "exact_synced", "related",
-      "no_available", "resolving", "error"};
+      "exact_local",  "exact_sync_pending", "exact_synced", "related",
+      "no_available", "resolving",          "error"};
 };
 
 template <>
@@ -136,23 +136,23 @@ template <>
 struct RecordForm<persistence::SolveLibraryRecord> {
   using R = persistence::SolveLibraryRecord;
   static constexpr std::string_view name = "SolveLibraryRecord";
-  static constexpr auto fields = std::make_tuple(
-      required("summary", &R::summary),
-      required<persistence::StoredJsonTextKind>("state", &R::state_json),
-      required<persistence::StoredJsonTextKind>("strategy", &R::strategy_json),
-      required<persistence::StoredJsonTextKind>("ev", &R::ev_json), required("spot", &R::spot),
-      required("tree", &R::tree), required("range_oop", &R::range_oop),
-      required("range_ip", &R::range_ip));
+  static constexpr auto fields =
+      std::make_tuple(required("summary", &R::summary),
+                      required<persistence::StoredJsonTextKind>("state", &R::state_json),
+                      required<persistence::StoredJsonTextKind>("strategy", &R::strategy_json),
+                      required<persistence::StoredJsonTextKind>("ev", &R::ev_json),
+                      required("spot", &R::spot), required("tree", &R::tree),
+                      required("range_oop", &R::range_oop), required("range_ip", &R::range_ip));
 };
 
 template <>
 struct RecordForm<persistence::SolveLibraryLookup> {
   using L = persistence::SolveLibraryLookup;
   static constexpr std::string_view name = "LibraryLookupResult";
-  static constexpr auto fields = std::make_tuple(
-      required("exact_fingerprint", &L::exact_fingerprint),
-      required("family_fingerprint", &L::family_fingerprint), optional("exact", &L::exact),
-      required("related", &L::related));
+  static constexpr auto fields =
+      std::make_tuple(required("exact_fingerprint", &L::exact_fingerprint),
+                      required("family_fingerprint", &L::family_fingerprint),
+                      optional("exact", &L::exact), required("related", &L::related));
 };
 
 template <>
@@ -171,7 +171,7 @@ struct RecordForm<persistence::SolveLibraryListFilter> {
   static constexpr std::string_view name = "SolveLibraryListFilter";
   static constexpr auto fields = std::make_tuple(
       defaulted<OptionalOf<persistence::LenientSolveQualityKind>>("solve_quality",
-                                                                   &F::solve_quality),
+                                                                  &F::solve_quality),
       defaulted<OptionalOf<persistence::LenientRunoutModeKind>>("runout_mode", &F::runout_mode),
       defaulted("study_id", &F::study_id), defaulted("search", &F::search),
       defaulted("limit", &F::limit), defaulted("offset", &F::offset));

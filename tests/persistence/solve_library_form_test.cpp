@@ -7,7 +7,9 @@
 namespace veltraxin::persistence {
 namespace {
 
-json::Value parse(const std::string& text) { return *json::from_text<json::Value>(text); }
+json::Value parse(const std::string& text) {
+  return *json::from_text<json::Value>(text);
+}
 
 SolveLibrarySummary sample_summary() {
   SolveLibrarySummary s;
@@ -113,7 +115,8 @@ TEST(LibraryListFilterForm, ReadsLenientlyAndRefusesWrongKinds) {
       {"{\"limit\":4294967296}", "invalid value: integer `4294967296`, expected u32", {}},
       {"{\"limit\":10.0}", "invalid type: floating point `10.0`, expected u32", {}},
       {"[null,null,null,null,null,null,null]",
-       "invalid length 7, expected fewer elements in array", {}},
+       "invalid length 7, expected fewer elements in array",
+       {}},
       {"\"x\"", "invalid type: string \"x\", expected struct SolveLibraryListFilter", {}},
   };
   for (const auto& c : cases) {

@@ -7,7 +7,9 @@
 namespace veltraxin::persistence {
 namespace {
 
-json::Value parse(const std::string& text) { return *json::from_text<json::Value>(text); }
+json::Value parse(const std::string& text) {
+  return *json::from_text<json::Value>(text);
+}
 
 const char* const kMetadata =
     "{\"solve_id\":\"s\",\"started_at\":\"2024-05-01T10:00:00+02:00\",\"iterations_completed\":1,"
@@ -31,8 +33,7 @@ TEST(StudyForm, ReadingFailuresNameTheFirstProblem) {
        "\"2024-05-01T10:00:00Z\",\"tags\":[]}",
        "missing field `name`"},
       {study_with(",\"tags\":[]"), "missing field `is_solved`"},
-      {study_with(",\"tags\":[],\"is_solved\":1"),
-       "invalid type: integer `1`, expected a boolean"},
+      {study_with(",\"tags\":[],\"is_solved\":1"), "invalid type: integer `1`, expected a boolean"},
       {study_with(",\"tags\":[],\"is_solved\":\"true\""),
        "invalid type: string \"true\", expected a boolean"},
       {study_with(",\"tags\":[],\"is_solved\":false,\"spot\":\"x\""),
@@ -48,8 +49,8 @@ TEST(StudyForm, ReadingFailuresNameTheFirstProblem) {
 }
 
 TEST(StudyForm, OptionalContentReadsAsNone) {
-  auto study = json::from_value<Study>(
-      parse(study_with(",\"tags\":[],\"is_solved\":false,\"spot\":null")));
+  auto study =
+      json::from_value<Study>(parse(study_with(",\"tags\":[],\"is_solved\":false,\"spot\":null")));
   ASSERT_TRUE(study.ok()) << study.error().message;
   EXPECT_FALSE(study->spot || study->tree || study->range_oop || study->range_ip ||
                study->solve_metadata);
@@ -103,7 +104,8 @@ TEST(SolveMetadataForm, ReadsRequiredAndOptionalKeys) {
       EXPECT_EQ(read.error().message.rfind(c.error, 0), 0u) << read.error().message;
     }
   }
-  auto zero = parse_solve_metadata_json(std::string(kMetadata).insert(1, "\"final_exploitability\":0,"));
+  auto zero =
+      parse_solve_metadata_json(std::string(kMetadata).insert(1, "\"final_exploitability\":0,"));
   EXPECT_EQ(zero->final_exploitability, 0.0);
 }
 
