@@ -1,6 +1,7 @@
 #include "commands/library.h"
 
 #include "core/log.h"
+#include "domain/fingerprint.h"
 #include "persistence/solve_library_store.h"
 
 namespace veltraxin::commands {
@@ -8,6 +9,16 @@ namespace veltraxin::commands {
 namespace {
 constexpr const char* kLogTarget = "veltraxin_lib::commands::solve";
 }  // namespace
+
+Result<persistence::SolveLibraryLookup> lookup_local_solve(persistence::Database& database,
+                                                           const domain::SpotConfig& spot,
+                                                           const domain::GameTree& tree,
+                                                           const domain::PlayerRange& range_oop,
+                                                           const domain::PlayerRange& range_ip) {
+  VX_TRY(std::string exact, domain::compute_exact_fingerprint(spot, tree, range_oop, range_ip));
+  VX_TRY(std::string family, domain::compute_family_fingerprint(spot));
+  return persistence::lookup_library_records(database, exact, family);
+}
 
 Result<persistence::SolveLibraryPage> list_solve_library(
     persistence::Database& database,

@@ -17,6 +17,14 @@
 
 namespace veltraxin::commands {
 
+// The record stored under the spot's exact fingerprint and up to five newer
+// records of the same spot solved with other trees or ranges.
+Result<persistence::SolveLibraryLookup> lookup_local_solve(persistence::Database& database,
+                                                           const domain::SpotConfig& spot,
+                                                           const domain::GameTree& tree,
+                                                           const domain::PlayerRange& range_oop,
+                                                           const domain::PlayerRange& range_ip);
+
 // One page of summaries, newest first; no filter lists the first 50.
 Result<persistence::SolveLibraryPage> list_solve_library(
     persistence::Database& database,

@@ -51,5 +51,22 @@ TEST(ListSolveLibrary, NoFilterListsTheFirstFiftyNewestFirst) {
   EXPECT_EQ(page->items.back().id, "id20");
 }
 
+TEST(LookupLocalSolve, UnsolvedSpotHasFingerprintsAndNothingStored) {
+  TempDatabase db;
+  domain::SpotConfig spot;
+  spot.stack_effective = 100;
+  spot.pot_initial = 10;
+  auto tree = domain::build_game_tree(spot, domain::default_bet_size_rule());
+  domain::PlayerRange oop{{{"AsKs", 1.0}}};
+  domain::PlayerRange ip{{{"QhQd", 1.0}}};
+  auto lookup = lookup_local_solve(db.db(), spot, tree, oop, ip);
+  ASSERT_TRUE(lookup.ok()) << lookup.error().message;
+  EXPECT_EQ(lookup->exact_fingerprint.size(), 64u);
+  EXPECT_EQ(lookup->family_fingerprint.size(), 64u);
+  EXPECT_NE(lookup->exact_fingerprint, lookup->family_fingerprint);
+  EXPECT_FALSE(lookup->exact.has_value());
+  EXPECT_TRUE(lookup->related.empty());
+}
+
 }  // namespace
 }  // namespace veltraxin::commands
