@@ -63,6 +63,39 @@ DcfrExponents dcfr_exponents(const SolveConfig& config) {
   return {config.discount_alpha, config.discount_gamma};
 }
 
+Status RangePairKind::read(json::TextReader& r, value_type& out) {
+  if (r.peek_ws() != '[') return r.invalid_type_here(expecting);
+  VX_CHECK(r.enter());
+  r.bump();
+  bool first = true;
+  for (std::size_t i = 0; i < 2; ++i) {
+    bool more = false;
+    VX_CHECK(r.next_element(first, more));
+    if (!more) return r.error_here(json::invalid_length(i, expecting));
+    VX_CHECK(json::read_as<json::Kind<domain::PlayerRange>>(r, out[i]));
+  }
+  VX_CHECK(r.end_array());  // a third range: trailing characters
+  r.leave();
+  return {};
+}
+
+void RangePairKind::write(std::string& out, const value_type& v) {
+  out += '[';
+  json::Kind<domain::PlayerRange>::write(out, v[0]);
+  out += ',';
+  json::Kind<domain::PlayerRange>::write(out, v[1]);
+  out += ']';
+}
+
+json::Value RangePairKind::to_value(const value_type& v) {
+  return json::Value(json::Value::Array{json::Kind<domain::PlayerRange>::to_value(v[0]),
+                                        json::Kind<domain::PlayerRange>::to_value(v[1])});
+}
+
+std::string write_solve_config_json(const SolveConfig& config) {
+  return json::to_text(config);
+}
+
 Status check_icm_solve_context(const IcmSolveContext& context) {
   const auto players = context.stacks.size();
   if (players == 0) return make_error("ICM context has no stacks");

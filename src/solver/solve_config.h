@@ -87,6 +87,31 @@ struct IcmSolveContext {
   bool operator==(const IcmSolveContext&) const = default;
 };
 
+// Compact JSON text with all 24 keys (the stored form).
+std::string write_solve_config_json(const SolveConfig& config);
+
+// The two ranges of a configuration: a JSON array of exactly two ranges.
+struct RangePairKind {
+  using value_type = std::array<domain::PlayerRange, 2>;
+  static constexpr std::string_view expecting = "a tuple of size 2";
+  template <bool S>
+  static Status read(const json::BasicValue<S>& v, value_type& out) {
+    if (!v.is_array()) return Error{json::invalid_type(json::describe(v), expecting)};
+    const auto& elements = v.as_array();
+    if (elements.size() < 2) return Error{json::invalid_length(elements.size(), expecting)};
+    if (elements.size() > 2) {
+      return Error{json::invalid_length(elements.size(), "fewer elements in array")};
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+      VX_CHECK(json::read_as<json::Kind<domain::PlayerRange>>(elements[i], out[i]));
+    }
+    return {};
+  }
+  static Status read(json::TextReader& r, value_type& out);
+  static void write(std::string& out, const value_type& v);
+  static json::Value to_value(const value_type& v);
+};
+
 // Refuses a context the ICM utility cannot use: no stacks, a seat index that
 // is not a position in `stacks`, or both players on the same seat.
 Status check_icm_solve_context(const IcmSolveContext& context);
@@ -113,6 +138,35 @@ struct EnumForm<solver::DcfrProfile> {
 };
 template <>
 struct Kind<solver::DcfrProfile> : domain::StringEnumKind<solver::DcfrProfile> {};
+
+template <>
+struct RecordForm<solver::SolveConfig> {
+  using C = solver::SolveConfig;
+  static constexpr std::string_view name = "SolveConfig";
+  static constexpr auto fields = std::make_tuple(
+      required("max_iterations", &C::max_iterations),
+      required("convergence_threshold", &C::convergence_threshold), required("tree", &C::tree),
+      required<solver::RangePairKind>("ranges", &C::ranges), required("spot", &C::spot),
+      required("use_cfr_plus", &C::use_cfr_plus),
+      required("linear_weighting", &C::linear_weighting),
+      required("discount_factor", &C::discount_factor),
+      defaulted("cfr_variant", &C::cfr_variant, solver::CfrVariant::LinearCFR),
+      defaulted("discount_alpha", &C::discount_alpha, 1.0),
+      defaulted("discount_beta", &C::discount_beta, 0.0),
+      defaulted("discount_gamma", &C::discount_gamma, 2.0),
+      defaulted("solve_turn", &C::solve_turn, false),
+      defaulted("solve_river", &C::solve_river, false),
+      defaulted<OptionalOf<Usize>>("max_runout_cards", &C::max_runout_cards),
+      defaulted("runout_sampling_seed", &C::runout_sampling_seed),
+      defaulted("dcfr_profile", &C::dcfr_profile),
+      defaulted("positive_regret_discount", &C::positive_regret_discount, 0.0),
+      defaulted("negative_regret_discount", &C::negative_regret_discount, 0.0),
+      defaulted("average_strategy_discount", &C::average_strategy_discount, 0.0),
+      defaulted("pruning_enabled", &C::pruning_enabled, false),
+      defaulted("pruning_min_iterations", &C::pruning_min_iterations, std::uint64_t{50}),
+      defaulted("pruning_regret_epsilon", &C::pruning_regret_epsilon, 0.0001),
+      defaulted("pruning_reactivate_every", &C::pruning_reactivate_every, std::uint64_t{50}));
+};
 
 template <>
 struct RecordForm<solver::IcmSolveContext> {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "domain/tree_builder.h"
 #include "solver/solve_config.h"
 #include "solver/solve_results.h"
 #include "solver/solve_state.h"
@@ -137,6 +138,93 @@ TEST(IcmSolveContextForm, ReadsItsFourKeys) {
       json::from_text<IcmSolveContext>(R"({"stacks":[1],"payouts":[1.0],"oop_index":0})");
   ASSERT_FALSE(missing.ok());
   EXPECT_NE(missing.error().message.find("missing field `ip_index`"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace veltraxin::solver
+
+namespace veltraxin::solver {
+namespace {
+
+std::string required_keys_object(const std::string& extra = "") {
+  domain::SpotConfig spot;
+  spot.pot_initial = 100;
+  spot.stack_effective = 100;
+  spot.board.cards = {*domain::parse_card("Ks"), *domain::parse_card("7d"),
+                      *domain::parse_card("2c")};
+  spot.board.street = domain::Street::Flop;
+  const domain::GameTree tree = domain::build_game_tree(spot, {{0.5}, false, 1, {}});
+  return R"({"max_iterations":100,"convergence_threshold":1,"tree":)" + json::to_text(tree) +
+         R"(,"ranges":[{"combos":{"AhAd":1.0}},{"combos":{"KhQh":0.5}}],"spot":)" +
+         json::to_text(spot) +
+         R"(,"use_cfr_plus":true,"linear_weighting":false,"discount_factor":0.5)" + extra + "}";
+}
+
+TEST(SolveConfigForm, RequiredKeysOnlyTakeEveryDefault) {
+  const auto config = json::from_text<SolveConfig>(required_keys_object());
+  ASSERT_TRUE(config.ok()) << config.error().message;
+  EXPECT_EQ(config->cfr_variant, CfrVariant::LinearCFR);
+  EXPECT_EQ(config->discount_alpha, 1.0);
+  EXPECT_EQ(config->discount_beta, 0.0);
+  EXPECT_EQ(config->discount_gamma, 2.0);
+  EXPECT_FALSE(config->max_runout_cards || config->runout_sampling_seed || config->dcfr_profile);
+  EXPECT_FALSE(config->pruning_enabled);
+  EXPECT_EQ(config->pruning_min_iterations, 50u);
+  EXPECT_EQ(config->pruning_regret_epsilon, 0.0001);
+  EXPECT_EQ(config->pruning_reactivate_every, 50u);
+  EXPECT_EQ(config->convergence_threshold, 1.0);
+  const auto again = json::from_text<SolveConfig>(write_solve_config_json(*config));
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(*again, *config);
+  const std::string text = write_solve_config_json(*config);
+  EXPECT_NE(text.find(R"("max_runout_cards":null,"runout_sampling_seed":null,"dcfr_profile":null)"),
+            std::string::npos);
+}
+
+TEST(SolveConfigForm, LenientEnumerationsAndTheRangePair) {
+  struct Case {
+    std::string extra;
+    std::string error;  // empty: reads
+    CfrVariant variant = CfrVariant::LinearCFR;
+    std::optional<DcfrProfile> profile;
+  };
+  const Case cases[] = {
+      {R"(,"cfr_variant":"DCFR")", "", CfrVariant::DCFR},
+      {R"(,"cfr_variant":"lcfr")", "", CfrVariant::LinearCFR},
+      {R"(,"cfr_variant":"")", "", CfrVariant::LinearCFR},
+      {R"(,"cfr_variant":3)", "invalid type: integer `3`, expected a string"},
+      {R"(,"cfr_variant":null)", "invalid type: null, expected a string"},
+      {R"(,"dcfr_profile":"standard")", "", CfrVariant::LinearCFR, DcfrProfile::Tuned},
+      {R"(,"dcfr_profile":"Conservative")", "", CfrVariant::LinearCFR, DcfrProfile::Conservative},
+      {R"(,"dcfr_profile":null)", "", CfrVariant::LinearCFR, std::nullopt},
+      {R"(,"discount_alpha":null)", "invalid type: null, expected f64"},
+      {R"(,"max_iterations":1000.0)", "invalid type: floating point `1000.0`, expected u64"},
+  };
+  for (const Case& c : cases) {
+    // A later key of the same name replaces the earlier one in a parsed tree.
+    auto value = json::parse(required_keys_object(c.extra));
+    ASSERT_TRUE(value.ok());
+    const auto config = json::from_value<SolveConfig>(*value);
+    if (c.error.empty()) {
+      ASSERT_TRUE(config.ok()) << c.extra << ": " << config.error().message;
+      EXPECT_EQ(config->cfr_variant, c.variant) << c.extra;
+      EXPECT_EQ(config->dcfr_profile, c.profile) << c.extra;
+    } else {
+      ASSERT_FALSE(config.ok()) << c.extra;
+      EXPECT_EQ(config.error().message, c.error) << c.extra;
+    }
+  }
+  for (const auto& [ranges, error] : std::vector<std::pair<std::string, std::string>>{
+           {R"([{"combos":{}}])", "invalid length 1, expected a tuple of size 2"},
+           {R"([{"combos":{}},{"combos":{}},{"combos":{}}])",
+            "invalid length 3, expected fewer elements in array"},
+           {R"({"combos":{}})", "invalid type: map, expected a tuple of size 2"}}) {
+    auto value = json::parse(required_keys_object(R"(,"ranges":)" + ranges));
+    ASSERT_TRUE(value.ok());
+    const auto config = json::from_value<SolveConfig>(*value);
+    ASSERT_FALSE(config.ok());
+    EXPECT_EQ(config.error().message, error);
+  }
 }
 
 }  // namespace
