@@ -189,16 +189,20 @@ TEST(SolveConfigForm, LenientEnumerationsAndTheRangePair) {
     std::optional<DcfrProfile> profile;
   };
   const Case cases[] = {
-      {R"(,"cfr_variant":"DCFR")", "", CfrVariant::DCFR},
-      {R"(,"cfr_variant":"lcfr")", "", CfrVariant::LinearCFR},
-      {R"(,"cfr_variant":"")", "", CfrVariant::LinearCFR},
-      {R"(,"cfr_variant":3)", "invalid type: integer `3`, expected a string"},
-      {R"(,"cfr_variant":null)", "invalid type: null, expected a string"},
+      {R"(,"cfr_variant":"DCFR")", "", CfrVariant::DCFR, std::nullopt},
+      {R"(,"cfr_variant":"lcfr")", "", CfrVariant::LinearCFR, std::nullopt},
+      {R"(,"cfr_variant":"")", "", CfrVariant::LinearCFR, std::nullopt},
+      {R"(,"cfr_variant":3)", "invalid type: integer `3`, expected a string", CfrVariant::LinearCFR,
+       std::nullopt},
+      {R"(,"cfr_variant":null)", "invalid type: null, expected a string", CfrVariant::LinearCFR,
+       std::nullopt},
       {R"(,"dcfr_profile":"standard")", "", CfrVariant::LinearCFR, DcfrProfile::Tuned},
       {R"(,"dcfr_profile":"Conservative")", "", CfrVariant::LinearCFR, DcfrProfile::Conservative},
       {R"(,"dcfr_profile":null)", "", CfrVariant::LinearCFR, std::nullopt},
-      {R"(,"discount_alpha":null)", "invalid type: null, expected f64"},
-      {R"(,"max_iterations":1000.0)", "invalid type: floating point `1000.0`, expected u64"},
+      {R"(,"discount_alpha":null)", "invalid type: null, expected f64", CfrVariant::LinearCFR,
+       std::nullopt},
+      {R"(,"max_iterations":1000.0)", "invalid type: floating point `1000.0`, expected u64",
+       CfrVariant::LinearCFR, std::nullopt},
   };
   for (const Case& c : cases) {
     // A later key of the same name replaces the earlier one in a parsed tree.
