@@ -4,6 +4,7 @@
 #include "solver/engine/api.h"
 #include "solver/engine/engine_fixture.h"
 #include "solver/engine/equity_realization.h"
+#include "solver/engine/exploitability.h"
 #include "solver/engine/output.h"
 #include "solver/engine/solve_loop.h"
 
@@ -288,6 +289,41 @@ TEST(LiveCards, AreTheClearBitsOfTheRangeAscending) {
   EXPECT_EQ(collect_live_card_indices(0b1011, 0, 6), (std::vector<int>{2, 4, 5}));
   EXPECT_EQ(collect_live_card_indices(0, 50, 52), (std::vector<int>{50, 51}));
   EXPECT_EQ(collect_live_card_indices(~uint64_t{0}, 0, 52).size(), 0u);
+}
+
+}  // namespace
+}  // namespace veltraxin::solver::engine
+
+namespace veltraxin::solver::engine {
+namespace {
+
+TEST(SolverEntry, ABrokenInvariantEndsTheSolveWithAnErrorNotACrash) {
+  SolveConfig config = testing::make_config(small_river());
+  config.spot.board.cards[0] = domain::Card{0, 9};  // no such card
+  SolveState state;
+  const SolveOutput output =
+      solve_with_external_cancel(config, state, std::make_shared<std::atomic<bool>>(false));
+  ASSERT_TRUE(output.state.error.has_value());
+  EXPECT_EQ(output.state.error->rfind("Solve failed: ", 0), 0u);
+  EXPECT_TRUE(output.strategy.data.empty());
+}
+
+TEST(IcmSolve, TerminalsPayTheIcmUtilitiesOfTheirChipStakes) {
+  SolveConfig config = testing::make_config(small_river());
+  auto engine = new_solver_engine(config);
+  auto context = build_icm_terminal_context(IcmSolveContext{{300, 500, 900}, {0.6, 0.4}, 1, 0});
+  ASSERT_TRUE(context.ok());
+  IcmTerminalContext* raw = context->get();
+  set_icm_context(*engine, std::move(context).value());
+  initialize_solver(*engine);
+  for (const TerminalInfo& info : engine->flat.terminals) {
+    if (info.kind == kNoTerminalKind) continue;
+    const IcmUtilities u = icm_terminal_utility_locked(*raw, info.chip_stake);
+    EXPECT_EQ(info.win[kOop], u.oop_win) << info.id;
+    EXPECT_EQ(info.lose[kIp], u.ip_lose) << info.id;
+  }
+  for (int i = 0; i < 60; ++i) run_cfr_iteration(*engine);
+  EXPECT_TRUE(compute_exploitability(*engine).has_value());
 }
 
 }  // namespace
