@@ -1,13 +1,24 @@
 #include "commands/library.h"
 
+#include <algorithm>
+
 #include "core/log.h"
+#include "core/uuid.h"
 #include "domain/fingerprint.h"
 #include "persistence/solve_library_store.h"
+#include "persistence/solve_metadata_from_solve.h"
+#include "persistence/study_store.h"
 
 namespace veltraxin::commands {
 
 namespace {
 constexpr const char* kLogTarget = "veltraxin_lib::commands::solve";
+
+std::int64_t combos_in_range(const domain::PlayerRange& range) {
+  return std::count_if(range.combos.begin(), range.combos.end(),
+                       [](const auto& entry) { return entry.second > 0.0; });
+}
+
 }  // namespace
 
 Result<persistence::SolveLibraryLookup> lookup_local_solve(persistence::Database& database,
@@ -41,6 +52,83 @@ std::optional<std::int64_t> check_solve_resumable(persistence::Database& databas
   }
   if (!*checkpoint) return std::nullopt;
   return (*checkpoint)->iteration;
+}
+
+persistence::SolveQuality grade_library_quality(const solver::SolveState& state) {
+  using persistence::SolveQuality;
+  if (state.iteration == 0 || state.error) return SolveQuality::Incomplete;
+  if (state.converged) {
+    return state.algorithm == solver::CfrVariant::Experimental ? SolveQuality::Approximate
+                                                               : SolveQuality::Converged;
+  }
+  return state.is_true_exploitability ? SolveQuality::Approximate : SolveQuality::Noisy;
+}
+
+Result<persistence::SolveLibraryRecord> save_solve_to_library(
+    persistence::Database& database, std::string_view solve_id,
+    const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
+    const solver::SolveConfig& config, const solver::SolveState& state,
+    const solver::StrategyMap& strategy, const solver::EVMap& ev) {
+  const domain::PlayerRange& range_oop = config.ranges[domain::kOopRangeSlot];
+  const domain::PlayerRange& range_ip = config.ranges[domain::kIpRangeSlot];
+  VX_TRY(std::string exact,
+         domain::compute_exact_fingerprint(config.spot, config.tree, range_oop, range_ip));
+  VX_TRY(std::string family, domain::compute_family_fingerprint(config.spot));
+
+  persistence::SolveLibraryRecord record;
+  persistence::SolveLibrarySummary& s = record.summary;
+  s.created_at = s.updated_at = now_utc();
+  s.id = new_uuid_v4();
+  s.exact_fingerprint = exact;
+  s.family_fingerprint = family;
+  s.study_id = study_id;
+  s.study_name = study_name;
+  s.source_kind = persistence::LibrarySourceKind::SolvedLocal;
+  s.sync_state = persistence::LibrarySyncState::LocalOnly;
+  s.publish_state = persistence::LibraryPublishState::NotPublished;
+  s.solve_status = persistence::LibrarySolveStatus::ExactLocal;
+  s.final_exploitability = state.exploitability;
+  s.is_true_exploitability = state.is_true_exploitability;
+  s.exploitability_label = state.exploitability_label;
+  // The library columns are signed; the counts keep their bits.
+  s.iterations_completed = static_cast<std::int64_t>(state.iteration);
+  s.total_iterations = static_cast<std::int64_t>(state.max_iterations);
+  s.elapsed_ms = static_cast<std::int64_t>(state.elapsed_ms);
+  s.tree_node_count = static_cast<std::int64_t>(config.tree.nodes.size());
+  s.tree_terminal_count = static_cast<std::int64_t>(
+      std::count_if(config.tree.nodes.begin(), config.tree.nodes.end(),
+                    [](const auto& node) { return node.second.is_terminal; }));
+  s.oop_combo_count = combos_in_range(range_oop);
+  s.ip_combo_count = combos_in_range(range_ip);
+  s.runout_mode = state.runout_mode;
+  s.runouts_total = state.runouts_total;
+  s.runouts_used = state.runouts_used;
+  s.runout_warning = state.warning;
+  s.solve_quality = grade_library_quality(state);
+  record.spot = config.spot;
+  record.tree = config.tree;
+  record.range_oop = range_oop;
+  record.range_ip = range_ip;
+  record.state = state;
+  record.strategy = strategy;
+  record.ev = ev;
+
+  VX_TRY(auto stored, persistence::upsert_library_record(database, record));
+  if (const auto& stored_study = stored.summary.study_id) {
+    auto metadata = persistence::build_solve_metadata(
+        std::string(solve_id), stored.summary.id, stored.summary.exact_fingerprint,
+        std::string(persistence::library_source_kind_text(stored.summary.source_kind)),
+        std::string(persistence::library_sync_state_text(stored.summary.sync_state)), state,
+        config.tree, range_oop, range_ip);
+    auto marked = persistence::mark_study_solved(database, *stored_study, metadata);
+    if (!marked.ok()) {
+      VX_WARN(kLogTarget, "Failed to persist canonical study solve metadata for {}: {}",
+              *stored_study, marked.error().message);
+    } else if (!*marked) {
+      VX_WARN(kLogTarget, "Solved study not found during canonical update: {}", *stored_study);
+    }
+  }
+  return stored;
 }
 
 }  // namespace veltraxin::commands

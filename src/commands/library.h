@@ -14,6 +14,9 @@
 #include "domain/spot.h"
 #include "persistence/db.h"
 #include "persistence/solve_library_record.h"
+#include "solver/solve_config.h"
+#include "solver/solve_results.h"
+#include "solver/solve_state.h"
 
 namespace veltraxin::commands {
 
@@ -39,5 +42,21 @@ Result<std::optional<persistence::SolveLibraryRecord>> load_local_solve_record(
 // whether it can offer a resume.
 std::optional<std::int64_t> check_solve_resumable(persistence::Database& database,
                                                   std::string_view config_hash);
+
+// The library grade of a finished solve: Incomplete without an iteration or
+// with an error; Converged when it converged (Approximate for the
+// experimental algorithm); otherwise Approximate with a true exploitability
+// figure and Noisy with the average-regret proxy.
+persistence::SolveQuality grade_library_quality(const solver::SolveState& state);
+
+// Stores a finished solve as the library record of its exact fingerprint
+// (merged with a stored record of the same fingerprint) and, when the stored
+// record belongs to a study, refreshes that study's solve metadata. A failed
+// study update is logged and does not fail the save.
+Result<persistence::SolveLibraryRecord> save_solve_to_library(
+    persistence::Database& database, std::string_view solve_id,
+    const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
+    const solver::SolveConfig& config, const solver::SolveState& state,
+    const solver::StrategyMap& strategy, const solver::EVMap& ev);
 
 }  // namespace veltraxin::commands

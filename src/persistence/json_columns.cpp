@@ -58,9 +58,4 @@ Result<domain::PlayerRange> parse_range_column(std::string_view text) {
   return domain::parse_player_range_json(text);
 }
 
-Result<std::string> check_json_document(std::string_view text) {
-  VX_CHECK(json::from_text<json::Value>(text));
-  return std::string(text);
-}
-
 }  // namespace veltraxin::persistence

@@ -36,8 +36,3 @@ Result<domain::GameTree> parse_tree_column(std::string_view text);
 Result<domain::PlayerRange> parse_range_column(std::string_view text);
 
 }  // namespace veltraxin::persistence
-
-namespace veltraxin::persistence {
-// The text unchanged when it is one well-formed JSON document.
-Result<std::string> check_json_document(std::string_view text);
-}  // namespace veltraxin::persistence

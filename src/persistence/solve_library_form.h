@@ -56,23 +56,6 @@ struct LenientRunoutModeKind {
   }
 };
 
-// A JSON document kept as its text (the solve state, strategy and EV maps of
-// a library row, checked to be JSON when the row was read), written as it is.
-struct StoredJsonTextKind {
-  using value_type = std::string;
-  static Status read(const json::Value& v, std::string& out) {
-    out = json::to_text(v);
-    return {};
-  }
-  static void write(std::string& out, const std::string& text) {
-    out += text.empty() ? std::string_view("null") : std::string_view(text);
-  }
-  static json::Value to_value(const std::string& text) {
-    auto parsed = json::from_text<json::Value>(text);
-    return parsed.ok() ? std::move(*parsed) : json::Value();
-  }
-};
-
 }  // namespace veltraxin::persistence
 
 namespace veltraxin::json {
@@ -137,10 +120,8 @@ struct RecordForm<persistence::SolveLibraryRecord> {
   using R = persistence::SolveLibraryRecord;
   static constexpr std::string_view name = "SolveLibraryRecord";
   static constexpr auto fields =
-      std::make_tuple(required("summary", &R::summary),
-                      required<persistence::StoredJsonTextKind>("state", &R::state_json),
-                      required<persistence::StoredJsonTextKind>("strategy", &R::strategy_json),
-                      required<persistence::StoredJsonTextKind>("ev", &R::ev_json),
+      std::make_tuple(required("summary", &R::summary), required("state", &R::state),
+                      required("strategy", &R::strategy), required("ev", &R::ev),
                       required("spot", &R::spot), required("tree", &R::tree),
                       required("range_oop", &R::range_oop), required("range_ip", &R::range_ip));
 };

@@ -13,6 +13,7 @@
 #include "domain/game_tree.h"
 #include "domain/range.h"
 #include "domain/spot.h"
+#include "solver/solve_results.h"
 #include "solver/solve_state.h"
 
 namespace veltraxin::persistence {
@@ -102,17 +103,16 @@ struct SolveLibrarySummary {
   bool operator==(const SolveLibrarySummary&) const = default;
 };
 
-// The full row. The solve state, strategy and EV maps are held as their JSON
-// text: they are produced by the engine and only carried through here.
+// The full row: the summary and the seven parts kept as JSON columns.
 struct SolveLibraryRecord {
   SolveLibrarySummary summary;
   domain::SpotConfig spot;
   domain::GameTree tree;
   domain::PlayerRange range_oop;
   domain::PlayerRange range_ip;
-  std::string state_json;
-  std::string strategy_json;
-  std::string ev_json;
+  solver::SolveState state;
+  solver::StrategyMap strategy;
+  solver::EVMap ev;
   std::optional<std::string> last_error;
 
   bool operator==(const SolveLibraryRecord&) const = default;

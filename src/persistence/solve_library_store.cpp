@@ -227,9 +227,9 @@ Result<SolveLibraryRecord> read_library_record_row(const Statement& row) {
   VX_TRY(record.tree, decode_record_column(row, 14, &parse_tree_column));
   VX_TRY(record.range_oop, decode_record_column(row, 15, &parse_range_column));
   VX_TRY(record.range_ip, decode_record_column(row, 16, &parse_range_column));
-  VX_TRY(record.state_json, decode_record_column(row, 17, &check_json_document));
-  VX_TRY(record.strategy_json, decode_record_column(row, 18, &check_json_document));
-  VX_TRY(record.ev_json, decode_record_column(row, 19, &check_json_document));
+  VX_TRY(record.state, decode_record_column(row, 17, &solver::parse_solve_state_json));
+  VX_TRY(record.strategy, decode_record_column(row, 18, &solver::parse_strategy_map_json));
+  VX_TRY(record.ev, decode_record_column(row, 19, &solver::parse_ev_map_json));
   VX_TRY(record.last_error, row.optional_text(30));
   return record;
 }
@@ -322,9 +322,9 @@ Status upsert_library_row(Database& database, const SolveLibraryRecord& record) 
         sql_text(tree_column_text(record.tree)),
         sql_text(range_column_text(record.range_oop)),
         sql_text(range_column_text(record.range_ip)),
-        sql_text(record.state_json),
-        sql_text(record.strategy_json),
-        sql_text(record.ev_json),
+        sql_text(solver::write_solve_state_json(record.state)),
+        sql_text(solver::write_strategy_map_json(record.strategy)),
+        sql_text(solver::write_ev_map_json(record.ev)),
         sql_optional_real(s.final_exploitability),
         sql_bool(s.is_true_exploitability),
         sql_text(s.exploitability_label),

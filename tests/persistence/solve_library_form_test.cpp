@@ -66,17 +66,15 @@ TEST(LibraryForms, LookupAndPageResults) {
 TEST(LibraryForms, LocalRecordWritesEightKeys) {
   SolveLibraryRecord record;
   record.summary = sample_summary();
-  record.state_json = "{\"iteration\":10}";
-  record.strategy_json = "{\"data\":{}}";
-  record.ev_json = "{\"data\":{}}";
+  record.state.solve_id = "solve";
+  record.strategy.data["root:AsKs"] = {{0, 1.0}};
   record.last_error = "not written";
   std::string text = write_local_solve_record_json(record);
-  EXPECT_EQ(text.rfind(std::string("{\"summary\":") + kSummaryText +
-                           ",\"state\":{\"iteration\":10},\"strategy\":{\"data\":{}},\"ev\":"
-                           "{\"data\":{}},\"spot\":{",
-                       0),
-            0u)
-      << text;
+  std::string expected_start = std::string("{\"summary\":") + kSummaryText +
+                               ",\"state\":" + solver::write_solve_state_json(record.state) +
+                               ",\"strategy\":" + solver::write_strategy_map_json(record.strategy) +
+                               ",\"ev\":" + solver::write_ev_map_json(record.ev) + ",\"spot\":{";
+  EXPECT_EQ(text.rfind(expected_start, 0), 0u) << text;
   EXPECT_NE(text.find(",\"tree\":{"), std::string::npos);
   EXPECT_NE(text.find(",\"range_oop\":{\"combos\":{}},\"range_ip\":{\"combos\":{}}}"),
             std::string::npos);

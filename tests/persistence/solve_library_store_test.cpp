@@ -24,9 +24,11 @@ SolveLibraryRecord sample_record(const std::string& exact, const std::string& fa
   r.tree = domain::build_game_tree(r.spot, domain::BetSizeRule{{0.5}, false, 1, std::nullopt});
   r.range_oop.combos = {{"AsKs", 1.0}};
   r.range_ip.combos = {{"QhQd", 0.5}};
-  r.state_json = "{\"iteration\":10}";
-  r.strategy_json = "{\"data\":{}}";
-  r.ev_json = "{\"data\":{}}";
+  r.state.solve_id = "solve-" + exact;
+  r.state.iteration = 10;
+  r.state.max_iterations = 100;
+  r.strategy.data["root:AsKs"] = {{0, 0.25}, {1, 0.75}};
+  r.ev.data["root.0"] = {{"AsKs", 1.5}};
   SolveLibrarySummary& s = r.summary;
   s.id = "id-" + exact;
   s.exact_fingerprint = exact;
@@ -302,7 +304,7 @@ TEST(LibraryUpsert, SecondSaveKeepsIdentityAndReplacesTheResult) {
   again.summary.id = "another-id";
   again.summary.iterations_completed = 77;
   again.summary.solve_quality = SolveQuality::Converged;
-  again.state_json = "{\"iteration\":77}";
+  again.state.iteration = 77;
   auto stored = upsert_library_record(db.db(), again);
   ASSERT_TRUE(stored.ok()) << stored.error().message;
   EXPECT_EQ(stored->summary.id, "id-e1");
@@ -310,7 +312,7 @@ TEST(LibraryUpsert, SecondSaveKeepsIdentityAndReplacesTheResult) {
   EXPECT_EQ(stored->summary.updated_at, at_minute(9));
   EXPECT_EQ(stored->summary.iterations_completed, 77);
   EXPECT_EQ(stored->summary.solve_quality, SolveQuality::Converged);
-  EXPECT_EQ(stored->state_json, "{\"iteration\":77}");
+  EXPECT_EQ(stored->state.iteration, 77u);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM solve_library"), "1");
 }
 
