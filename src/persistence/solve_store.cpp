@@ -61,4 +61,28 @@ Status update_solve_row_progress(Database& database, std::string_view solve_id,
   });
 }
 
+SolveRowProgress solve_row_progress(const solver::SolveState& state) {
+  SolveRowProgress progress;
+  progress.iteration = state.iteration;
+  progress.max_iterations = state.max_iterations;
+  progress.exploitability = state.exploitability;
+  progress.elapsed_ms = state.elapsed_ms;
+  progress.converged = state.converged;
+  progress.cancelled = state.cancelled;
+  progress.has_error = state.error.has_value();
+  progress.state_json = solver::write_solve_state_json(state);
+  return progress;
+}
+
+Status insert_solve_row(Database& database, std::string_view solve_id, std::string_view study_id,
+                        const solver::SolveState& state, const solver::SolveConfig& config) {
+  return insert_solve_row(database, solve_id, study_id, solve_row_progress(state),
+                          solver::write_solve_config_json(config));
+}
+
+Status update_solve_row_progress(Database& database, std::string_view solve_id,
+                                 const solver::SolveState& state) {
+  return update_solve_row_progress(database, solve_id, solve_row_progress(state));
+}
+
 }  // namespace veltraxin::persistence

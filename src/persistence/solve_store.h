@@ -10,6 +10,8 @@
 
 #include "core/result.h"
 #include "persistence/db.h"
+#include "solver/solve_config.h"
+#include "solver/solve_state.h"
 
 namespace veltraxin::persistence {
 
@@ -36,5 +38,15 @@ Status insert_solve_row(Database& database, std::string_view solve_id, std::stri
 // cleared otherwise (a paused run is not finished). An unknown id is no error.
 Status update_solve_row_progress(Database& database, std::string_view solve_id,
                                  const SolveRowProgress& progress);
+
+// What a solves row keeps of a solve state, the state written as JSON.
+SolveRowProgress solve_row_progress(const solver::SolveState& state);
+
+// The row of a solve that starts with `state` and `config`.
+Status insert_solve_row(Database& database, std::string_view solve_id, std::string_view study_id,
+                        const solver::SolveState& state, const solver::SolveConfig& config);
+
+Status update_solve_row_progress(Database& database, std::string_view solve_id,
+                                 const solver::SolveState& state);
 
 }  // namespace veltraxin::persistence

@@ -90,5 +90,25 @@ TEST(SolveRows, CountBeyondSignedRangeWritesNothing) {
   EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solves"), "0");
 }
 
+TEST(SolveRows, TypedStateAndConfigAreStoredAsTheirJson) {
+  TempDatabase database;
+  solver::SolveState state;
+  state.solve_id = "r1";
+  state.max_iterations = 10;
+  solver::SolveConfig config;
+  config.max_iterations = 10;
+  ASSERT_TRUE(insert_solve_row(database.db(), "r1", "s1", state, config).ok());
+  EXPECT_EQ(database.scalar("SELECT state_json FROM solves"),
+            solver::write_solve_state_json(state));
+  EXPECT_EQ(database.scalar("SELECT config_json FROM solves"),
+            solver::write_solve_config_json(config));
+  EXPECT_EQ(database.scalar("SELECT completed_at FROM solves"), "NULL");
+  state.iteration = 10;
+  ASSERT_TRUE(update_solve_row_progress(database.db(), "r1", state).ok());
+  EXPECT_EQ(
+      database.scalar("SELECT iterations_completed || (completed_at IS NOT NULL) FROM solves"),
+      "101");
+}
+
 }  // namespace
 }  // namespace veltraxin::persistence
