@@ -1,17 +1,68 @@
-// Command wrappers of the study, snapshot and solve-library family.
+// Command wrappers of the study, snapshot and solve-library family. Each
+// decodes its arguments in the table's order, then fetches the database, then
+// runs its body; a store failure reaches the page as its own text.
 
 #include "app/command_call.h"
 #include "app/command_table.h"
+#include "commands/library.h"
 #include "domain/fingerprint.h"
+#include "domain/game_tree.h"
+#include "domain/range.h"
+#include "domain/spot.h"
+#include "persistence/db.h"
+#include "persistence/solve_library_form.h"
+
+#include <cstdint>
+#include <string>
 
 namespace veltraxin::app {
 
-void add_study_library_commands(CommandTable& table) {
+namespace {
+
+Result<std::reference_wrapper<persistence::Database>> database(const CommandCall& call) {
+  return call.need(call.state().database, "Database");
+}
+
+void add_library_commands(CommandTable& table) {
+  table.set_body("list_solve_library", [](CommandCall& call) -> Result<std::string> {
+    // Absent, null and {} all list with every criterion unset.
+    VX_TRY(auto filter, call.optional_arg<persistence::SolveLibraryListFilter>("filter"));
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto page, commands::list_solve_library(db, filter));
+    return persistence::write_library_page_json(page);
+  });
+  table.set_body("load_local_solve_record", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto id, call.arg<std::string>("id"));
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto record, commands::load_local_solve_record(db, id));
+    return record ? persistence::write_local_solve_record_json(*record) : json_null();
+  });
+  table.set_body("lookup_local_solve", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto spot, call.arg<domain::SpotConfig>("spot"));
+    VX_TRY(auto tree, call.arg<domain::GameTree>("tree"));
+    VX_TRY(auto range_oop, call.arg<domain::PlayerRange>("rangeOop"));
+    VX_TRY(auto range_ip, call.arg<domain::PlayerRange>("rangeIp"));
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto lookup, commands::lookup_local_solve(db, spot, tree, range_oop, range_ip));
+    return persistence::write_library_lookup_result_json(lookup);
+  });
+  table.set_body("check_solve_resumable", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto config_hash, call.arg<std::string>("configHash"));
+    VX_TRY(auto db, database(call));
+    auto iteration = commands::check_solve_resumable(db, config_hash);
+    return iteration ? write_json(*iteration) : json_null();
+  });
   table.set_body("compute_solve_config_hash", [](CommandCall& call) -> Result<std::string> {
     // Any JSON value is a configuration here, null included; only absence fails.
     VX_TRY(auto config, call.any_arg("config"));
     return write_json(domain::compute_solve_config_hash(config));
   });
+}
+
+}  // namespace
+
+void add_study_library_commands(CommandTable& table) {
+  add_library_commands(table);
 }
 
 }  // namespace veltraxin::app

@@ -1,5 +1,9 @@
 #include "support/app_fixture.h"
 
+#include "persistence/db.h"
+
+#include <future>
+
 #include <gtest/gtest.h>
 
 namespace veltraxin::app {
@@ -22,6 +26,46 @@ TEST(ConfigHash, IgnoresKeyOrderAtEveryDepthButNotArrayOrder) {
   EXPECT_EQ(fixture.call("compute_solve_config_hash", "{}").error,
             "invalid args `config` for command `compute_solve_config_hash`: command "
             "compute_solve_config_hash missing required key config");
+}
+
+}  // namespace
+}  // namespace veltraxin::app
+
+namespace veltraxin::app {
+namespace {
+
+TEST(LibraryCommands, AnEmptyLibraryAnswersEmptyPagesAndNulls) {
+  testing::AppFixture fixture;
+  const std::string empty_page = R"({"items":[],"total":0})";
+  for (std::string body : {"{}", R"({"filter":null})", R"({"filter":{}})", R"({"filter":[]})"}) {
+    EXPECT_EQ(fixture.call("list_solve_library", body).json, empty_page) << body;
+  }
+  EXPECT_EQ(fixture.call("list_solve_library", R"({"filter":"recent"})").error,
+            "invalid args `filter` for command `list_solve_library`: invalid type: string "
+            "\"recent\", expected struct SolveLibraryListFilter");
+  EXPECT_EQ(fixture.call("load_local_solve_record", R"({"id":"missing"})").json, "null");
+  EXPECT_EQ(fixture.call("check_solve_resumable", R"({"configHash":"00ff"})").json, "null");
+  EXPECT_EQ(fixture.call("load_local_solve_record", R"({"id":null})").error,
+            "invalid args `id` for command `load_local_solve_record`: invalid type: null, "
+            "expected a string");
+}
+
+TEST(LibraryCommands, WithoutADatabaseEveryStoreCommandAnswersTheStoreText) {
+  testing::AppFixture fixture;
+  SharedState closed = fixture.state;
+  closed.database = std::make_shared<persistence::Database>();  // never opened
+  CommandTable table(closed, fixture.app);
+  std::promise<Answer> answered;
+  auto answer = answered.get_future();
+  invoke_or_reject(table, "list_solve_library", CallPayload{false, "{}"},
+                   [&](Answer a) { answered.set_value(std::move(a)); });
+  EXPECT_EQ(answer.get().error, "Database not initialized");
+  // Asking whether a solve can resume never fails: the page gets null.
+  std::promise<Answer> resumable;
+  auto resumable_answer = resumable.get_future();
+  invoke_or_reject(table, "check_solve_resumable", CallPayload{false, R"({"configHash":"ab"})"},
+                   [&](Answer a) { resumable.set_value(std::move(a)); });
+  EXPECT_EQ(resumable_answer.get().json, "null");
 }
 
 }  // namespace
