@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace veltraxin::app {
 
@@ -107,6 +108,18 @@ template <class T, class K = json::Kind<T>>
 std::string write_json(const T& value) {
   std::string out;
   K::write(out, value);
+  return out;
+}
+
+// A list result: each item written by `write`, in list order.
+template <class T, class Write>
+std::string json_array(const std::vector<T>& items, Write write) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    out += write(items[i]);
+  }
+  out += ']';
   return out;
 }
 

@@ -11,6 +11,8 @@
 #include "domain/spot.h"
 #include "persistence/db.h"
 #include "persistence/solve_library_form.h"
+#include "persistence/study_form.h"
+#include "persistence/study_store.h"
 
 #include <cstdint>
 #include <string>
@@ -59,9 +61,18 @@ void add_library_commands(CommandTable& table) {
   });
 }
 
+void add_study_commands(CommandTable& table) {
+  table.set_body("list_studies", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto studies, persistence::load_all_studies(db));
+    return json_array(studies, persistence::study_json);
+  });
+}
+
 }  // namespace
 
 void add_study_library_commands(CommandTable& table) {
+  add_study_commands(table);
   add_library_commands(table);
 }
 
