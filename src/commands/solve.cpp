@@ -1,0 +1,351 @@
+#include "commands/solve.h"
+
+#include <cmath>
+#include <exception>
+#include <future>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "commands/library.h"
+#include "commands/solve_run.h"
+#include "core/log.h"
+#include "core/uuid.h"
+#include "domain/game_tree.h"
+#include "domain/tree_builder.h"
+#include "json/record.h"
+#include "json/writer.h"
+#include "persistence/solve_metadata_from_solve.h"
+#include "persistence/solve_store.h"
+#include "persistence/study_store.h"
+#include "solver/engine/api.h"
+#include "solver/engine/solver_engine.h"
+
+namespace veltraxin::commands {
+namespace {
+
+namespace engine = solver::engine;
+
+constexpr const char* kLogTarget = "veltraxin_lib::commands::solve";
+
+std::uint64_t count_weighted_combos(const domain::PlayerRange& range) {
+  std::uint64_t n = 0;
+  for (const auto& [key, weight] : range.combos) n += weight > 0.0 ? 1 : 0;  // NaN does not count
+  return n;
+}
+
+// What the `solves` row keeps of a state.
+persistence::SolveRowProgress row_progress(const solver::SolveState& state) {
+  return persistence::SolveRowProgress{
+      state.iteration, state.max_iterations, state.exploitability,    state.elapsed_ms,
+      state.converged, state.cancelled,      state.error.has_value(), json::to_text(state)};
+}
+
+// A board from the page must hold real cards, each at most once; the
+// evaluator and the runout builder index tables by card.
+Status check_board(const domain::Board& board, std::string_view where) {
+  std::uint64_t seen = 0;
+  for (const domain::Card& card : board.cards) {
+    if (!domain::is_valid_card(card)) {
+      return make_error(
+          fmt::format("Invalid card on the {} board: rank {} suit {} (rank must be 2-14, suit 0-3)",
+                      where, card.rank, card.suit));
+    }
+    if (seen & domain::card_bit(card)) {
+      return make_error(
+          fmt::format("Card {} appears twice on the {} board", domain::format_card(card), where));
+    }
+    seen |= domain::card_bit(card);
+  }
+  return {};
+}
+
+Status check_cards(const solver::SolveConfig& config) {
+  VX_CHECK(check_board(config.spot.board, "spot"));
+  for (const auto& [id, node] : config.tree.nodes) {
+    if (node.board) VX_CHECK(check_board(*node.board, fmt::format("node {}", id)));
+  }
+  return {};
+}
+
+std::string format_max_cards(const std::optional<std::uint64_t>& max_cards) {
+  return max_cards ? fmt::format("Some({})", *max_cards) : std::string("None");
+}
+
+void rebuild_tree_with_runouts(solver::SolveConfig& config) {
+  const domain::RunoutOptions options{config.max_runout_cards, config.runout_sampling_seed,
+                                      config.solve_turn, config.solve_river};
+  config.tree = domain::build_game_tree(config.spot, config.tree.bet_size_rules, options);
+  VX_INFO(kLogTarget, "Rebuilt tree with runouts (turn={}, river={}, max_cards={}): {} nodes total",
+          config.solve_turn, config.solve_river, format_max_cards(config.max_runout_cards),
+          config.tree.nodes.size());
+}
+
+Status check_ranges(const solver::SolveConfig& config) {
+  const std::uint64_t oop = count_weighted_combos(config.ranges[domain::kOopRangeSlot]);
+  const std::uint64_t ip = count_weighted_combos(config.ranges[domain::kIpRangeSlot]);
+  if (oop == 0 || ip == 0) {
+    return make_error(fmt::format(
+        "Ranges have 0 combos (OOP: {}, IP: {}). Go to the Ranges tab, select hands, and click "
+        "'Sync to Backend' before solving.",
+        oop, ip));
+  }
+  return {};
+}
+
+solver::SolveState initial_solve_state(const std::string& solve_id,
+                                       const solver::SolveConfig& config, bool icm_experimental) {
+  solver::SolveState state;
+  state.solve_id = solve_id;
+  state.iteration = 0;
+  state.max_iterations = config.max_iterations;
+  state.is_true_exploitability = false;
+  state.exploitability_label = "Conv. proxy (avg regret)";
+  state.elapsed_ms = 0;
+  state.icm_experimental = icm_experimental;
+  const engine::RunoutCheck runouts = engine::detect_runout_truncation(config);
+  state.runouts_total = runouts.runouts_total;
+  state.runouts_used = runouts.runouts_used;
+  state.runout_mode = runouts.runout_mode;
+  if (runouts.warning) {
+    state.warning = runouts.warning;
+    VX_WARN(kLogTarget, "Solve {} flagged ApproximateSampled: {}", solve_id, *runouts.warning);
+  }
+  return state;
+}
+
+// Holds a started worker until start_solve has written the row and taken
+// the session slot; releases it with `false` (the worker then does nothing)
+// if start_solve leaves early for any reason.
+class WorkerGate {
+ public:
+  WorkerGate() : released_(promise_.get_future().share()) {}
+  ~WorkerGate() {
+    if (!opened_) promise_.set_value(false);
+  }
+  std::shared_future<bool> signal() const { return released_; }
+  void open(bool run) {
+    promise_.set_value(run);
+    opened_ = true;
+  }
+
+ private:
+  std::promise<bool> promise_;
+  std::shared_future<bool> released_;
+  bool opened_ = false;
+};
+
+}  // namespace
+
+Result<StartSolveResponse> start_solve(solver::SolveConfig config,
+                                       std::optional<std::string> study_id,
+                                       std::optional<std::string> study_name,
+                                       std::optional<solver::IcmSolveContext> icm_context,
+                                       const AppHandle& app, SolveSessionState& session,
+                                       const std::shared_ptr<persistence::Database>& db) {
+  // Everything from the page is checked before anything is written.
+  VX_CHECK(check_cards(config));
+  if (config.solve_turn || config.solve_river) rebuild_tree_with_runouts(config);
+  VX_CHECK(engine::validate_solve_tree(config));
+  // An empty tree passes the check above; the structure check refuses it.
+  VX_CHECK(domain::check_tree_structure(config.tree));
+  VX_CHECK(check_ranges(config));
+  // The ICM context only drives the Experimental variant; otherwise it is dropped unread.
+  if (icm_context && config.cfr_variant != solver::CfrVariant::Experimental) icm_context.reset();
+  if (icm_context) VX_CHECK(solver::check_icm_solve_context(*icm_context));
+
+  const std::string solve_id = new_uuid_v4();
+  solver::SolveState state = initial_solve_state(solve_id, config, icm_context.has_value());
+  auto cancel_flag = std::make_shared<SolveFlag>(false);
+  auto pause_flag = std::make_shared<SolveFlag>(false);
+  auto status =
+      std::make_shared<SharedSolveStatus>(SolveStatusRecord{solver::clone_solve_state(state)});
+
+  // The thread is started first, held at the gate: a thread that cannot be
+  // created then leaves no row behind and the previous solve in the slot.
+  WorkerGate gate;
+  SolveWorkerInput input{solver::clone_solve_state(state),
+                         config,
+                         app,
+                         solve_id,
+                         icm_context,
+                         study_id,
+                         study_name,
+                         cancel_flag,
+                         pause_flag,
+                         status,
+                         db};
+  VX_CHECK(app.start_worker("solve", [input = std::move(input), go = gate.signal()]() mutable {
+    if (go.get()) solve_worker_main(std::move(input));
+  }));
+
+  Status row = persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"),
+                                             row_progress(state), json::to_text(config));
+  if (!row.ok()) {
+    VX_WARN(kLogTarget, "Failed to persist solve record (this is OK for first run): {}",
+            row.error().message);
+  }
+
+  Status replaced =
+      session.replace_active(ActiveSolve{std::move(config), solve_id, std::move(status),
+                                         std::move(cancel_flag), std::move(pause_flag)});
+  gate.open(replaced.ok());
+  if (!replaced.ok()) return replaced.error();
+  return StartSolveResponse{solve_id, std::move(state)};
+}
+
+namespace {
+
+struct LibraryFigures {
+  std::optional<std::string> record_id;
+  std::optional<std::string> exact_fingerprint;
+  std::optional<std::string> family_fingerprint;
+  std::string source_kind = "solved_local";
+  std::string sync_state = "local_only";
+};
+
+std::string describe(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+}
+
+// The shared status gets the final, graded state, marked finished so that
+// a later cancel_solve leaves it as it is.
+void publish_final_status(SharedSolveStatus& status, const solver::SolveState& state) {
+  auto guard = status.lock();
+  if (!guard) return;
+  (*guard)->state = solver::clone_solve_state(state);
+  (*guard)->finished = true;
+}
+
+void persist_solve_row(const SolveWorkerInput& input, const solver::SolveState& state) {
+  Status updated =
+      persistence::update_solve_row_progress(*input.db, input.solve_id, row_progress(state));
+  if (!updated.ok())
+    VX_WARN(kLogTarget, "Failed to persist solve result: {}", updated.error().message);
+}
+
+LibraryFigures save_to_library(const SolveWorkerInput& input, const solver::SolveConfig& config,
+                               const SolveRunResult& result) {
+  LibraryFigures figures;
+  auto saved = save_solve_to_library(*input.db, input.solve_id, input.study_id, input.study_name,
+                                     config, result.state, result.strategy, result.ev);
+  if (!saved.ok()) {
+    VX_WARN(kLogTarget, "Failed to persist solve library record: {}", saved.error().message);
+    return figures;
+  }
+  const persistence::SolveLibrarySummary& record = saved.value().summary;
+  figures.record_id = record.id;
+  figures.exact_fingerprint = record.exact_fingerprint;
+  figures.family_fingerprint = record.family_fingerprint;
+  figures.source_kind = std::string(persistence::library_source_kind_text(record.source_kind));
+  figures.sync_state = std::string(persistence::library_sync_state_text(record.sync_state));
+  if (record.study_id) {
+    const persistence::SolveMetadata metadata = persistence::build_solve_metadata(
+        input.solve_id, record.id, record.exact_fingerprint, figures.source_kind,
+        figures.sync_state, result.state, config.tree, config.ranges[domain::kOopRangeSlot],
+        config.ranges[domain::kIpRangeSlot]);
+    auto marked = persistence::mark_study_solved(*input.db, *record.study_id, metadata);
+    if (!marked.ok()) {
+      VX_WARN(kLogTarget, "Failed to refresh study solve metadata after auto-sync for {}: {}",
+              *record.study_id, marked.error().message);
+    }
+  }
+  return figures;
+}
+
+json::Value text_or_null(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value();
+}
+
+// The "solve-complete" payload; json::Value keeps object keys in byte order,
+// nested maps included.
+json::Value build_complete_payload(const std::string& solve_id, const SolveRunResult& result,
+                                   const LibraryFigures& library) {
+  const solver::SolveState& state = result.state;
+  json::Value payload = json::Value::object();
+  payload.set("cancelled", state.cancelled);
+  payload.set("converged", state.converged);
+  payload.set("elapsed_ms", state.elapsed_ms);
+  payload.set("equity_realization",
+              state.equity_realization ? json::to_value(*state.equity_realization) : json::Value());
+  payload.set("ev", json::to_value(result.ev));
+  payload.set("exact_fingerprint", text_or_null(library.exact_fingerprint));
+  payload.set("exploitability", state.exploitability && std::isfinite(*state.exploitability)
+                                    ? json::Value(*state.exploitability)
+                                    : json::Value());
+  payload.set("exploitability_label", state.exploitability_label);
+  payload.set("extended_quality",
+              std::string(solver::extended_quality_name(state.extended_quality)));
+  payload.set("family_fingerprint", text_or_null(library.family_fingerprint));
+  payload.set("icm_experimental", state.icm_experimental);
+  payload.set("is_true_exploitability", state.is_true_exploitability);
+  payload.set("iteration", state.iteration);
+  payload.set("library_record_id", text_or_null(library.record_id));
+  payload.set("max_iterations", state.max_iterations);
+  payload.set("solve_id", solve_id);
+  payload.set("source_kind", library.source_kind);
+  payload.set("strategy", json::to_value(result.strategy));
+  payload.set("sync_state", library.sync_state);
+  return payload;
+}
+
+// Emits "solve-complete" exactly once. Should the full payload fail to
+// build, the page still learns the outcome, without the two maps.
+void emit_completion(const SolveWorkerInput& input, const SolveRunResult& result,
+                     const LibraryFigures& library) {
+  std::string text;
+  try {
+    text = json::to_text(build_complete_payload(input.solve_id, result, library));
+  } catch (...) {
+    VX_ERROR(kLogTarget, "Solve {} result could not be written for the page: {}", input.solve_id,
+             describe(std::current_exception()));
+    text = json::to_text(build_complete_payload(
+        input.solve_id, SolveRunResult{solver::clone_solve_state(result.state), {}, {}}, library));
+  }
+  (void)input.app.emit(kSolveCompleteEvent, text);
+}
+
+}  // namespace
+
+void solve_worker_main(SolveWorkerInput input) {
+  solver::SolveConfig config = input.config;
+  SolveRunResult result;
+  try {
+    SolveRunHandles handles{input.solve_id, input.app, input.cancel_flag, input.pause_flag,
+                            input.status};
+    result = run_solve_job(config, solver::clone_solve_state(input.initial_state), handles,
+                           input.icm_context);
+  } catch (...) {
+    result = SolveRunResult{solver::clone_solve_state(input.initial_state), {}, {}};
+    result.state.error = describe(std::current_exception());
+    result.state.extended_quality = solver::grade_solve_state(result.state);
+    VX_ERROR(kLogTarget, "Solve {} failed: {}", input.solve_id, *result.state.error);
+  }
+  publish_final_status(*input.status, result.state);
+
+  try {
+    persist_solve_row(input, result.state);
+  } catch (...) {
+    VX_WARN(kLogTarget, "Failed to persist solve result: {}", describe(std::current_exception()));
+  }
+
+  LibraryFigures library;
+  if (!result.state.cancelled && !result.state.error) {
+    try {
+      library = save_to_library(input, config, result);
+    } catch (...) {
+      VX_WARN(kLogTarget, "Failed to persist solve library record: {}",
+              describe(std::current_exception()));
+    }
+  }
+
+  emit_completion(input, result, library);
+}
+
+}  // namespace veltraxin::commands

@@ -1,0 +1,71 @@
+#pragma once
+// Starting a solve from the page, and the worker thread that carries it to
+// its stored result.
+//
+// start_solve checks everything the page sent before it touches anything:
+// a refused solve writes no `solves` row and leaves the session slot as it
+// was. An accepted solve gets a row, takes the session slot and runs on a
+// tracked worker thread, which reports "solve-progress" while it runs and
+// "solve-complete" exactly once at the end, whatever happens.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/solve_session.h"
+#include "core/events.h"
+#include "core/result.h"
+#include "json/record.h"
+#include "persistence/db.h"
+#include "solver/solve_config.h"
+#include "solver/solve_state.h"
+
+namespace veltraxin::commands {
+
+// The result of start_solve: keys `solve_id`, then `state` (the initial state).
+struct StartSolveResponse {
+  std::string solve_id;
+  solver::SolveState state;
+};
+
+Result<StartSolveResponse> start_solve(solver::SolveConfig config,
+                                       std::optional<std::string> study_id,
+                                       std::optional<std::string> study_name,
+                                       std::optional<solver::IcmSolveContext> icm_context,
+                                       const AppHandle& app, SolveSessionState& session,
+                                       const std::shared_ptr<persistence::Database>& db);
+
+// Everything the worker thread owns for one solve.
+struct SolveWorkerInput {
+  solver::SolveState initial_state;
+  solver::SolveConfig config;
+  AppHandle app;
+  std::string solve_id;
+  std::optional<solver::IcmSolveContext> icm_context;
+  std::optional<std::string> study_id;    // as the page sent it
+  std::optional<std::string> study_name;  // as the page sent it
+  std::shared_ptr<SolveFlag> cancel_flag;
+  std::shared_ptr<SolveFlag> pause_flag;
+  std::shared_ptr<SharedSolveStatus> status;
+  std::shared_ptr<persistence::Database> db;
+};
+
+// The body of the solve worker thread: runs the solve, stores the result in
+// the `solves` row and, for a finished solve, in the solve library, then
+// emits "solve-complete" once. Catches every failure: a solve that breaks
+// is stored with its error and still reported to the page.
+void solve_worker_main(SolveWorkerInput input);
+
+}  // namespace veltraxin::commands
+
+namespace veltraxin::json {
+
+template <>
+struct RecordForm<commands::StartSolveResponse> {
+  static constexpr std::string_view name = "StartSolveResponse";
+  static constexpr auto fields =
+      std::make_tuple(required("solve_id", &commands::StartSolveResponse::solve_id),
+                      required("state", &commands::StartSolveResponse::state));
+};
+
+}  // namespace veltraxin::json

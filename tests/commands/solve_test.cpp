@@ -1,0 +1,302 @@
+#include "commands/solve.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/log.h"
+#include "core/worker_threads.h"
+#include "json/text_reader.h"
+#include "json/value.h"
+#include "persistence/solve_library_store.h"
+#include "support/recording_events.h"
+#include "support/solve_fixture.h"
+#include "support/solve_session_access.h"
+#include "support/temp_database.h"
+
+namespace veltraxin::commands {
+namespace {
+
+using namespace std::chrono_literals;
+
+json::Value parse(const std::string& text) {
+  return json::parse(text).value();
+}
+
+class StartSolve : public ::testing::Test {
+ protected:
+  Result<StartSolveResponse> start(solver::SolveConfig config,
+                                   std::optional<std::string> study_id = std::nullopt,
+                                   std::optional<solver::IcmSolveContext> icm = std::nullopt) {
+    auto started = start_solve(std::move(config), std::move(study_id), std::nullopt, std::move(icm),
+                               app_, session_, database_.handle());
+    if (started.ok()) started_flags_.push_back(SolveSessionTestAccess::cancel_flag(session_));
+    return started;
+  }
+
+  // No solve a test started outlives it, whatever the test's outcome.
+  void TearDown() override {
+    for (auto& flag : started_flags_) flag->store(true);
+    wait_for_workers();
+  }
+
+  void wait_for_workers() { app_.workers()->wait_idle(); }
+
+  std::vector<testing::RecordedEvent> events_named(const std::string& name) const {
+    std::vector<testing::RecordedEvent> out;
+    for (auto& e : sink_->events())
+      if (e.name == name) out.push_back(e);
+    return out;
+  }
+
+  int count(const std::string& table) {
+    return std::stoi(database_.scalar("SELECT COUNT(*) FROM " + table));
+  }
+
+  // Waits until the running solve has passed `iteration`.
+  void wait_for_iteration(const std::string& id, std::uint64_t iteration) {
+    for (int i = 0; i < 2000; ++i) {
+      auto status = get_solve_status(session_, id);
+      if (status.ok() && status->iteration >= iteration) return;
+      std::this_thread::sleep_for(5ms);
+    }
+    FAIL() << "solve " << id << " never reached iteration " << iteration;
+  }
+
+  testing::TempDatabase database_;
+  std::shared_ptr<testing::RecordingEventSink> sink_ =
+      std::make_shared<testing::RecordingEventSink>();
+  AppHandle app_ = testing::recording_app(sink_);
+  SolveSessionState session_;
+  std::vector<std::shared_ptr<SolveFlag>> started_flags_;
+};
+
+TEST_F(StartSolve, RefusalsWriteNoRowAndKeepThePreviousSolveInTheSlot) {
+  auto first = start(testing::tiny_river_config(10));
+  ASSERT_TRUE(first.ok());
+  wait_for_workers();
+  ASSERT_EQ(count("solves"), 1);
+
+  struct Case {
+    const char* name;
+    std::function<void(solver::SolveConfig&)> change;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"one side without weight",
+       [](auto& c) { testing::set_all_weights(c.ranges[domain::kIpRangeSlot], 0.0); },
+       "Ranges have 0 combos (OOP: 5, IP: 0). Go to the Ranges tab, select hands, and click 'Sync "
+       "to Backend' before solving."},
+      {"river runouts without turn runouts", [](auto& c) { c.solve_river = true; },
+       "solve_river=true requires solve_turn=true (river runouts are layered on top of turn "
+       "runouts)."},
+      {"a card twice on the board", [](auto& c) { c.spot.board.cards[4] = c.spot.board.cards[0]; },
+       "Card Ks appears twice on the spot board"},
+      {"a rank out of range", [](auto& c) { c.spot.board.cards[1].rank = 15; },
+       "Invalid card on the spot board: rank 15 suit 1 (rank must be 2-14, suit 0-3)"},
+  };
+  for (const Case& c : cases) {
+    solver::SolveConfig config = testing::tiny_river_config(10);
+    c.change(config);
+    auto refused = start(std::move(config));
+    ASSERT_FALSE(refused.ok()) << c.name;
+    EXPECT_EQ(refused.error().message, c.error) << c.name;
+  }
+
+  // A tree whose root names a child that is not there.
+  solver::SolveConfig dangling = testing::tiny_river_config(10);
+  dangling.tree.nodes.erase("root.0");
+  EXPECT_FALSE(start(std::move(dangling)).ok());
+
+  EXPECT_EQ(count("solves"), 1);
+  EXPECT_TRUE(get_solve_status(session_, first->solve_id).ok());
+}
+
+TEST_F(StartSolve, IcmContextIsCheckedUnderExperimentalAndDroppedOtherwise) {
+  const solver::IcmSolveContext bad{{1000, 2000}, {0.7, 0.3}, 0, 5};
+  solver::SolveConfig experimental = testing::tiny_river_config(5);
+  experimental.cfr_variant = solver::CfrVariant::Experimental;
+  EXPECT_FALSE(start(experimental, std::nullopt, bad).ok());
+  EXPECT_EQ(count("solves"), 0);
+
+  auto dropped = start(testing::tiny_river_config(5), std::nullopt, bad);
+  ASSERT_TRUE(dropped.ok());
+  EXPECT_FALSE(dropped->state.icm_experimental);
+  wait_for_workers();
+}
+
+TEST_F(StartSolve, InitialStateRowAndResponse) {
+  auto started = start(testing::tiny_river_config(20));
+  ASSERT_TRUE(started.ok());
+  EXPECT_EQ(started->solve_id.size(), 36u);
+  EXPECT_EQ(started->state.solve_id, started->solve_id);
+  EXPECT_EQ(started->state.iteration, 0u);
+  EXPECT_EQ(started->state.max_iterations, 20u);
+  EXPECT_EQ(started->state.algorithm, solver::CfrVariant::LinearCFR);
+  EXPECT_EQ(started->state.exploitability_label, "Conv. proxy (avg regret)");
+  wait_for_workers();
+  // Without a study id the row is filed under "default".
+  EXPECT_EQ(database_.scalar("SELECT study_id FROM solves"), "default");
+  EXPECT_NE(database_.scalar("SELECT completed_at FROM solves"), "NULL");
+  EXPECT_EQ(database_.scalar("SELECT iterations_completed FROM solves"), "20");
+}
+
+TEST_F(StartSolve, FinishedSolveEmitsOneCompletionAndIsFoundInTheLibrary) {
+  auto started = start(testing::tiny_river_config(60));
+  ASSERT_TRUE(started.ok());
+  wait_for_workers();
+
+  auto completions = events_named("solve-complete");
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_EQ(events_named("solve-progress").size(), 60u + 1u + 2u);
+  const json::Value payload = parse(completions[0].payload_json);
+  EXPECT_EQ(payload.find("solve_id")->as_string(), started->solve_id);
+  EXPECT_FALSE(payload.find("cancelled")->as_bool());
+  EXPECT_EQ(payload.find("iteration")->as_u64(), 60u);
+  EXPECT_EQ(payload.find("source_kind")->as_string(), "solved_local");
+  EXPECT_EQ(payload.find("sync_state")->as_string(), "local_only");
+  ASSERT_TRUE(payload.find("library_record_id")->is_string());
+  EXPECT_EQ(payload.find("exact_fingerprint")->as_string().size(), 64u);
+  EXPECT_TRUE(payload.find("strategy")->is_object());
+  EXPECT_TRUE(payload.find("equity_realization")->is_object());
+  // The payload's members go out in byte order of their keys.
+  const std::string& text = completions[0].payload_json;
+  EXPECT_LT(text.find("\"cancelled\""), text.find("\"converged\""));
+  EXPECT_LT(text.find("\"source_kind\""), text.find("\"strategy\""));
+  EXPECT_LT(text.find("\"strategy\""), text.find("\"sync_state\""));
+  EXPECT_EQ(count("solve_library"), 1);
+
+  // The shared status shows the final graded state, and a late cancel leaves it.
+  auto status = get_solve_status(session_, started->solve_id);
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(status->iteration, 60u);
+  EXPECT_NE(status->extended_quality, solver::ExtendedQuality::Unverified);
+  EXPECT_TRUE(status->equity_realization.has_value());
+  auto cancelled = cancel_solve(session_, started->solve_id);
+  ASSERT_TRUE(cancelled.ok());
+  EXPECT_FALSE(cancelled->cancelled);
+}
+
+TEST_F(StartSolve, SameSpotTwiceKeepsOneLibraryRecord) {
+  auto first = start(testing::tiny_river_config(50));
+  ASSERT_TRUE(first.ok());
+  wait_for_workers();
+  auto second = start(testing::tiny_river_config(50));
+  ASSERT_TRUE(second.ok());
+  wait_for_workers();
+
+  const auto completions = events_named("solve-complete");
+  ASSERT_EQ(completions.size(), 2u);
+  const json::Value a = parse(completions[0].payload_json);
+  const json::Value b = parse(completions[1].payload_json);
+  EXPECT_EQ(a.find("library_record_id")->as_string(), b.find("library_record_id")->as_string());
+  EXPECT_EQ(count("solve_library"), 1);
+  EXPECT_EQ(count("solves"), 2);
+
+  auto found =
+      persistence::lookup_library_records(database_.db(), a.find("exact_fingerprint")->as_string(),
+                                          a.find("family_fingerprint")->as_string());
+  ASSERT_TRUE(found.ok());
+  ASSERT_TRUE(found->exact.has_value());
+  EXPECT_EQ(found->exact->id, a.find("library_record_id")->as_string());
+}
+
+TEST_F(StartSolve, PauseResumeAndCancelReachTheRunningSolve) {
+  auto started = start(testing::tiny_river_config(100'000'000));
+  ASSERT_TRUE(started.ok());
+  const std::string id = started->solve_id;
+  wait_for_iteration(id, 3);
+
+  ASSERT_TRUE(pause_solve(session_, id).ok());
+  std::this_thread::sleep_for(250ms);  // lets the iteration in flight finish
+  const std::uint64_t paused_at = get_solve_status(session_, id)->iteration;
+  const std::size_t events_at_pause = sink_->events().size();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(get_solve_status(session_, id)->iteration, paused_at);
+  EXPECT_EQ(sink_->events().size(), events_at_pause);  // nothing is emitted while paused
+
+  ASSERT_TRUE(resume_solve(session_, id).ok());
+  wait_for_iteration(id, paused_at + 5);
+
+  auto cancelled = cancel_solve(session_, id);
+  ASSERT_TRUE(cancelled.ok());
+  EXPECT_TRUE(cancelled->cancelled);
+  wait_for_workers();
+
+  const auto completions = events_named("solve-complete");
+  ASSERT_EQ(completions.size(), 1u);
+  const json::Value payload = parse(completions[0].payload_json);
+  EXPECT_TRUE(payload.find("cancelled")->as_bool());
+  EXPECT_TRUE(payload.find("library_record_id")->is_null());
+  EXPECT_TRUE(payload.find("exact_fingerprint")->is_null());
+  EXPECT_EQ(payload.find("source_kind")->as_string(), "solved_local");
+  EXPECT_EQ(count("solve_library"), 0);
+  EXPECT_NE(database_.scalar("SELECT completed_at FROM solves"), "NULL");
+}
+
+TEST_F(StartSolve, CancelWhilePausedRunsOneMoreIterationThenStops) {
+  log::Capture logs;
+  auto started = start(testing::tiny_river_config(100'000'000));
+  ASSERT_TRUE(started.ok());
+  const std::string id = started->solve_id;
+  wait_for_iteration(id, 2);
+  ASSERT_TRUE(pause_solve(session_, id).ok());
+  std::this_thread::sleep_for(250ms);
+  const std::uint64_t paused_at = get_solve_status(session_, id)->iteration;
+  ASSERT_TRUE(cancel_solve(session_, id).ok());
+  wait_for_workers();
+
+  const json::Value payload = parse(events_named("solve-complete").at(0).payload_json);
+  EXPECT_TRUE(payload.find("cancelled")->as_bool());
+  EXPECT_EQ(payload.find("iteration")->as_u64(), paused_at + 1);
+  EXPECT_TRUE(logs.contains(log::Level::Info, "Solve paused"));
+  EXPECT_TRUE(logs.contains(log::Level::Info, "Solve resumed"));
+  EXPECT_TRUE(logs.contains(log::Level::Info,
+                            "Solve cancelled at iteration " + std::to_string(paused_at + 1)));
+}
+
+TEST_F(StartSolve, ANewerSolveLeavesTheOlderRunningButOutOfReach) {
+  auto old_solve = start(testing::tiny_river_config(100'000'000));
+  ASSERT_TRUE(old_solve.ok());
+  wait_for_iteration(old_solve->solve_id, 1);
+  auto new_solve = start(testing::tiny_river_config(10));
+  ASSERT_TRUE(new_solve.ok());
+  EXPECT_NE(new_solve->solve_id, old_solve->solve_id);
+  EXPECT_EQ(pause_solve(session_, old_solve->solve_id).error().message,
+            "Solve not found or not running");
+  // The older solve keeps reporting progress under its own id.
+  std::this_thread::sleep_for(50ms);
+  const std::size_t before = sink_->events().size();
+  std::this_thread::sleep_for(50ms);
+  std::size_t old_events = 0;
+  const auto events = sink_->events();
+  for (std::size_t i = before; i < events.size(); ++i)
+    old_events += events[i].payload_json.find(old_solve->solve_id) != std::string::npos;
+  EXPECT_GT(old_events, 0u);
+}
+
+TEST_F(StartSolve, StoreFailuresAreLoggedAndTheCompletionStillComesOnce) {
+  // A database that never opened answers every operation with an error.
+  auto closed = std::make_shared<persistence::Database>();
+  log::Capture logs;
+  auto started = start_solve(testing::tiny_river_config(5), std::nullopt, std::nullopt,
+                             std::nullopt, app_, session_, closed);
+  ASSERT_TRUE(started.ok());
+  wait_for_workers();
+  EXPECT_TRUE(logs.contains(
+      log::Level::Warn,
+      "Failed to persist solve record (this is OK for first run): Database not initialized"));
+  EXPECT_TRUE(
+      logs.contains(log::Level::Warn, "Failed to persist solve result: Database not initialized"));
+  EXPECT_TRUE(logs.contains(log::Level::Warn,
+                            "Failed to persist solve library record: Database not initialized"));
+  const auto completions = events_named("solve-complete");
+  ASSERT_EQ(completions.size(), 1u);
+  const json::Value payload = parse(completions[0].payload_json);
+  EXPECT_TRUE(payload.find("library_record_id")->is_null());
+  EXPECT_EQ(payload.find("sync_state")->as_string(), "local_only");
+}
+
+}  // namespace
+}  // namespace veltraxin::commands
