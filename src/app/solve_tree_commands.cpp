@@ -7,12 +7,14 @@
 #include "app/command_table.h"
 #include "commands/estimate.h"
 #include "commands/range.h"
+#include "commands/solve.h"
 #include "commands/solve_session.h"
 #include "commands/tree.h"
 #include "domain/bet_size_rule.h"
 #include "domain/game_tree.h"
 #include "domain/range.h"
 #include "domain/spot.h"
+#include "solver/solve_config.h"
 #include "solver/solve_state.h"
 
 #include <cstdint>
@@ -103,6 +105,19 @@ void add_tree_commands(CommandTable& table) {
 
 // Solve commands: the one current solve lives in the session slot.
 void add_solve_commands(CommandTable& table) {
+  table.set_body("start_solve", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto config, call.arg<solver::SolveConfig>("config"));
+    VX_TRY(auto study_id, call.optional_arg<std::string>("studyId"));
+    VX_TRY(auto study_name, call.optional_arg<std::string>("studyName"));
+    VX_TRY(auto icm_context, call.optional_arg<solver::IcmSolveContext>("icmContext"));
+    VX_TRY(auto session, call.need(call.state().solve_session, "SolveSessionState"));
+    VX_TRY(auto db, call.need(call.state().database, "Database"));
+    (void)db;  // registered; start_solve takes its own share of it
+    VX_TRY(auto started, commands::start_solve(std::move(config), std::move(study_id),
+                                               std::move(study_name), std::move(icm_context),
+                                               call.app(), session, call.state().database));
+    return write_json(started);
+  });
   table.set_body("pause_solve", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto solve_id, call.arg<std::string>("solveId"));
     VX_TRY(auto session, call.need(call.state().solve_session, "SolveSessionState"));

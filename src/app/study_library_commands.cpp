@@ -5,6 +5,7 @@
 #include "app/command_call.h"
 #include "app/command_table.h"
 #include "commands/library.h"
+#include "commands/study.h"
 #include "domain/fingerprint.h"
 #include "domain/game_tree.h"
 #include "domain/range.h"
@@ -62,10 +63,60 @@ void add_library_commands(CommandTable& table) {
 }
 
 void add_study_commands(CommandTable& table) {
+  table.set_body("get_study", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto id, call.arg<std::string>("id"));
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto study, commands::get_study(db, id));
+    return study ? persistence::study_json(*study) : json_null();
+  });
   table.set_body("list_studies", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto db, database(call));
     VX_TRY(auto studies, persistence::load_all_studies(db));
     return json_array(studies, persistence::study_json);
+  });
+  table.set_body("create_study", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto study, call.arg<persistence::Study>("study"));
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto created, commands::create_study(db, study));
+    return persistence::write_study_wrapper_json(created);
+  });
+  table.set_body("update_study", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto study, call.arg<persistence::Study>("study"));
+    VX_TRY(auto db, database(call));
+    VX_CHECK(commands::update_study(db, study));
+    return json_null();
+  });
+  table.set_body("delete_study", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto id, call.arg<std::string>("id"));
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto removed, commands::delete_study(db, id));
+    return write_json(removed);
+  });
+  table.set_body("create_snapshot", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto study_id, call.arg<std::string>("studyId"));
+    VX_TRY(auto label, call.arg<std::string>("label"));
+    VX_TRY(auto trigger, call.arg<std::string>("trigger"));
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto snapshot, commands::create_snapshot(db, study_id, label, trigger));
+    return persistence::study_snapshot_json(snapshot);
+  });
+  table.set_body("list_snapshots", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto study_id, call.arg<std::string>("studyId"));
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto snapshots, commands::list_snapshots(db, study_id));
+    return json_array(snapshots, persistence::study_snapshot_json);
+  });
+  table.set_body("delete_snapshot", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto id, call.arg<std::string>("id"));
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto removed, commands::delete_snapshot(db, id));
+    return write_json(removed);
+  });
+  table.set_body("restore_snapshot", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto id, call.arg<std::string>("id"));
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto study, commands::restore_snapshot(db, id));
+    return persistence::study_json(study);
   });
 }
 
