@@ -1,4 +1,5 @@
 #include "support/app_fixture.h"
+#include "support/solve_fixture.h"
 
 #include "json/text_reader.h"
 #include "json/writer.h"
@@ -214,6 +215,37 @@ TEST_F(TreeCommands, ValidateSpotReportsInItsValueAndSprUsesThePotAsSent) {
             R"({"valid":true,"errors":[],"spr":10.0})");
   EXPECT_EQ(fixture.call("compute_spr", R"({"stackEffective":18446744073709551615,"pot":1})").json,
             "1.8446744073709552e+19");
+}
+
+}  // namespace
+}  // namespace veltraxin::app
+
+namespace veltraxin::app {
+namespace {
+
+TEST(SolveCommands, StartSolveTakesOptionalStudyFieldsAbsentOrNullAndIsThenSteerable) {
+  std::string config = json::to_text(json::to_value(testing::tiny_river_config(50)));
+  for (std::string extra : {"", R"(,"studyId":null,"studyName":null,"icmContext":null)"}) {
+    testing::AppFixture fixture;
+    Answer started = fixture.call("start_solve", R"({"config":)" + config + extra + "}");
+    ASSERT_TRUE(started.ok) << started.error;
+    std::string solve_id = json::parse(started.json)->find("solve_id")->as_string();
+    fixture.app.workers()->wait_idle();  // the worker ends with "solve-complete"
+    Answer status = fixture.call("get_solve_status", R"({"solveId":")" + solve_id + R"("})");
+    ASSERT_TRUE(status.ok) << status.error;
+    EXPECT_EQ(json::parse(status.json)->find("solve_id")->as_string(), solve_id);
+    auto events = fixture.sink->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().name, "solve-complete");
+  }
+}
+
+TEST(SolveCommands, StartSolveRefusesAConfigThatIsNoRecord) {
+  testing::AppFixture fixture;
+  EXPECT_EQ(fixture.call("start_solve", R"({"config":null})").error,
+            "invalid args `config` for command `start_solve`: invalid type: null, expected struct "
+            "SolveConfig");
+  EXPECT_TRUE(fixture.sink->events().empty());
 }
 
 }  // namespace
