@@ -159,8 +159,15 @@ void build_edges(SolverEngine& engine, const std::vector<const GameTreeNode*>& o
       } else if (child) {
         auto [it, inserted] = engine.terminal_index.emplace(child->id, t.terminals.size());
         if (inserted) {
+          // The first parent in engine order is the one the walk reaches (a
+          // reachable position hangs under one node; reachable nodes come first).
           TerminalInfo info;
           info.id = child->id;
+          if (!chance) {
+            info.parent = engine.node_index.at(node->id);
+            info.inherited_side =
+                static_cast<int8_t>(engine_node_kind(*node) == kKindIpActs ? kOop : kIp);
+          }
           t.terminals.push_back(std::move(info));
         }
         terminal = it->second;

@@ -217,7 +217,8 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
     if (!slot.present()) return;
     float* child_own = slot.reach[acting];
     for (uint64_t r = 0; r < rows; ++r) child_own[r] = strategy[r * actions + a] * own_reach[r];
-    std::copy(opp_reach, opp_reach + opp_count, slot.reach[opp]);
+    // A terminal reads the opponent's reach from this node's slot.
+    if (slot.terminal == kNone) std::copy(opp_reach, opp_reach + opp_count, slot.reach[opp]);
     visit(t, slot);
     if (shared) {
       std::copy(slot.values[acting], slot.values[acting] + rows, shared_values.data() + a * rows);

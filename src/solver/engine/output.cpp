@@ -87,8 +87,8 @@ EVMap build_ev_map(const SolverEngine& engine) {
     chips.win = {info.chip_stake, info.chip_stake};
     chips.lose = {-info.chip_stake, -info.chip_stake};
     for (int side : {kOop, kIp}) {
-      const float* own = t.terminal_reach[side].data() + slot * t.combo_count(side);
-      const float* opp = t.terminal_reach[1 - side].data() + slot * t.combo_count(1 - side);
+      const float* own = t.term_reach(side, slot);
+      const float* opp = t.term_reach(1 - side, slot);
       compatible_reach(t, board, side, opp, weight, count);
       if (!fold) {
         value.resize(t.combo_count(side));

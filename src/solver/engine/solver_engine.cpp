@@ -44,8 +44,8 @@ std::pair<std::vector<double>, std::vector<double>> evaluate_terminal_node(
   const auto it = engine.terminal_index.find(id);
   if (it == engine.terminal_index.end() || !t.terminal_recorded[it->second]) return {oop, ip};
   const uint64_t slot = it->second;
-  const float* oop_reach = t.terminal_reach[kOop].data() + slot * t.combo_count(kOop);
-  const float* ip_reach = t.terminal_reach[kIp].data() + slot * t.combo_count(kIp);
+  const float* oop_reach = t.term_reach(kOop, slot);
+  const float* ip_reach = t.term_reach(kIp, slot);
   terminal_side_values<float>(t, slot, kOop, ip_reach, oop.data());
   terminal_side_values<float>(t, slot, kIp, oop_reach, ip.data());
   return {std::move(oop), std::move(ip)};

@@ -98,6 +98,11 @@ struct TerminalInfo {
   // ICM utilities. Refreshed whenever the ICM context changes.
   std::array<double, 2> win{0.0, 0.0};
   std::array<double, 2> lose{0.0, 0.0};
+  // Below a decision node the side that does not act there reaches the
+  // terminal with its reach at that node: the terminal reads it from the
+  // node's slot instead of keeping a copy. -1 when the parent is a chance node.
+  int8_t inherited_side = -1;
+  uint64_t parent = kNone;
 };
 
 // Update-rule settings copied out of the configuration at initialisation.
@@ -172,8 +177,15 @@ struct EngineTables {
   double* values(int side, uint64_t node) {
     return node_values[side].data() + node * sides[side].size();
   }
+  // Where the reach of `side` into a terminal lives: its own slot, or the
+  // parent decision node's slot for the side that does not act there.
   float* term_reach(int side, uint64_t terminal) {
+    const TerminalInfo& info = terminals[terminal];
+    if (info.inherited_side == side) return reach(side, info.parent);
     return terminal_reach[side].data() + terminal * sides[side].size();
+  }
+  const float* term_reach(int side, uint64_t terminal) const {
+    return const_cast<EngineTables*>(this)->term_reach(side, terminal);
   }
   double* term_values(int side, uint64_t terminal) {
     return terminal_values[side].data() + terminal * sides[side].size();
