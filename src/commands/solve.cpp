@@ -34,13 +34,6 @@ std::uint64_t count_weighted_combos(const domain::PlayerRange& range) {
   return n;
 }
 
-// What the `solves` row keeps of a state.
-persistence::SolveRowProgress row_progress(const solver::SolveState& state) {
-  return persistence::SolveRowProgress{
-      state.iteration, state.max_iterations, state.exploitability,    state.elapsed_ms,
-      state.converged, state.cancelled,      state.error.has_value(), json::to_text(state)};
-}
-
 // A board from the page must hold real cards, each at most once; the
 // evaluator and the runout builder index tables by card.
 Status check_board(const domain::Board& board, std::string_view where) {
@@ -179,8 +172,8 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
     if (go.get()) solve_worker_main(std::move(input));
   }));
 
-  Status row = persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"),
-                                             row_progress(state), json::to_text(config));
+  Status row =
+      persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"), state, config);
   if (!row.ok()) {
     VX_WARN(kLogTarget, "Failed to persist solve record (this is OK for first run): {}",
             row.error().message);
@@ -224,8 +217,7 @@ void publish_final_status(SharedSolveStatus& status, const solver::SolveState& s
 }
 
 void persist_solve_row(const SolveWorkerInput& input, const solver::SolveState& state) {
-  Status updated =
-      persistence::update_solve_row_progress(*input.db, input.solve_id, row_progress(state));
+  Status updated = persistence::update_solve_row_progress(*input.db, input.solve_id, state);
   if (!updated.ok())
     VX_WARN(kLogTarget, "Failed to persist solve result: {}", updated.error().message);
 }
