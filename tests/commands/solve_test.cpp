@@ -5,11 +5,14 @@
 #include <chrono>
 #include <thread>
 
+#include "commands/library.h"
+#include "core/clock.h"
 #include "core/log.h"
 #include "core/worker_threads.h"
 #include "json/text_reader.h"
 #include "json/value.h"
-#include "persistence/solve_library_store.h"
+#include "persistence/solve_store.h"
+#include "persistence/study_store.h"
 #include "support/recording_events.h"
 #include "support/solve_fixture.h"
 #include "support/solve_session_access.h"
@@ -108,6 +111,14 @@ TEST_F(StartSolve, RefusalsWriteNoRowAndKeepThePreviousSolveInTheSlot) {
   solver::SolveConfig dangling = testing::tiny_river_config(10);
   dangling.tree.nodes.erase("root.0");
   EXPECT_FALSE(start(std::move(dangling)).ok());
+  // A node reached from two parents.
+  solver::SolveConfig shared = testing::tiny_river_config(10);
+  shared.tree.nodes.at("root.0").children.begin()->second = "root.1.0";
+  EXPECT_FALSE(start(std::move(shared)).ok());
+  // No tree at all.
+  solver::SolveConfig empty = testing::tiny_river_config(10);
+  empty.tree.nodes.clear();
+  EXPECT_FALSE(start(std::move(empty)).ok());
 
   EXPECT_EQ(count("solves"), 1);
   EXPECT_TRUE(get_solve_status(session_, first->solve_id).ok());
@@ -194,12 +205,72 @@ TEST_F(StartSolve, SameSpotTwiceKeepsOneLibraryRecord) {
   EXPECT_EQ(count("solve_library"), 1);
   EXPECT_EQ(count("solves"), 2);
 
+  // The page finds the spot again by its spot, tree and ranges.
+  const solver::SolveConfig spot = testing::tiny_river_config(50);
   auto found =
-      persistence::lookup_library_records(database_.db(), a.find("exact_fingerprint")->as_string(),
-                                          a.find("family_fingerprint")->as_string());
-  ASSERT_TRUE(found.ok());
+      lookup_local_solve(database_.db(), spot.spot, spot.tree, spot.ranges[domain::kOopRangeSlot],
+                         spot.ranges[domain::kIpRangeSlot]);
+  ASSERT_TRUE(found.ok()) << found.error().message;
   ASSERT_TRUE(found->exact.has_value());
   EXPECT_EQ(found->exact->id, a.find("library_record_id")->as_string());
+  EXPECT_EQ(found->exact_fingerprint, a.find("exact_fingerprint")->as_string());
+  EXPECT_TRUE(found->related.empty());
+}
+
+TEST_F(StartSolve, FinishedSolveOfAStudyRefreshesTheStudysSolveMetadata) {
+  persistence::Study study;
+  study.id = "study-1";
+  study.name = "river study";
+  study.created_at = study.updated_at = now_utc();
+  ASSERT_TRUE(persistence::insert_study_row(database_.db(), study).ok());
+
+  auto started = start(testing::tiny_river_config(50), std::string("study-1"));
+  ASSERT_TRUE(started.ok());
+  wait_for_workers();
+  EXPECT_EQ(database_.scalar("SELECT study_id FROM solves"), "study-1");
+
+  const json::Value payload = parse(events_named("solve-complete").at(0).payload_json);
+  auto stored = persistence::load_study(database_.db(), "study-1");
+  ASSERT_TRUE(stored.ok() && stored->has_value());
+  const persistence::Study& refreshed = **stored;
+  EXPECT_TRUE(refreshed.is_solved);
+  ASSERT_TRUE(refreshed.solve_metadata.has_value());
+  EXPECT_EQ(refreshed.solve_metadata->solve_id, started->solve_id);
+  EXPECT_EQ(refreshed.solve_metadata->library_record_id,
+            std::optional<std::string>(payload.find("library_record_id")->as_string()));
+  EXPECT_EQ(refreshed.solve_metadata->iterations_completed, 50u);
+  EXPECT_EQ(refreshed.solve_metadata->oop_combo_count, 5u);
+}
+
+TEST_F(StartSolve, AWorkerWhoseEngineBreaksStoresTheErrorAndStillCompletesOnce) {
+  // A tree the engine cannot lay out (a node reached from two parents),
+  // handed straight to the worker as if it had slipped past the checks.
+  solver::SolveConfig config = testing::tiny_river_config(20);
+  config.tree.nodes.at("root.0").children.begin()->second = "root.1.0";
+  solver::SolveState state;
+  state.solve_id = "broken";
+  state.max_iterations = 20;
+  auto status = std::make_shared<SharedSolveStatus>(SolveStatusRecord{state, false});
+  ASSERT_TRUE(
+      persistence::insert_solve_row(database_.db(), "broken", "default", state, config).ok());
+
+  solve_worker_main(SolveWorkerInput{state, config, app_, "broken", std::nullopt, std::nullopt,
+                                     std::nullopt, std::make_shared<SolveFlag>(false),
+                                     std::make_shared<SolveFlag>(false), status,
+                                     database_.handle()});
+
+  const auto completions = events_named("solve-complete");
+  ASSERT_EQ(completions.size(), 1u);
+  EXPECT_TRUE(parse(completions[0].payload_json).find("library_record_id")->is_null());
+  EXPECT_EQ(count("solve_library"), 0);
+  EXPECT_NE(database_.scalar("SELECT completed_at FROM solves"), "NULL");
+  EXPECT_NE(database_.scalar("SELECT state_json FROM solves").find("\"error\":\""),
+            std::string::npos);
+  auto final_status = status->lock();
+  ASSERT_TRUE(final_status);
+  EXPECT_TRUE((*final_status)->finished);
+  EXPECT_TRUE((*final_status)->state.error.has_value());
+  EXPECT_EQ((*final_status)->state.extended_quality, solver::ExtendedQuality::Unverified);
 }
 
 TEST_F(StartSolve, PauseResumeAndCancelReachTheRunningSolve) {
