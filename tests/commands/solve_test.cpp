@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -171,11 +172,21 @@ TEST_F(StartSolve, FinishedSolveEmitsOneCompletionAndIsFoundInTheLibrary) {
   EXPECT_EQ(payload.find("exact_fingerprint")->as_string().size(), 64u);
   EXPECT_TRUE(payload.find("strategy")->is_object());
   EXPECT_TRUE(payload.find("equity_realization")->is_object());
-  // The payload's members go out in byte order of their keys.
-  const std::string& text = completions[0].payload_json;
-  EXPECT_LT(text.find("\"cancelled\""), text.find("\"converged\""));
-  EXPECT_LT(text.find("\"source_kind\""), text.find("\"strategy\""));
-  EXPECT_LT(text.find("\"strategy\""), text.find("\"sync_state\""));
+  // The payload's members go out in byte order of their keys, nested maps too.
+  const json::BufferedValue in_text_order =
+      json::parse_buffered(completions[0].payload_json).value();
+  std::vector<std::string> keys;
+  for (const auto& member : in_text_order.as_object()) keys.push_back(member.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "cancelled", "converged", "elapsed_ms", "equity_realization", "ev",
+                      "exact_fingerprint", "exploitability", "exploitability_label",
+                      "extended_quality", "family_fingerprint", "icm_experimental",
+                      "is_true_exploitability", "iteration", "library_record_id", "max_iterations",
+                      "solve_id", "source_kind", "strategy", "sync_state"}));
+  std::vector<std::string> realization_keys;
+  for (const auto& member : in_text_order.find("equity_realization")->as_object())
+    realization_keys.push_back(member.key);
+  EXPECT_TRUE(std::is_sorted(realization_keys.begin(), realization_keys.end()));
   EXPECT_EQ(count("solve_library"), 1);
 
   // The shared status shows the final graded state, and a late cancel leaves it.
