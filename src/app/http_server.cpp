@@ -50,6 +50,22 @@ void reject(httplib::Response& response, int status, std::string_view text) {
   response.set_content(json_string_literal(text), "application/json");
 }
 
+// One Server-Sent Events frame. Compact JSON has no line breaks, but a payload
+// that does is still carried whole: each of its lines becomes a data line,
+// which the reader joins back with line breaks.
+std::string event_frame(const QueuedEvent& event) {
+  std::string frame = fmt::format("event: {}\n", event.name);
+  std::string_view payload = event.payload_json;
+  for (;;) {
+    std::size_t end = payload.find('\n');
+    frame += fmt::format("data: {}\n", payload.substr(0, end));
+    if (end == std::string_view::npos) break;
+    payload.remove_prefix(end + 1);
+  }
+  frame += '\n';
+  return frame;
+}
+
 int rejection_status(const Answer& answer) {
   return answer.not_found ? 404 : 400;
 }
@@ -93,7 +109,8 @@ HttpServer::HttpServer(CommandHandler& handler, std::shared_ptr<EventHub> hub, A
   server_->Post(
       R"(/invoke/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
         CallPayload payload;
-        payload.bytes = request.get_header_value("Content-Type") == "application/octet-stream";
+        payload.bytes =
+            request.get_header_value("Content-Type").rfind("application/octet-stream", 0) == 0;
         payload.body = request.body;
         std::string name = request.matches[1];
         auto answered = std::make_shared<std::promise<Answer>>();
@@ -124,9 +141,7 @@ HttpServer::HttpServer(CommandHandler& handler, std::shared_ptr<EventHub> hub, A
           std::optional<QueuedEvent> event = subscription->next(kEventWait);
           auto now = std::chrono::steady_clock::now();
           if (event) {
-            // Compact JSON has no line breaks, so one data line holds the payload.
-            std::string frame =
-                fmt::format("event: {}\ndata: {}\n\n", event->name, event->payload_json);
+            std::string frame = event_frame(*event);
             *last_write = now;
             return sink.write(frame.data(), frame.size());
           }

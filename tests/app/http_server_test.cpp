@@ -106,6 +106,16 @@ TEST_F(ServerFixture, InvokeAnswersOnlyCallersWithTheTokenFromOurOwnOrigin) {
   }
 }
 
+TEST_F(ServerFixture, OctetStreamBodyIsTheRawBytePayload) {
+  auto response = client().Post("/invoke/pause_solve", with_token(), std::string("\x00\x01", 2),
+                                "application/octet-stream");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 400);
+  EXPECT_EQ(response->body,
+            "\"invalid args `solveId` for command `pause_solve`: command pause_solve expected a "
+            "value for key solveId but the IPC call used a bytes payload\"");
+}
+
 TEST_F(ServerFixture, ForeignHostIsRefusedEvenWithTheToken) {
   // A DNS-rebinding page reaches us under its own host name.
   auto c = client();
