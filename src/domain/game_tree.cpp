@@ -132,25 +132,16 @@ Value StacksKind::to_value(const value_type& v) {
 
 Status ChildrenKind::read(TextReader& r, value_type& out) {
   if (r.peek_ws() != '{') return r.invalid_type_here(expecting);
-  VX_CHECK(r.enter());
-  r.bump();
   out.clear();
-  bool first = true;
-  std::string text;
-  for (;;) {
-    bool more = false;
-    VX_CHECK(r.next_key(first, more, text));
-    if (!more) break;
+  return r.read_members([&](std::string& text) -> Status {
     Result<domain::ActionKey> key = domain::parse_action_string(text);
     if (!key) return r.error_here(key.error().message);
     VX_CHECK(r.object_colon());
     std::string child_id;
     VX_CHECK(read_as<Kind<std::string>>(r, child_id));
     out.insert_or_assign(*key, std::move(child_id));
-  }
-  VX_CHECK(r.end_object());
-  r.leave();
-  return {};
+    return {};
+  });
 }
 
 void ChildrenKind::write(std::string& out, const value_type& v) {

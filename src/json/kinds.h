@@ -291,21 +291,13 @@ struct ListOf {
   }
   static Status read(TextReader& r, value_type& out) {
     if (r.peek_ws() != '[') return r.invalid_type_here(expecting);
-    VX_CHECK(r.enter());
-    r.bump();
     out.clear();
-    bool first = true;
-    for (;;) {
-      bool more;
-      VX_CHECK(r.next_element(first, more));
-      if (!more) break;
+    return r.read_elements([&]() -> Status {
       element_type element{};
       VX_CHECK(read_as<EK>(r, element));
       out.push_back(std::move(element));
-    }
-    VX_CHECK(r.end_array());
-    r.leave();
-    return {};
+      return {};
+    });
   }
   static void write(std::string& out, const value_type& v) {
     out += '[';
@@ -349,23 +341,14 @@ struct MapOf {
   }
   static Status read(TextReader& r, value_type& out) {
     if (r.peek_ws() != '{') return r.invalid_type_here(expecting);
-    VX_CHECK(r.enter());
-    r.bump();
     out.clear();
-    bool first = true;
-    std::string key;
-    for (;;) {
-      bool more;
-      VX_CHECK(r.next_key(first, more, key));
-      if (!more) break;
+    return r.read_members([&](std::string& key) -> Status {
       VX_CHECK(r.object_colon());
       mapped_type value{};
       VX_CHECK(read_as<EK>(r, value));
       out.insert_or_assign(std::move(key), std::move(value));
-    }
-    VX_CHECK(r.end_object());
-    r.leave();
-    return {};
+      return {};
+    });
   }
   static void write(std::string& out, const value_type& v) {
     out += '{';

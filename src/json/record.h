@@ -303,29 +303,19 @@ struct RecordKind {
   }
 
   static Status read_object_text(TextReader& r, T& out) {
-    VX_CHECK(r.enter());
-    r.bump();
     std::array<bool, kFields> seen{};
-    bool first = true;
-    std::string key;
-    for (;;) {
-      bool more;
-      VX_CHECK(r.next_key(first, more, key));
-      if (!more) break;
+    VX_CHECK(r.read_members([&](std::string& key) -> Status {
       int i = find(key);
       if (i < 0) {
         VX_CHECK(r.object_colon());
-        VX_CHECK(r.skip_value());
-        continue;
+        return r.skip_value();
       }
       if (seen[i]) return r.error_here(duplicate_field(key));
       seen[i] = true;
       VX_CHECK(r.object_colon());
-      VX_CHECK(with_field(
-          i, [&](const auto& f) { return read_as<kind_of<decltype(f)>>(r, out.*f.member); }));
-    }
-    r.bump();  // the closing brace that next_key stopped at
-    r.leave();
+      return with_field(
+          i, [&](const auto& f) { return read_as<kind_of<decltype(f)>>(r, out.*f.member); });
+    }));
     auto st = complete(seen, out);
     if (!st) return r.error_here(st.error().message);
     return {};

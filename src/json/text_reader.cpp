@@ -111,6 +111,28 @@ bool overflows(std::string_view tok) {
   return lead + exp > 0;
 }
 
+// The character a one-letter escape stands for; 0 when the letter is not one.
+char simple_escape(char letter) {
+  switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+      return letter;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 int TextReader::peek_ws() {
@@ -153,6 +175,12 @@ Status TextReader::parse_ident(std::string_view rest) {
   return {};
 }
 
+Status TextReader::parse_literal() {
+  const char first = text_[index_++];
+  std::string_view word = first == 'n' ? "null" : first == 't' ? "true" : "false";
+  return parse_ident(word.substr(1));
+}
+
 Status TextReader::decode_hex_escape(unsigned& n) {
   if (index_ + 4 > text_.size()) {
     index_ = text_.size();
@@ -170,35 +198,11 @@ Status TextReader::decode_hex_escape(unsigned& n) {
 Status TextReader::parse_escape(std::string& out) {
   if (index_ >= text_.size()) return error_here("EOF while parsing a string");
   char c = text_[index_++];
-  switch (c) {
-    case '"':
-      out += '"';
-      return {};
-    case '\\':
-      out += '\\';
-      return {};
-    case '/':
-      out += '/';
-      return {};
-    case 'b':
-      out += '\b';
-      return {};
-    case 'f':
-      out += '\f';
-      return {};
-    case 'n':
-      out += '\n';
-      return {};
-    case 'r':
-      out += '\r';
-      return {};
-    case 't':
-      out += '\t';
-      return {};
-    case 'u':
-      break;
-    default:
-      return error_here("invalid escape");
+  if (c != 'u') {
+    char decoded = simple_escape(c);
+    if (decoded == 0) return error_here("invalid escape");
+    out += decoded;
+    return {};
   }
   unsigned n;
   VX_CHECK(decode_hex_escape(n));
@@ -319,19 +323,10 @@ Status TextReader::parse_tree(BasicValue<kSorted>& out) {
     case -1:
       return error_peek("EOF while parsing a value");
     case 'n':
-      ++index_;
-      VX_CHECK(parse_ident("ull"));
-      out = V();
-      return {};
     case 't':
-      ++index_;
-      VX_CHECK(parse_ident("rue"));
-      out = V(true);
-      return {};
     case 'f':
-      ++index_;
-      VX_CHECK(parse_ident("alse"));
-      out = V(false);
+      VX_CHECK(parse_literal());
+      out = c == 'n' ? V() : V(c == 't');
       return {};
     case '"': {
       std::string s;
@@ -340,38 +335,21 @@ Status TextReader::parse_tree(BasicValue<kSorted>& out) {
       return {};
     }
     case '[': {
-      VX_CHECK(enter());
-      ++index_;
       typename V::Array elements;
-      bool first = true;
-      for (;;) {
-        bool more;
-        VX_CHECK(next_element(first, more));
-        if (!more) break;
+      VX_CHECK(read_elements([&]() -> Status {
         elements.emplace_back();
-        VX_CHECK(parse_tree(elements.back()));
-      }
-      VX_CHECK(end_array());
-      leave();
+        return parse_tree(elements.back());
+      }));
       out = V(std::move(elements));
       return {};
     }
     case '{': {
-      VX_CHECK(enter());
-      ++index_;
       typename V::Object members;
-      bool first = true;
-      std::string key;
-      for (;;) {
-        bool more;
-        VX_CHECK(next_key(first, more, key));
-        if (!more) break;
+      VX_CHECK(read_members([&](std::string& key) -> Status {
         VX_CHECK(object_colon());
         members.push_back({std::move(key), V()});
-        VX_CHECK(parse_tree(members.back().value));
-      }
-      VX_CHECK(end_object());
-      leave();
+        return parse_tree(members.back().value);
+      }));
       out = V(std::move(members));
       return {};
     }
@@ -414,14 +392,9 @@ Status TextReader::skip_scalar() {
     case -1:
       return error_peek("EOF while parsing a value");
     case 'n':
-      ++index_;
-      return parse_ident("ull");
     case 't':
-      ++index_;
-      return parse_ident("rue");
     case 'f':
-      ++index_;
-      return parse_ident("alse");
+      return parse_literal();
     case '"':
       return parse_string(scratch_);
     default:

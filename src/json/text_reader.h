@@ -78,12 +78,24 @@ class TextReader {
   Status object_colon();
   Status end_object();
 
+  // A whole array, the cursor on its '[': on_element() reads each element. Counts one
+  // nesting level while inside.
+  template <class OnElement>
+  Status read_elements(OnElement&& on_element);
+  // A whole object, the cursor on its '{': on_member(key) runs after each key, before
+  // its ':', and consumes the ':' (object_colon()) and the value; it may move the key
+  // out. Counts one nesting level while inside.
+  template <class OnMember>
+  Status read_members(OnMember&& on_member);
+
  private:
   template <bool kSorted>
   Status parse_tree(BasicValue<kSorted>& out);
   template <bool kSorted>
   Status parse_number(BasicValue<kSorted>& out);
   Status parse_ident(std::string_view rest);
+  // null, true or false, whichever the next letter starts.
+  Status parse_literal();
   Status parse_escape(std::string& out);
   Status decode_hex_escape(unsigned& n);
   Status skip_scalar();
@@ -93,6 +105,39 @@ class TextReader {
   int remaining_depth_ = kMaxDepth;
   std::string scratch_;
 };
+
+template <class OnElement>
+Status TextReader::read_elements(OnElement&& on_element) {
+  VX_CHECK(enter());
+  ++index_;
+  bool first = true;
+  for (;;) {
+    bool more;
+    VX_CHECK(next_element(first, more));
+    if (!more) break;
+    VX_CHECK(on_element());
+  }
+  VX_CHECK(end_array());
+  leave();
+  return {};
+}
+
+template <class OnMember>
+Status TextReader::read_members(OnMember&& on_member) {
+  VX_CHECK(enter());
+  ++index_;
+  bool first = true;
+  std::string key;
+  for (;;) {
+    bool more;
+    VX_CHECK(next_key(first, more, key));
+    if (!more) break;
+    VX_CHECK(on_member(key));
+  }
+  VX_CHECK(end_object());
+  leave();
+  return {};
+}
 
 }  // namespace veltraxin::json
 

@@ -228,22 +228,14 @@ struct InternalVariantKind {
 
   static Status read(TextReader& r, V& out) {
     if (r.peek_ws() != '{') return r.invalid_type_here(expecting());
-    VX_CHECK(r.enter());
-    r.bump();
     typename BufferedValue::Object rest;
     bool tagged = false;
     std::size_t index = 0;
-    bool first = true;
-    std::string key;
-    for (;;) {
-      bool more;
-      VX_CHECK(r.next_key(first, more, key));
-      if (!more) break;
+    VX_CHECK(r.read_members([&](std::string& key) -> Status {
       VX_CHECK(r.object_colon());
       if (key != Form::tag) {
         rest.push_back({std::move(key), BufferedValue()});
-        VX_CHECK(r.parse_value(rest.back().value));
-        continue;
+        return r.parse_value(rest.back().value);
       }
       if (tagged) return r.error_here(duplicate_field(Form::tag));
       tagged = true;
@@ -251,9 +243,8 @@ struct InternalVariantKind {
       std::string name;
       VX_CHECK(r.parse_string(name));
       if (auto st = Parts::index_of(name, index); !st) return r.error_here(st.error().message);
-    }
-    r.bump();
-    r.leave();
+      return {};
+    }));
     if (!tagged) return r.error_here(missing_field(Form::tag));
     return read_fields(rest, index, out);
   }

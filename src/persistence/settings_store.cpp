@@ -3,21 +3,16 @@
 #include <fmt/format.h>
 
 #include "persistence/json_columns.h"
+#include "persistence/row_queries.h"
 #include "persistence/statement.h"
 #include "persistence/stored_timestamp.h"
 
 namespace veltraxin::persistence {
 
 Result<std::optional<std::string>> select_setting_value(Database& database, std::string_view key) {
-  return database.with_connection([&](sqlite3* connection) -> Result<std::optional<std::string>> {
-    VX_TRY(Statement statement,
-           Statement::prepare(connection, "SELECT value FROM app_settings WHERE key = ?1 LIMIT 1"));
-    VX_CHECK(statement.bind_all({sql_text(std::string(key))}));
-    VX_TRY(bool row, statement.step());
-    if (!row) return std::optional<std::string>();
-    VX_TRY(std::string value, statement.text(0));
-    return std::optional<std::string>(std::move(value));
-  });
+  return load_one<std::string>(database, "SELECT value FROM app_settings WHERE key = ?1 LIMIT 1",
+                               {sql_text(std::string(key))},
+                               [](const Statement& row) { return row.text(0); });
 }
 
 Status upsert_setting_value(Database& database, std::string_view key, std::string_view value,

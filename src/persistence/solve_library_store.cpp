@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "persistence/json_columns.h"
+#include "persistence/row_queries.h"
 #include "persistence/stored_timestamp.h"
 
 namespace veltraxin::persistence {
@@ -109,34 +110,6 @@ Result<T> decode_record_column(const Statement& row, int index,
   return parsed;
 }
 
-// Reads every row of a summary statement; any failure is wrapped and no
-// partial list survives.
-Result<std::vector<SolveLibrarySummary>> read_summary_list(Statement& statement) {
-  std::vector<SolveLibrarySummary> items;
-  for (;;) {
-    auto row = statement.step();
-    if (!row.ok()) return wrap_list_read_error(row.error());
-    if (!*row) break;
-    auto summary = read_library_summary_row(statement);
-    if (!summary.ok()) return wrap_list_read_error(summary.error());
-    items.push_back(std::move(*summary));
-  }
-  return items;
-}
-
-template <class Record, class Reader>
-Result<std::optional<Record>> load_one(Database& database, const std::string& sql,
-                                       std::string_view key, Reader reader) {
-  return database.with_connection([&](sqlite3* connection) -> Result<std::optional<Record>> {
-    VX_TRY(Statement statement, Statement::prepare(connection, sql));
-    VX_CHECK(statement.bind_all({sql_text(std::string(key))}));
-    VX_TRY(bool row, statement.step());
-    if (!row) return std::optional<Record>();
-    VX_TRY(Record record, reader(statement));
-    return std::optional<Record>(std::move(record));
-  });
-}
-
 std::string full_select(std::string_view condition) {
   return fmt::format("SELECT {} FROM solve_library WHERE {} LIMIT 1", kLibraryFullColumns,
                      condition);
@@ -236,37 +209,36 @@ Result<SolveLibraryRecord> read_library_record_row(const Statement& row) {
 
 Result<std::optional<SolveLibraryRecord>> load_library_record_by_id(Database& database,
                                                                     std::string_view id) {
-  return load_one<SolveLibraryRecord>(database, full_select("id = ?1"), id,
+  return load_one<SolveLibraryRecord>(database, full_select("id = ?1"), {sql_text(std::string(id))},
                                       read_library_record_row);
 }
 
 Result<std::optional<SolveLibraryRecord>> load_library_record_by_fingerprint(
     Database& database, std::string_view exact_fingerprint) {
   return load_one<SolveLibraryRecord>(database, full_select("exact_fingerprint = ?1"),
-                                      exact_fingerprint, read_library_record_row);
+                                      {sql_text(std::string(exact_fingerprint))},
+                                      read_library_record_row);
 }
 
 Result<std::optional<SolveLibrarySummary>> load_library_summary_by_fingerprint(
     Database& database, std::string_view exact_fingerprint) {
   std::string sql = fmt::format("SELECT {} FROM solve_library WHERE exact_fingerprint = ?1 LIMIT 1",
                                 kLibrarySummaryColumns);
-  return load_one<SolveLibrarySummary>(database, sql, exact_fingerprint, read_library_summary_row);
+  return load_one<SolveLibrarySummary>(database, sql, {sql_text(std::string(exact_fingerprint))},
+                                       read_library_summary_row);
 }
 
 Result<std::vector<SolveLibrarySummary>> load_related_library_summaries(
     Database& database, std::string_view family_fingerprint, std::string_view exact_fingerprint,
     std::int64_t limit) {
-  return database.with_connection(
-      [&](sqlite3* connection) -> Result<std::vector<SolveLibrarySummary>> {
-        std::string sql = fmt::format(
-            "SELECT {} FROM solve_library WHERE family_fingerprint = ?1 AND exact_fingerprint <> "
-            "?2 ORDER BY updated_at DESC LIMIT ?3",
-            kLibrarySummaryColumns);
-        VX_TRY(Statement statement, Statement::prepare(connection, sql));
-        VX_CHECK(statement.bind_all({sql_text(std::string(family_fingerprint)),
-                                     sql_text(std::string(exact_fingerprint)), SqlValue(limit)}));
-        return read_summary_list(statement);
-      });
+  std::string sql = fmt::format(
+      "SELECT {} FROM solve_library WHERE family_fingerprint = ?1 AND exact_fingerprint <> ?2 "
+      "ORDER BY updated_at DESC LIMIT ?3",
+      kLibrarySummaryColumns);
+  return load_list<SolveLibrarySummary>(database, sql,
+                                        {sql_text(std::string(family_fingerprint)),
+                                         sql_text(std::string(exact_fingerprint)), SqlValue(limit)},
+                                        read_library_summary_row);
 }
 
 Result<std::int64_t> count_library_records(Database& database, std::string_view clause,
@@ -284,15 +256,10 @@ Result<std::int64_t> count_library_records(Database& database, std::string_view 
 Result<std::vector<SolveLibrarySummary>> query_library_summaries(
     Database& database, std::string_view sql, const std::vector<SqlValue>& values,
     std::int64_t limit, std::int64_t offset) {
-  return database.with_connection(
-      [&](sqlite3* connection) -> Result<std::vector<SolveLibrarySummary>> {
-        VX_TRY(Statement statement, Statement::prepare(connection, sql));
-        std::vector<SqlValue> bound = values;
-        bound.emplace_back(limit);
-        bound.emplace_back(offset);
-        VX_CHECK(statement.bind_all(bound));
-        return read_summary_list(statement);
-      });
+  std::vector<SqlValue> bound = values;
+  bound.emplace_back(limit);
+  bound.emplace_back(offset);
+  return load_list<SolveLibrarySummary>(database, sql, bound, read_library_summary_row);
 }
 
 Status upsert_library_row(Database& database, const SolveLibraryRecord& record) {
@@ -460,22 +427,17 @@ Result<SolveLibraryRecord> upsert_library_record(Database& database,
 
 Result<std::optional<SolveCheckpoint>> load_latest_checkpoint(Database& database,
                                                               std::string_view config_hash) {
-  return database.with_connection(
-      [&](sqlite3* connection) -> Result<std::optional<SolveCheckpoint>> {
-        VX_TRY(Statement statement,
-               Statement::prepare(connection,
-                                  "SELECT iteration, regret_data, cumulative_data, "
-                                  "cumulative_weight\nFROM solve_checkpoints\nWHERE config_hash = "
-                                  "?1\nORDER BY created_at DESC\nLIMIT 1"));
-        VX_CHECK(statement.bind_all({sql_text(std::string(config_hash))}));
-        VX_TRY(bool row, statement.step());
-        if (!row) return std::optional<SolveCheckpoint>();
+  return load_one<SolveCheckpoint>(
+      database,
+      "SELECT iteration, regret_data, cumulative_data, cumulative_weight\nFROM "
+      "solve_checkpoints\nWHERE config_hash = ?1\nORDER BY created_at DESC\nLIMIT 1",
+      {sql_text(std::string(config_hash))}, [](const Statement& row) -> Result<SolveCheckpoint> {
         SolveCheckpoint checkpoint;
-        VX_TRY(checkpoint.iteration, statement.int64(0));
-        VX_TRY(checkpoint.regret_data, statement.blob(1));
-        VX_TRY(checkpoint.cumulative_data, statement.blob(2));
-        VX_TRY(checkpoint.cumulative_weight, statement.real(3));
-        return std::optional<SolveCheckpoint>(std::move(checkpoint));
+        VX_TRY(checkpoint.iteration, row.int64(0));
+        VX_TRY(checkpoint.regret_data, row.blob(1));
+        VX_TRY(checkpoint.cumulative_data, row.blob(2));
+        VX_TRY(checkpoint.cumulative_weight, row.real(3));
+        return checkpoint;
       });
 }
 

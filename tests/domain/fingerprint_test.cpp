@@ -10,9 +10,12 @@
 #include "core/sha256.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "support/sample_spot.h"
 
 namespace veltraxin::domain {
 namespace {
+
+using veltraxin::testing::sample_flop_spot;
 
 json::Value parse(const std::string& text) {
   return json::parse(text).value();
@@ -20,22 +23,6 @@ json::Value parse(const std::string& text) {
 
 std::string canonical_text(const json::Value& value) {
   return json::to_text(canonicalize_json(value));
-}
-
-SpotConfig sample_spot() {
-  SpotConfig spot;
-  spot.position1 = PlayerSide::OOP;
-  spot.position2 = PlayerSide::IP;
-  spot.stack_effective = 1000;
-  spot.pot_initial = 60;
-  spot.small_blind = 5;
-  spot.big_blind = 10;
-  spot.rake_pct = 0.05;
-  spot.rake_cap = 30;
-  spot.board = Board{{Card{14, 3}, Card{13, 2}, Card{2, 0}}, Street::Flop};
-  spot.prior_action_summary = "BTN opens, BB calls";
-  spot.first_to_act = PlayerSide::OOP;
-  return spot;
 }
 
 // Digests below were computed outside this code base (SHA-256 of the texts
@@ -103,12 +90,12 @@ TEST(Fingerprint, CanonicalNumberAndStringForms) {
 
 TEST(Fingerprint, FamilyFingerprintHashesScopeAndSpotValue) {
   // SHA-256 of {"scope":"solve_family_v1","spot":{...the spot's keys in byte order...}}.
-  EXPECT_EQ(compute_family_fingerprint(sample_spot()).value(),
+  EXPECT_EQ(compute_family_fingerprint(sample_flop_spot()).value(),
             "1d77ac3e09cf3c9e1ef53127d053c7e27c9369ca54611a153dd04d7e033c7ea8");
-  SpotConfig other = sample_spot();
+  SpotConfig other = sample_flop_spot();
   other.rake_cap = 0;
   EXPECT_NE(compute_family_fingerprint(other).value(),
-            compute_family_fingerprint(sample_spot()).value());
+            compute_family_fingerprint(sample_flop_spot()).value());
 }
 
 // A root that checks through to a showdown: enough to show the tree's value
@@ -142,7 +129,7 @@ PlayerRange range_of(std::initializer_list<std::pair<const std::string, double>>
 }
 
 TEST(Fingerprint, ExactFingerprintHashesRangesScopeSpotAndTreeInKeyOrder) {
-  const SpotConfig spot = sample_spot();
+  const SpotConfig spot = sample_flop_spot();
   const GameTree tree = two_node_tree();
   const PlayerRange oop = range_of({{"KhAs", 1.0}, {"2c2d", 0.5}});
   const PlayerRange ip = range_of({{"QsQh", 1.0}});

@@ -8,9 +8,12 @@
 #include "domain/range.h"
 #include "domain/spot.h"
 #include "json/record.h"
+#include "support/sample_spot.h"
 
 namespace veltraxin::domain {
 namespace {
+
+using veltraxin::testing::sample_flop_spot;
 
 constexpr const char* kSpotText =
     R"({"game":"NLHE","position1":"OOP","position2":"IP","stack_effective":1000,)"
@@ -18,23 +21,6 @@ constexpr const char* kSpotText =
     R"("rake_pct":0.05,"rake_cap":30,"board":{"cards":[{"rank":14,"suit":3},)"
     R"({"rank":13,"suit":2},{"rank":2,"suit":0}],"street":"Flop"},)"
     R"("prior_action_summary":"BTN opens, BB calls","first_to_act":"OOP"})";
-
-SpotConfig sample_spot() {
-  SpotConfig spot;
-  spot.game = SpotGame::NLHE;
-  spot.position1 = PlayerSide::OOP;
-  spot.position2 = PlayerSide::IP;
-  spot.stack_effective = 1000;
-  spot.pot_initial = 60;
-  spot.small_blind = 5;
-  spot.big_blind = 10;
-  spot.rake_pct = 0.05;
-  spot.rake_cap = 30;
-  spot.board = Board{{Card{14, 3}, Card{13, 2}, Card{2, 0}}, Street::Flop};
-  spot.prior_action_summary = "BTN opens, BB calls";
-  spot.first_to_act = PlayerSide::OOP;
-  return spot;
-}
 
 json::Value sample_spot_value() {
   return json::parse(kSpotText).value();
@@ -55,7 +41,7 @@ std::string read_error(const json::Value& value) {
 }
 
 TEST(SpotForm, TextFormListsKeysInDeclarationOrderAndReadsBack) {
-  SpotConfig spot = sample_spot();
+  SpotConfig spot = sample_flop_spot();
   std::string text = write_spot_config_json(spot).value();
   EXPECT_EQ(text, kSpotText);
   EXPECT_EQ(parse_spot_config_json(text).value(), spot);
@@ -63,7 +49,7 @@ TEST(SpotForm, TextFormListsKeysInDeclarationOrderAndReadsBack) {
 }
 
 TEST(SpotForm, ValueFormWritesKeysInByteOrder) {
-  std::string text = json::to_text(write_spot_config_value(sample_spot()));
+  std::string text = json::to_text(write_spot_config_value(sample_flop_spot()));
   EXPECT_EQ(text, R"({"ante":0,"big_blind":10,"board":{"cards":[{"rank":14,"suit":3},)"
                   R"({"rank":13,"suit":2},{"rank":2,"suit":0}],"street":"Flop"},"dead_money":0,)"
                   R"("first_to_act":"OOP","game":"NLHE","position1":"OOP","position2":"IP",)"
@@ -156,7 +142,7 @@ TEST(SpotForm, PositionalForm) {
                           "board", "prior_action_summary", "first_to_act"}) {
     full.push_back(*sample_spot_value().find(key));
   }
-  EXPECT_EQ(json::from_value<SpotConfig>(json::Value(full)).value(), sample_spot());
+  EXPECT_EQ(json::from_value<SpotConfig>(json::Value(full)).value(), sample_flop_spot());
   struct Case {
     std::size_t length;
     std::string expected;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "json/record.h"
+#include "support/json_outcomes.h"
 
 namespace veltraxin {
 
@@ -109,34 +110,25 @@ struct RecordForm<Holder> {
 namespace veltraxin {
 namespace {
 
-// The message of a read from text, or "ok".
-template <class T>
-std::string text_outcome(std::string_view text) {
-  auto r = json::from_text<T>(text);
-  return r.ok() ? "ok" : r.error().message;
-}
-
-template <class T>
-std::string value_outcome(std::string_view text) {
-  auto v = json::parse(text);
-  if (!v.ok()) return "parse: " + v.error().message;
-  auto r = json::from_value<T>(*v);
-  return r.ok() ? "ok" : r.error().message;
-}
-
-template <class T>
-std::string buffered_outcome(std::string_view text) {
-  auto v = json::parse_buffered(text);
-  if (!v.ok()) return "parse: " + v.error().message;
-  auto r = json::from_buffered<T>(*v);
-  return r.ok() ? "ok" : r.error().message;
-}
+using testing::buffered_outcome;
+using testing::text_outcome;
+using testing::value_outcome;
 
 struct Case {
   std::string_view input;
   std::string_view from_text;
   std::string_view from_value;
 };
+
+// Runs each case's input through T's text and Value readers.
+template <class T, std::size_t N>
+void expect_outcomes(const Case (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(text_outcome<T>(c.input), c.from_text);
+    EXPECT_EQ(value_outcome<T>(c.input), c.from_value);
+  }
+}
 
 TEST(RecordEngine, IcmInputReadsTheSameFromObjectAndArray) {
   for (std::string_view text : {R"({"stacks":[1,2],"payouts":[3]})", R"([[1, 2], [3]])",
@@ -188,11 +180,7 @@ TEST(RecordEngine, IcmInputEdgeCases) {
       {"[[1],[2]] [[1],[2]]", "trailing characters at line 1 column 11",
        "parse: trailing characters at line 1 column 11"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    EXPECT_EQ(text_outcome<IcmInput>(c.input), c.from_text);
-    EXPECT_EQ(value_outcome<IcmInput>(c.input), c.from_value);
-  }
+  expect_outcomes<IcmInput>(cases);
 }
 
 TEST(RecordEngine, ValueKindsAndRanges) {
@@ -240,11 +228,7 @@ TEST(RecordEngine, ValueKindsAndRanges) {
       {R"(["a",1,null,["t"],"m","River",4,5])", "trailing characters at line 1 column 33",
        "invalid length 8, expected fewer elements in array"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.input);
-    EXPECT_EQ(text_outcome<Sample>(c.input), c.from_text);
-    EXPECT_EQ(value_outcome<Sample>(c.input), c.from_value);
-  }
+  expect_outcomes<Sample>(cases);
 }
 
 TEST(RecordEngine, PositionalFormCountsDefaultedKeysPassedOver) {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "json/record.h"
+#include "support/json_outcomes.h"
 
 namespace veltraxin {
 
@@ -88,21 +89,9 @@ struct VariantForm<Progress> {
 namespace veltraxin {
 namespace {
 
-template <class T>
-std::string text_outcome(std::string_view text) {
-  auto r = json::from_text<T>(text);
-  return r.ok() ? "ok" : r.error().message;
-}
-template <class T>
-std::string value_outcome(std::string_view text) {
-  auto r = json::from_value<T>(*json::parse(text));
-  return r.ok() ? "ok" : r.error().message;
-}
-template <class T>
-std::string buffered_outcome(std::string_view text) {
-  auto r = json::from_buffered<T>(*json::parse_buffered(text));
-  return r.ok() ? "ok" : r.error().message;
-}
+using testing::buffered_outcome;
+using testing::text_outcome;
+using testing::value_outcome;
 
 TEST(ExternallyTaggedVariants, WriteTheVariantNameAroundItsFields) {
   EXPECT_EQ(json::to_text(Source{Fresh{5}}), R"({"Fresh":{"iterations":5}})");
