@@ -5,6 +5,7 @@
 // are watched.
 
 #include "core/result.h"
+#include "json/record.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,14 @@ class Database;
 }
 
 namespace veltraxin::commands {
+
+// The two stored settings that resume the watcher at the next start.
+struct HhWatcherSettings {
+  bool enabled = false;            // "hh_watcher_enabled"
+  std::vector<std::string> paths;  // "hh_watcher_paths"
+
+  bool operator==(const HhWatcherSettings&) const = default;
+};
 
 struct WatcherStatus {
   bool enabled = false;
@@ -51,3 +60,11 @@ using HhWatcherStarter =
 std::vector<WatchedFolder> paths_with_enabled_flag(std::vector<std::string> paths);
 
 }  // namespace veltraxin::commands
+
+template <>
+struct veltraxin::json::RecordForm<veltraxin::commands::HhWatcherSettings> {
+  static constexpr std::string_view name = "HhWatcherSettings";
+  static constexpr auto fields =
+      std::make_tuple(json::required("enabled", &commands::HhWatcherSettings::enabled),
+                      json::required("paths", &commands::HhWatcherSettings::paths));
+};
