@@ -65,10 +65,13 @@ void for_each_child(const EngineTables& t, uint64_t n, uint64_t actions, Body&& 
 }
 
 // Scratch for combining children's values; used only after the children return,
-// so nested visits on the same thread never see it half-filled.
+// so nested visits on the same thread never see it half-filled. `zeros` stands
+// in for the values of an action that leads nowhere or is pruned; it only grows
+// and is never written.
 struct CombineScratch {
   std::vector<const double*> action_values;
   std::vector<double> q;
+  std::vector<double> zeros;
 };
 
 CombineScratch& combine_scratch() {
@@ -123,8 +126,8 @@ struct RowUpdate {
   float* regrets;
   float* sums;
   float* current;
-  const double* const* action_values;  // per action, the child's values (null: 0)
-  double* q;
+  const double* const* action_values;  // per action, the child's values (zeros when none)
+  double* q;                           // room for one row's action values
   uint32_t actions;
   uint64_t rows;
 };
@@ -134,9 +137,14 @@ struct RowUpdate {
 // opponent's reach), while its strategy sums grow by its own reach. The
 // regret matching of the updated regrets is both the strategy shown now and
 // the one played at the next visit.
-template <uint8_t Rule>
+//
+// Fixed is the action count when known at compile time (0: read u.actions);
+// the arithmetic is the same either way, only the loops unroll.
+template <uint8_t Rule, uint32_t Fixed>
 void update_rows(const RowUpdate& u, const UpdateFactors& f) {
-  const uint32_t actions = u.actions;
+  const uint32_t actions = Fixed != 0 ? Fixed : u.actions;
+  double local_q[Fixed != 0 ? Fixed : 1];
+  double* q = Fixed != 0 ? local_q : u.q;
   for (uint64_t r = 0; r < u.rows; ++r) {
     const uint64_t row = r * actions;
     float* sigma = u.strategy + row;
@@ -144,14 +152,14 @@ void update_rows(const RowUpdate& u, const UpdateFactors& f) {
     float* sums = u.sums + row;
     double node_value = 0.0;
     for (uint32_t a = 0; a < actions; ++a) {
-      u.q[a] = u.action_values[a] ? u.action_values[a][r] : 0.0;
-      node_value += static_cast<double>(sigma[a]) * u.q[a];
+      q[a] = u.action_values[a][r];
+      node_value += static_cast<double>(sigma[a]) * q[a];
     }
     u.own_values[r] = node_value;
     const float v = static_cast<float>(node_value);
     const float reach = u.own_reach[r];
     for (uint32_t k = 0; k < actions; ++k) {
-      const float gain = static_cast<float>(u.q[k]) - v;
+      const float gain = static_cast<float>(q[k]) - v;
       const float played = sigma[k] * reach;
       if constexpr (Rule == kCfrPlus) {
         regrets[k] = std::max(regrets[k] + gain, 0.0f);
@@ -165,7 +173,28 @@ void update_rows(const RowUpdate& u, const UpdateFactors& f) {
       }
     }
     regret_matching_row(regrets, actions, sigma);
-    std::copy(sigma, sigma + actions, u.current + row);
+  }
+  std::copy(u.strategy, u.strategy + u.rows * actions, u.current);
+}
+
+template <uint8_t Rule>
+void update_rows_for_rule(const RowUpdate& u, const UpdateFactors& f) {
+  switch (u.actions) {
+    case 2:
+      update_rows<Rule, 2>(u, f);
+      break;
+    case 3:
+      update_rows<Rule, 3>(u, f);
+      break;
+    case 4:
+      update_rows<Rule, 4>(u, f);
+      break;
+    case 5:
+      update_rows<Rule, 5>(u, f);
+      break;
+    default:
+      update_rows<Rule, 0>(u, f);
+      break;
   }
 }
 
@@ -227,7 +256,8 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
   });
 
   CombineScratch& scratch = combine_scratch();
-  scratch.action_values.assign(actions, nullptr);
+  if (scratch.zeros.size() < rows) scratch.zeros.resize(rows, 0.0);
+  scratch.action_values.assign(actions, scratch.zeros.data());
   scratch.q.resize(actions);
   for (uint32_t a = 0; a < actions; ++a) {
     if (action_pruned(t, edge0 + a)) continue;
@@ -254,14 +284,14 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
                    rows};
   switch (factors.variant) {
     case kCfrPlus:
-      update_rows<kCfrPlus>(update, factors);
+      update_rows_for_rule<kCfrPlus>(update, factors);
       break;
     case kDcfr:
     case kExperimental:
-      update_rows<kDcfr>(update, factors);
+      update_rows_for_rule<kDcfr>(update, factors);
       break;
     default:
-      update_rows<kLinearCfr>(update, factors);
+      update_rows_for_rule<kLinearCfr>(update, factors);
       break;
   }
 }
