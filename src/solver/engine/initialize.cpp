@@ -74,6 +74,33 @@ void link_same_combos(std::array<SideCombos, 2>& sides) {
   }
 }
 
+// The sweeps' view of one side's sorted live combos; sorted_live of both
+// sides must be in place.
+void lay_out_strength_order(const std::array<SideCombos, 2>& sides, BoardEntry& entry, int s) {
+  const SideCombos& side = sides[s];
+  const auto& live = entry.sorted_live[s];
+  const auto& opp_live = entry.sorted_live[1 - s];
+  const auto& own_values = entry.values[s];
+  const auto& opp_values = entry.values[1 - s];
+  StrengthOrder& order = entry.order[s];
+  for (uint32_t i : live) {
+    order.combo.push_back(i);
+    order.card0.push_back(side.card0[i]);
+    order.card1.push_back(side.card1[i]);
+    order.same_in_other.push_back(side.same_in_other[i]);
+    const uint64_t v = own_values[i];
+    const auto weaker = std::partition_point(opp_live.begin(), opp_live.end(),
+                                             [&](uint32_t j) { return opp_values[j] < v; });
+    const auto stronger = std::partition_point(opp_live.begin(), opp_live.end(),
+                                               [&](uint32_t j) { return opp_values[j] <= v; });
+    order.weaker_end.push_back(static_cast<uint32_t>(weaker - opp_live.begin()));
+    order.stronger_begin.push_back(static_cast<uint32_t>(stronger - opp_live.begin()));
+  }
+  for (uint32_t i = 0; i < side.size(); ++i) {
+    if ((side.mask[i] & entry.mask) != 0) order.dead.push_back(i);
+  }
+}
+
 BoardEntry make_board_entry(const SolverEngine& engine, std::span<const domain::Card> cards) {
   BoardEntry entry;
   entry.key = domain::board_cache_key(cards);
@@ -92,6 +119,7 @@ BoardEntry make_board_entry(const SolverEngine& engine, std::span<const domain::
     std::stable_sort(live.begin(), live.end(),
                      [&](uint32_t a, uint32_t b) { return values[a] < values[b]; });
   }
+  for (int s = 0; s < 2; ++s) lay_out_strength_order(engine.flat.sides, entry, s);
   return entry;
 }
 

@@ -77,6 +77,23 @@ struct SideCombos {
   size_t size() const { return weight.size(); }
 };
 
+// One side's live combos on a board in strength order (weakest first), each
+// list indexed by that position, so the terminal sweeps read them in a line
+// instead of chasing indices. Built once with the board.
+struct StrengthOrder {
+  std::vector<uint32_t> combo;          // the side's combo index
+  std::vector<uint8_t> card0;           // its lower card
+  std::vector<uint8_t> card1;           // its higher card
+  std::vector<uint32_t> same_in_other;  // the combo with the same cards on the other side
+  // The other side's live combos at positions [0, weaker_end) hold strictly
+  // weaker hands, those at [stronger_begin, size) strictly stronger ones.
+  std::vector<uint32_t> weaker_end;
+  std::vector<uint32_t> stronger_begin;
+  std::vector<uint32_t> dead;  // the side's combos that touch the board
+
+  size_t size() const { return combo.size(); }
+};
+
 // Hand values of both sides on one board, with the combos that do not touch
 // the board sorted by value (weakest first) for the O(n + m) showdown sweep.
 struct BoardEntry {
@@ -84,6 +101,7 @@ struct BoardEntry {
   uint64_t mask = 0;
   std::array<std::vector<uint64_t>, 2> values;
   std::array<std::vector<uint32_t>, 2> sorted_live;
+  std::array<StrengthOrder, 2> order;  // sorted_live laid out for the sweeps
 };
 
 // One terminal position of the tree (a terminal node, or a non-terminal node

@@ -30,80 +30,84 @@
 
 namespace veltraxin::solver::engine {
 
+// An opponent's reach as the sweeps add it: 0 for a combo that does not reach
+// (or holds no number). The running sums start at +0 and only grow, so adding
+// this 0 leaves them exactly as skipping the combo would.
+template <class Reach>
+inline double reaching(Reach r) {
+  const double x = static_cast<double>(r);
+  return x > 0.0 ? x : 0.0;
+}
+
 // Values with the payoffs of `info` (its kind, board, win and lose).
 template <class Reach>
 void terminal_side_values_with(const EngineTables& t, const TerminalInfo& info, int side,
                                const Reach* opp_reach, double* out) {
   const int opp = 1 - side;
-  const SideCombos& mine = t.sides[side];
-  const SideCombos& theirs = t.sides[opp];
-  const size_t n = mine.size();
-  for (size_t i = 0; i < n; ++i) out[i] = 0.0;
-  if (info.kind == kNoTerminalKind) return;
+  if (info.kind == kNoTerminalKind) {
+    for (size_t i = 0; i < t.sides[side].size(); ++i) out[i] = 0.0;
+    return;
+  }
   const BoardEntry& board = t.boards[info.board];
-  const auto& own_live = board.sorted_live[side];
-  const auto& opp_live = board.sorted_live[opp];
+  const StrengthOrder& mine = board.order[side];
+  const StrengthOrder& theirs = board.order[opp];
+  // A combo that touches the board cannot be held here; every live one is
+  // written below.
+  for (uint32_t i : mine.dead) out[i] = 0.0;
+  const size_t n = mine.size();
+  const size_t m = theirs.size();
 
   if (info.kind == kTerminalFoldIp || info.kind == kTerminalFoldOop) {
     const int winner = info.kind == kTerminalFoldIp ? kIp : kOop;
     const double payoff = side == winner ? info.win[side] : info.lose[side];
     double total = 0.0;
     std::array<double, 52> card{};
-    for (uint32_t j : opp_live) {
-      const double r = static_cast<double>(opp_reach[j]);
-      if (!(r > 0.0)) continue;
+    for (size_t k = 0; k < m; ++k) {
+      const double r = reaching(opp_reach[theirs.combo[k]]);
       total += r;
-      card[theirs.card0[j]] += r;
-      card[theirs.card1[j]] += r;
+      card[theirs.card0[k]] += r;
+      card[theirs.card1[k]] += r;
     }
-    for (uint32_t i : own_live) {
-      double compatible = total - card[mine.card0[i]] - card[mine.card1[i]];
-      const uint32_t same = mine.same_in_other[i];
+    for (size_t p = 0; p < n; ++p) {
+      double compatible = total - card[mine.card0[p]] - card[mine.card1[p]];
+      const uint32_t same = mine.same_in_other[p];
       if (same != kNoCombo && opp_reach[same] > 0)
         compatible += static_cast<double>(opp_reach[same]);
-      out[i] = payoff * compatible;
+      out[mine.combo[p]] = payoff * compatible;
     }
     return;
   }
 
   // Showdown or all-in.
-  const uint64_t* own_value = board.values[side].data();
-  const uint64_t* opp_value = board.values[opp].data();
   const double win = info.win[side];
   const double lose = info.lose[side];
   {
     double weaker = 0.0;
     std::array<double, 52> card{};
     size_t k = 0;
-    for (uint32_t i : own_live) {
-      const uint64_t v = own_value[i];
-      while (k < opp_live.size() && opp_value[opp_live[k]] < v) {
-        const uint32_t j = opp_live[k++];
-        const double r = static_cast<double>(opp_reach[j]);
-        if (!(r > 0.0)) continue;
+    for (size_t p = 0; p < n; ++p) {
+      for (const size_t end = mine.weaker_end[p]; k < end; ++k) {
+        const double r = reaching(opp_reach[theirs.combo[k]]);
         weaker += r;
-        card[theirs.card0[j]] += r;
-        card[theirs.card1[j]] += r;
+        card[theirs.card0[k]] += r;
+        card[theirs.card1[k]] += r;
       }
-      out[i] = win * (weaker - card[mine.card0[i]] - card[mine.card1[i]]);
+      out[mine.combo[p]] = win * (weaker - card[mine.card0[p]] - card[mine.card1[p]]);
     }
   }
   {
     double stronger = 0.0;
     std::array<double, 52> card{};
-    size_t k = opp_live.size();
-    for (size_t pos = own_live.size(); pos-- > 0;) {
-      const uint32_t i = own_live[pos];
-      const uint64_t v = own_value[i];
-      while (k > 0 && opp_value[opp_live[k - 1]] > v) {
-        const uint32_t j = opp_live[--k];
-        const double r = static_cast<double>(opp_reach[j]);
-        if (!(r > 0.0)) continue;
+    size_t k = m;
+    for (size_t p = n; p-- > 0;) {
+      for (const size_t begin = mine.stronger_begin[p]; k > begin;) {
+        --k;
+        const double r = reaching(opp_reach[theirs.combo[k]]);
         stronger += r;
-        card[theirs.card0[j]] += r;
-        card[theirs.card1[j]] += r;
+        card[theirs.card0[k]] += r;
+        card[theirs.card1[k]] += r;
       }
-      out[i] += lose * (stronger - card[mine.card0[i]] - card[mine.card1[i]]);
+      out[mine.combo[p]] += lose * (stronger - card[mine.card0[p]] - card[mine.card1[p]]);
     }
   }
 }
