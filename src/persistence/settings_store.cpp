@@ -17,18 +17,14 @@ Result<std::optional<std::string>> select_setting_value(Database& database, std:
 
 Status upsert_setting_value(Database& database, std::string_view key, std::string_view value,
                             std::string_view updated_at) {
-  return database.with_connection([&](sqlite3* connection) -> Status {
-    VX_TRY(Statement statement,
-           Statement::prepare(connection,
-                              "INSERT INTO app_settings (key, value, updated_at) VALUES (?1, ?2, "
-                              "?3) ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
-                              "updated_at = excluded.updated_at"));
-    VX_CHECK(statement.bind_all({sql_text(std::string(key)), sql_text(std::string(value)),
-                                 sql_text(std::string(updated_at))}));
-    VX_TRY(auto changed, statement.execute());
-    (void)changed;
-    return {};
-  });
+  return without_count(run_write(
+      database,
+      "INSERT INTO app_settings (key, value, updated_at) VALUES (?1, ?2, ?3) ON CONFLICT(key) DO "
+      "UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
+      [&] {
+        return std::vector<SqlValue>{sql_text(std::string(key)), sql_text(std::string(value)),
+                                     sql_text(std::string(updated_at))};
+      }));
 }
 
 }  // namespace veltraxin::persistence

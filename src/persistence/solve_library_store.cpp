@@ -243,14 +243,11 @@ Result<std::vector<SolveLibrarySummary>> load_related_library_summaries(
 
 Result<std::int64_t> count_library_records(Database& database, std::string_view clause,
                                            const std::vector<SqlValue>& values) {
-  return database.with_connection([&](sqlite3* connection) -> Result<std::int64_t> {
-    std::string sql = fmt::format("SELECT COUNT(*) FROM solve_library WHERE 1=1{}", clause);
-    VX_TRY(Statement statement, Statement::prepare(connection, sql));
-    VX_CHECK(statement.bind_all(values));
-    VX_TRY(bool row, statement.step());
-    if (!row) return std::int64_t{0};
-    return statement.int64(0);
-  });
+  VX_TRY(std::optional<std::int64_t> count,
+         load_one<std::int64_t>(
+             database, fmt::format("SELECT COUNT(*) FROM solve_library WHERE 1=1{}", clause),
+             values, [](const Statement& row) { return row.int64(0); }));
+  return count.value_or(0);
 }
 
 Result<std::vector<SolveLibrarySummary>> query_library_summaries(
@@ -262,84 +259,92 @@ Result<std::vector<SolveLibrarySummary>> query_library_summaries(
   return load_list<SolveLibrarySummary>(database, sql, bound, read_library_summary_row);
 }
 
-Status upsert_library_row(Database& database, const SolveLibraryRecord& record) {
-  return database.with_connection([&](sqlite3* connection) -> Status {
-    const SolveLibrarySummary& s = record.summary;
-    auto optional_time = [](const std::optional<Timestamp>& t) -> SqlValue {
-      if (!t) return SqlNull{};
-      return sql_text(format_stored_timestamp(*t));
-    };
-    // The counts keep their bits: the columns are signed, the fields were
-    // unsigned when the record was built.
-    std::vector<SqlValue> values = {
-        sql_text(s.id),
-        sql_optional_text(s.remote_id),
-        sql_text(s.exact_fingerprint),
-        sql_text(s.family_fingerprint),
-        sql_optional_text(s.study_id),
-        sql_optional_text(s.study_name),
-        sql_text(format_stored_timestamp(s.created_at)),
-        sql_text(format_stored_timestamp(s.updated_at)),
-        sql_text(std::string(library_source_kind_text(s.source_kind))),
-        sql_text(std::string(library_sync_state_text(s.sync_state))),
-        sql_text(std::string(library_publish_state_text(s.publish_state))),
-        sql_text(std::string(library_solve_status_text(s.solve_status))),
-        sql_text(write_string_list_json(s.tags)),
-        sql_text(spot_column_text(record.spot)),
-        sql_text(tree_column_text(record.tree)),
-        sql_text(range_column_text(record.range_oop)),
-        sql_text(range_column_text(record.range_ip)),
-        sql_text(solver::write_solve_state_json(record.state)),
-        sql_text(solver::write_strategy_map_json(record.strategy)),
-        sql_text(solver::write_ev_map_json(record.ev)),
-        sql_optional_real(s.final_exploitability),
-        sql_bool(s.is_true_exploitability),
-        sql_text(s.exploitability_label),
-        SqlValue(s.iterations_completed),
-        SqlValue(s.total_iterations),
-        SqlValue(s.elapsed_ms),
-        SqlValue(s.tree_node_count),
-        SqlValue(s.tree_terminal_count),
-        SqlValue(s.oop_combo_count),
-        SqlValue(s.ip_combo_count),
-        sql_optional_text(record.last_error),
-        sql_optional_text(s.published_lab_slug),
-        optional_time(s.last_synced_at),
-        optional_time(s.last_published_at),
-        sql_optional_text(s.last_sync_error),
-        sql_text(std::string(library_runout_mode_text(s.runout_mode))),
-        SqlValue(static_cast<std::int64_t>(s.runouts_total)),
-        SqlValue(static_cast<std::int64_t>(s.runouts_used)),
-        sql_optional_text(s.runout_warning),
-        sql_text(std::string(solve_quality_text(s.solve_quality))),
-    };
-    std::string placeholders;
-    for (int i = 1; i <= 40; ++i) placeholders += fmt::format("{}?{}", i == 1 ? "" : ", ", i);
-    std::string assignments;
-    std::string_view columns = kLibraryFullColumns;
-    std::size_t start = 0;
-    while (start < columns.size()) {
-      std::size_t end = columns.find(", ", start);
-      if (end == std::string_view::npos) end = columns.size();
-      std::string_view column = columns.substr(start, end - start);
-      start = end + 2;
-      if (column == "id" || column == "exact_fingerprint" || column == "family_fingerprint" ||
-          column == "created_at") {
-        continue;
-      }
-      assignments +=
-          fmt::format("{}{} = excluded.{}", assignments.empty() ? "" : ", ", column, column);
+namespace {
+
+// The values of every column of a library row, in kLibraryFullColumns order.
+// The counts keep their bits: the columns are signed, the fields were
+// unsigned when the record was built.
+std::vector<SqlValue> library_row_values(const SolveLibraryRecord& record) {
+  const SolveLibrarySummary& s = record.summary;
+  auto optional_time = [](const std::optional<Timestamp>& t) -> SqlValue {
+    if (!t) return SqlNull{};
+    return sql_text(format_stored_timestamp(*t));
+  };
+  return {
+      sql_text(s.id),
+      sql_optional_text(s.remote_id),
+      sql_text(s.exact_fingerprint),
+      sql_text(s.family_fingerprint),
+      sql_optional_text(s.study_id),
+      sql_optional_text(s.study_name),
+      sql_text(format_stored_timestamp(s.created_at)),
+      sql_text(format_stored_timestamp(s.updated_at)),
+      sql_text(std::string(library_source_kind_text(s.source_kind))),
+      sql_text(std::string(library_sync_state_text(s.sync_state))),
+      sql_text(std::string(library_publish_state_text(s.publish_state))),
+      sql_text(std::string(library_solve_status_text(s.solve_status))),
+      sql_text(write_string_list_json(s.tags)),
+      sql_text(spot_column_text(record.spot)),
+      sql_text(tree_column_text(record.tree)),
+      sql_text(range_column_text(record.range_oop)),
+      sql_text(range_column_text(record.range_ip)),
+      sql_text(solver::write_solve_state_json(record.state)),
+      sql_text(solver::write_strategy_map_json(record.strategy)),
+      sql_text(solver::write_ev_map_json(record.ev)),
+      sql_optional_real(s.final_exploitability),
+      sql_bool(s.is_true_exploitability),
+      sql_text(s.exploitability_label),
+      SqlValue(s.iterations_completed),
+      SqlValue(s.total_iterations),
+      SqlValue(s.elapsed_ms),
+      SqlValue(s.tree_node_count),
+      SqlValue(s.tree_terminal_count),
+      SqlValue(s.oop_combo_count),
+      SqlValue(s.ip_combo_count),
+      sql_optional_text(record.last_error),
+      sql_optional_text(s.published_lab_slug),
+      optional_time(s.last_synced_at),
+      optional_time(s.last_published_at),
+      sql_optional_text(s.last_sync_error),
+      sql_text(std::string(library_runout_mode_text(s.runout_mode))),
+      SqlValue(static_cast<std::int64_t>(s.runouts_total)),
+      SqlValue(static_cast<std::int64_t>(s.runouts_used)),
+      sql_optional_text(s.runout_warning),
+      sql_text(std::string(solve_quality_text(s.solve_quality))),
+  };
+}
+
+// Inserts a row, or rewrites every column of the row with the same exact
+// fingerprint but its id, fingerprints and creation time.
+std::string upsert_library_sql() {
+  std::string placeholders;
+  for (int i = 1; i <= 40; ++i) placeholders += fmt::format("{}?{}", i == 1 ? "" : ", ", i);
+  std::string assignments;
+  std::string_view columns = kLibraryFullColumns;
+  std::size_t start = 0;
+  while (start < columns.size()) {
+    std::size_t end = columns.find(", ", start);
+    if (end == std::string_view::npos) end = columns.size();
+    std::string_view column = columns.substr(start, end - start);
+    start = end + 2;
+    if (column == "id" || column == "exact_fingerprint" || column == "family_fingerprint" ||
+        column == "created_at") {
+      continue;
     }
-    std::string sql = fmt::format(
-        "INSERT INTO solve_library ({}) VALUES ({}) ON CONFLICT(exact_fingerprint) DO UPDATE SET "
-        "{}",
-        kLibraryFullColumns, placeholders, assignments);
-    VX_TRY(Statement statement, Statement::prepare(connection, sql));
-    VX_CHECK(statement.bind_all(values));
-    VX_TRY(auto changed, statement.execute());
-    (void)changed;
-    return {};
-  });
+    assignments +=
+        fmt::format("{}{} = excluded.{}", assignments.empty() ? "" : ", ", column, column);
+  }
+  return fmt::format(
+      "INSERT INTO solve_library ({}) VALUES ({}) ON CONFLICT(exact_fingerprint) DO UPDATE SET "
+      "{}",
+      kLibraryFullColumns, placeholders, assignments);
+}
+
+}  // namespace
+
+Status upsert_library_row(Database& database, const SolveLibraryRecord& record) {
+  return without_count(
+      run_write(database, upsert_library_sql(), [&] { return library_row_values(record); }));
 }
 
 LibraryListClause build_library_list_clause(const SolveLibraryListFilter& filter) {

@@ -1,5 +1,6 @@
 #include "persistence/solve_store.h"
 
+#include "persistence/row_queries.h"
 #include "persistence/statement.h"
 #include "persistence/stored_timestamp.h"
 
@@ -20,45 +21,47 @@ SqlValue now_text() {
 
 Status insert_solve_row(Database& database, std::string_view solve_id, std::string_view study_id,
                         const SolveRowProgress& progress, std::string_view config_json) {
-  return database.with_connection([&](sqlite3* connection) -> Status {
-    SqlValue started_at = now_text();
-    SqlValue completed_at = progress.has_error ? now_text() : SqlValue(SqlNull{});
-    VX_TRY(SqlValue iterations, sql_count(progress.iteration));
-    VX_TRY(SqlValue total, sql_count(progress.max_iterations));
-    VX_TRY(SqlValue elapsed, sql_count(progress.elapsed_ms));
-    VX_TRY(Statement statement,
-           Statement::prepare(
-               connection,
-               "INSERT OR REPLACE INTO solves (id, study_id, started_at, completed_at, "
-               "iterations_completed, total_iterations, exploitability, elapsed_ms, state_json, "
-               "config_json) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)"));
-    VX_CHECK(statement.bind_all(
-        {sql_text(std::string(solve_id)), sql_text(std::string(study_id)), started_at, completed_at,
-         iterations, total, sql_optional_real(progress.exploitability), elapsed,
-         sql_text(progress.state_json), sql_text(std::string(config_json))}));
-    VX_TRY(auto changed, statement.execute());
-    (void)changed;
-    return {};
-  });
+  VX_TRY(SqlValue iterations, sql_count(progress.iteration));
+  VX_TRY(SqlValue total, sql_count(progress.max_iterations));
+  VX_TRY(SqlValue elapsed, sql_count(progress.elapsed_ms));
+  return without_count(
+      run_write(database,
+                "INSERT OR REPLACE INTO solves (id, study_id, started_at, completed_at, "
+                "iterations_completed, total_iterations, exploitability, elapsed_ms, state_json, "
+                "config_json) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+                [&] {
+                  SqlValue started_at = now_text();
+                  SqlValue completed_at = progress.has_error ? now_text() : SqlValue(SqlNull{});
+                  return std::vector<SqlValue>{sql_text(std::string(solve_id)),
+                                               sql_text(std::string(study_id)),
+                                               started_at,
+                                               completed_at,
+                                               iterations,
+                                               total,
+                                               sql_optional_real(progress.exploitability),
+                                               elapsed,
+                                               sql_text(progress.state_json),
+                                               sql_text(std::string(config_json))};
+                }));
 }
 
 Status update_solve_row_progress(Database& database, std::string_view solve_id,
                                  const SolveRowProgress& progress) {
-  return database.with_connection([&](sqlite3* connection) -> Status {
-    SqlValue completed_at = run_finished(progress) ? now_text() : SqlValue(SqlNull{});
-    VX_TRY(SqlValue iterations, sql_count(progress.iteration));
-    VX_TRY(SqlValue elapsed, sql_count(progress.elapsed_ms));
-    VX_TRY(Statement statement,
-           Statement::prepare(connection,
-                              "UPDATE solves SET iterations_completed = ?2, exploitability = ?3, "
-                              "elapsed_ms = ?4, state_json = ?5, completed_at = ?6 WHERE id = ?1"));
-    VX_CHECK(statement.bind_all({sql_text(std::string(solve_id)), iterations,
-                                 sql_optional_real(progress.exploitability), elapsed,
-                                 sql_text(progress.state_json), completed_at}));
-    VX_TRY(auto changed, statement.execute());
-    (void)changed;
-    return {};
-  });
+  VX_TRY(SqlValue iterations, sql_count(progress.iteration));
+  VX_TRY(SqlValue elapsed, sql_count(progress.elapsed_ms));
+  return without_count(run_write(
+      database,
+      "UPDATE solves SET iterations_completed = ?2, exploitability = ?3, elapsed_ms = ?4, "
+      "state_json = ?5, completed_at = ?6 WHERE id = ?1",
+      [&] {
+        SqlValue completed_at = run_finished(progress) ? now_text() : SqlValue(SqlNull{});
+        return std::vector<SqlValue>{sql_text(std::string(solve_id)),
+                                     iterations,
+                                     sql_optional_real(progress.exploitability),
+                                     elapsed,
+                                     sql_text(progress.state_json),
+                                     completed_at};
+      }));
 }
 
 SolveRowProgress solve_row_progress(const solver::SolveState& state) {
