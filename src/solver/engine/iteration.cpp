@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solver/engine/regret.h"
+#include "solver/engine/row_update.h"
 #include "solver/engine/terminal_values.h"
 
 namespace veltraxin::solver::engine {
@@ -118,86 +119,6 @@ void traverse_chance_node(EngineTables& t, uint64_t n) {
   }
 }
 
-// The rows of one decision node after its children returned.
-struct RowUpdate {
-  double* own_values;
-  const float* own_reach;
-  float* strategy;  // the strategy played; becomes the next one
-  float* regrets;
-  float* sums;
-  float* current;
-  const double* const* action_values;  // per action, the child's values (zeros when none)
-  double* q;                           // room for one row's action values
-  uint32_t actions;
-  uint64_t rows;
-};
-
-// Every row learns, also one its own strategy stopped from reaching this
-// node: its regrets follow its counterfactual values (which weigh only the
-// opponent's reach), while its strategy sums grow by its own reach. The
-// regret matching of the updated regrets is both the strategy shown now and
-// the one played at the next visit.
-//
-// Fixed is the action count when known at compile time (0: read u.actions);
-// the arithmetic is the same either way, only the loops unroll.
-template <uint8_t Rule, uint32_t Fixed>
-void update_rows(const RowUpdate& u, const UpdateFactors& f) {
-  const uint32_t actions = Fixed != 0 ? Fixed : u.actions;
-  double local_q[Fixed != 0 ? Fixed : 1];
-  double* q = Fixed != 0 ? local_q : u.q;
-  for (uint64_t r = 0; r < u.rows; ++r) {
-    const uint64_t row = r * actions;
-    float* sigma = u.strategy + row;
-    float* regrets = u.regrets + row;
-    float* sums = u.sums + row;
-    double node_value = 0.0;
-    for (uint32_t a = 0; a < actions; ++a) {
-      q[a] = u.action_values[a][r];
-      node_value += static_cast<double>(sigma[a]) * q[a];
-    }
-    u.own_values[r] = node_value;
-    const float v = static_cast<float>(node_value);
-    const float reach = u.own_reach[r];
-    for (uint32_t k = 0; k < actions; ++k) {
-      const float gain = static_cast<float>(q[k]) - v;
-      const float played = sigma[k] * reach;
-      if constexpr (Rule == kCfrPlus) {
-        regrets[k] = std::max(regrets[k] + gain, 0.0f);
-        sums[k] = sums[k] + played;
-      } else if constexpr (Rule == kDcfr) {
-        regrets[k] = std::max(regrets[k] * f.regret_decay + gain, 0.0f);
-        sums[k] = played + sums[k] * f.strategy_decay;
-      } else {
-        regrets[k] = std::max(regrets[k] + gain, 0.0f);
-        sums[k] = sums[k] + played * f.linear_weight;
-      }
-    }
-    regret_matching_row(regrets, actions, sigma);
-  }
-  std::copy(u.strategy, u.strategy + u.rows * actions, u.current);
-}
-
-template <uint8_t Rule>
-void update_rows_for_rule(const RowUpdate& u, const UpdateFactors& f) {
-  switch (u.actions) {
-    case 2:
-      update_rows<Rule, 2>(u, f);
-      break;
-    case 3:
-      update_rows<Rule, 3>(u, f);
-      break;
-    case 4:
-      update_rows<Rule, 4>(u, f);
-      break;
-    case 5:
-      update_rows<Rule, 5>(u, f);
-      break;
-    default:
-      update_rows<Rule, 0>(u, f);
-      break;
-  }
-}
-
 bool action_pruned(const EngineTables& t, uint64_t edge) {
   return t.settings.pruning_enabled && edge < t.prune_flags.size() && t.prune_flags[edge] == 1;
 }
@@ -282,18 +203,7 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
                    scratch.q.data(),
                    actions,
                    rows};
-  switch (factors.variant) {
-    case kCfrPlus:
-      update_rows_for_rule<kCfrPlus>(update, factors);
-      break;
-    case kDcfr:
-    case kExperimental:
-      update_rows_for_rule<kDcfr>(update, factors);
-      break;
-    default:
-      update_rows_for_rule<kLinearCfr>(update, factors);
-      break;
-  }
+  update_rows(update, factors);
 }
 
 void traverse_node(EngineTables& t, uint64_t n) {
