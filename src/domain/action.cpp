@@ -1,13 +1,7 @@
 #include "domain/action.h"
 
-#include <array>
-
 namespace veltraxin::domain {
 namespace {
-
-constexpr std::array<std::string_view, kActionKindCount> kKindNames = {
-    "Check", "Bet", "Call", "Raise", "Fold", "Donk", "AllIn", "RunoutCard",
-};
 
 // Unsigned 64-bit decimal with one optional leading '+', leading zeros
 // allowed; the messages are the ones the page already knows.
@@ -37,14 +31,11 @@ bool carries_amount_in_text(ActionKind kind) {
 }  // namespace
 
 std::string_view action_kind_name(ActionKind kind) {
-  return kKindNames.at(static_cast<std::size_t>(kind));
+  return json::EnumKind<ActionKind>::name_of(kind);
 }
 
 std::optional<ActionKind> action_kind_from_name(std::string_view name) {
-  for (std::size_t i = 0; i < kKindNames.size(); ++i) {
-    if (kKindNames[i] == name) return static_cast<ActionKind>(i);
-  }
-  return std::nullopt;
+  return json::EnumKind<ActionKind>::exactly_named(name);
 }
 
 std::string format_action_string(const ActionKey& key) {

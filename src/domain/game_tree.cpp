@@ -1,27 +1,17 @@
 #include "domain/game_tree.h"
 
 #include <algorithm>
-#include <array>
 #include <unordered_map>
 #include <utility>
 
 namespace veltraxin::domain {
-namespace {
-
-constexpr std::array<std::string_view, 4> kTerminalKindNames = {"Fold:IP", "Fold:OOP", "Showdown",
-                                                                "AllIn"};
-
-}  // namespace
 
 std::string_view terminal_kind_name(TerminalKind kind) {
-  return kTerminalKindNames.at(static_cast<std::size_t>(kind));
+  return json::EnumKind<TerminalKind>::name_of(kind);
 }
 
 std::optional<TerminalKind> terminal_kind_from_name(std::string_view name) {
-  for (std::size_t i = 0; i < kTerminalKindNames.size(); ++i) {
-    if (kTerminalKindNames[i] == name) return static_cast<TerminalKind>(i);
-  }
-  return std::nullopt;
+  return json::EnumKind<TerminalKind>::exactly_named(name);
 }
 
 bool GameTreeNode::has_runout_action() const {

@@ -1,24 +1,13 @@
 #include "domain/solve_quality.h"
 
-#include <array>
-
 namespace veltraxin::domain {
-namespace {
-
-constexpr std::array<std::string_view, 4> kProfileNames = {"Exploratory", "Study", "Deep",
-                                                           "Experimental"};
-
-}  // namespace
 
 std::string_view solve_profile_name(SolveProfile profile) {
-  return kProfileNames.at(static_cast<std::size_t>(profile));
+  return json::EnumKind<SolveProfile>::name_of(profile);
 }
 
 std::optional<SolveProfile> solve_profile_from_name(std::string_view name) {
-  for (std::size_t i = 0; i < kProfileNames.size(); ++i) {
-    if (kProfileNames[i] == name) return static_cast<SolveProfile>(i);
-  }
-  return std::nullopt;
+  return json::EnumKind<SolveProfile>::exactly_named(name);
 }
 
 SolverQualityProfile solve_quality_presets(SolveProfile profile) {

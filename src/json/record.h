@@ -41,6 +41,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -379,19 +380,28 @@ struct EnumKind {
         if (Form::values[i] == e) return Form::names[i];
       return {};
     } else {
-      return Form::names[static_cast<std::size_t>(e)];
+      const auto i = static_cast<std::size_t>(e);
+      return i < Form::names.size() ? Form::names[i] : std::string_view{};
     }
+  }
+
+  // The variant named by text, exactly; none otherwise (no fallback applies).
+  static std::optional<E> exactly_named(std::string_view text) {
+    for (std::size_t i = 0; i < Form::names.size(); ++i) {
+      if (Form::names[i] != text) continue;
+      if constexpr (requires { Form::values; }) {
+        return Form::values[i];
+      } else {
+        return static_cast<E>(i);
+      }
+    }
+    return std::nullopt;
   }
 
   // The variant named by text, the fallback of a lenient enumeration, or the message.
   static Status by_name(std::string_view text, E& out) {
-    for (std::size_t i = 0; i < Form::names.size(); ++i) {
-      if (Form::names[i] != text) continue;
-      if constexpr (requires { Form::values; }) {
-        out = Form::values[i];
-      } else {
-        out = static_cast<E>(i);
-      }
+    if (std::optional<E> named = exactly_named(text)) {
+      out = *named;
       return {};
     }
     if constexpr (requires { Form::fallback; }) {

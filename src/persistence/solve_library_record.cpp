@@ -2,21 +2,12 @@
 
 #include <array>
 
+#include "persistence/solve_library_form.h"
+
 namespace veltraxin::persistence {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kSourceKinds = {"manual", "imported", "solved_local",
-                                                          "synced"};
-constexpr std::array<std::string_view, 4> kSyncStates = {"local_only", "sync_pending", "synced",
-                                                         "sync_error"};
-constexpr std::array<std::string_view, 5> kPublishStates = {
-    "not_published", "publish_pending", "published", "publish_error", "blocked_projection"};
-constexpr std::array<std::string_view, 7> kSolveStatuses = {
-    "exact_local",  "exact_sync_pending", "exact_synced", "related",
-    "no_available", "resolving",          "error"};
-constexpr std::array<std::string_view, 3> kRunoutModes = {"NotApplicable", "FullEnumeration",
-                                                          "ApproximateSampled"};
 constexpr std::array<std::string_view, 4> kQualities = {"Incomplete", "Noisy", "Approximate",
                                                         "Converged"};
 
@@ -35,41 +26,52 @@ Enum parse_with_fallback(const std::array<std::string_view, N>& names, std::stri
   return fallback;
 }
 
+// The same for the enumerations whose names their JSON form declares.
+template <json::Enumeration E>
+std::string_view text_of(E value) {
+  return text_of(json::EnumForm<E>::names, value);
+}
+
+template <json::Enumeration E>
+E parse_with_fallback(std::string_view text, E fallback) {
+  return parse_with_fallback(json::EnumForm<E>::names, text, fallback);
+}
+
 }  // namespace
 
 std::string_view library_source_kind_text(LibrarySourceKind value) {
-  return text_of(kSourceKinds, value);
+  return text_of(value);
 }
 std::string_view library_sync_state_text(LibrarySyncState value) {
-  return text_of(kSyncStates, value);
+  return text_of(value);
 }
 std::string_view library_publish_state_text(LibraryPublishState value) {
-  return text_of(kPublishStates, value);
+  return text_of(value);
 }
 std::string_view library_solve_status_text(LibrarySolveStatus value) {
-  return text_of(kSolveStatuses, value);
+  return text_of(value);
 }
 std::string_view library_runout_mode_text(LibraryRunoutMode value) {
-  return text_of(kRunoutModes, value);
+  return text_of(value);
 }
 std::string_view solve_quality_text(SolveQuality value) {
   return text_of(kQualities, value);
 }
 
 LibrarySourceKind parse_library_source_kind(std::string_view text) {
-  return parse_with_fallback(kSourceKinds, text, LibrarySourceKind::SolvedLocal);
+  return parse_with_fallback(text, LibrarySourceKind::SolvedLocal);
 }
 LibrarySyncState parse_library_sync_state(std::string_view text) {
-  return parse_with_fallback(kSyncStates, text, LibrarySyncState::LocalOnly);
+  return parse_with_fallback(text, LibrarySyncState::LocalOnly);
 }
 LibraryPublishState parse_library_publish_state(std::string_view text) {
-  return parse_with_fallback(kPublishStates, text, LibraryPublishState::NotPublished);
+  return parse_with_fallback(text, LibraryPublishState::NotPublished);
 }
 LibrarySolveStatus parse_library_solve_status(std::string_view text) {
-  return parse_with_fallback(kSolveStatuses, text, LibrarySolveStatus::ExactLocal);
+  return parse_with_fallback(text, LibrarySolveStatus::ExactLocal);
 }
 LibraryRunoutMode parse_library_runout_mode(std::string_view text) {
-  return parse_with_fallback(kRunoutModes, text, LibraryRunoutMode::NotApplicable);
+  return parse_with_fallback(text, LibraryRunoutMode::NotApplicable);
 }
 SolveQuality parse_solve_quality(std::string_view text) {
   return parse_with_fallback(kQualities, text, SolveQuality::Incomplete);
