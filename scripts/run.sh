@@ -11,13 +11,15 @@ spot="${1:-examples/river_spot.json}"
 result="build/last_solve.json"
 # Log records would tear the progress bar; VELTRAXIN_LOG=info shows them.
 export VELTRAXIN_LOG="${VELTRAXIN_LOG:-warn}"
-./build/veltraxin call start_solve "@${spot}" --wait >"${result}"
-if [ ! -t 2 ]; then
-  # Without a terminal the call prints events, not a summary: make one.
-  complete="$(tail -n 1 "${result}")"
-  field() { grep -o "\"$1\":[^,}]*" <<<"${complete}" | head -n 1 | cut -d: -f2- | tr -d '"'; }
-  echo "Solve $(field solve_id): $(field iteration) iterations, $(field exploitability_label)" \
-    "$(field exploitability), quality $(field extended_quality), $(field elapsed_ms) ms," \
-    "library record $(field library_record_id)" >&2
+if [ -t 2 ]; then
+  ./build/veltraxin call start_solve "@${spot}" --wait >"${result}"
+else
+  # Without a terminal every progress event would be a line of its own: keep
+  # the summary only.
+  set +e
+  ./build/veltraxin call start_solve "@${spot}" --wait 2>&1 >"${result}" | grep -v '^{"event"' >&2
+  status=${PIPESTATUS[0]}
+  set -e
+  [ "${status}" -eq 0 ] || exit "${status}"
 fi
 echo "Full result: ${result}" >&2

@@ -35,11 +35,11 @@ Status CallEventPrinter::emit(std::string_view event, std::string_view payload_j
     std::fputc('\n', events_);
     bar_drawn_ = false;
   }
-  if (progress_bar_ && event == "solve-complete") {
-    summarise_solve(payload_json);
-  } else {
+  if (!progress_bar_ || event != "solve-complete") {
     fmt::print(events_, "{{\"event\":\"{}\",\"payload\":{}}}\n", event, payload_json);
   }
+  // A waiting call ends every solve with a readable summary, terminal or not.
+  if ((progress_bar_ || results_) && event == "solve-complete") summarise_solve(payload_json);
   std::fflush(events_);
   if (results_ && event == "solve-complete") {
     fmt::print(results_, "{}\n", payload_json);

@@ -1,7 +1,8 @@
 #pragma once
 // Events of a one-shot `veltraxin call`: each one JSON line on stderr,
 // {"event":name,"payload":payload}. With --wait on a terminal, solve progress
-// is drawn as a progress bar instead, and the end of a solve is summarised.
+// is drawn as a progress bar instead; a waiting call summarises the end of a
+// solve.
 
 #include "core/events.h"
 

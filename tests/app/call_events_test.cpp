@@ -48,5 +48,18 @@ TEST(CallEvents, WaitingOnATerminalDrawsProgressAndSummarisesTheSolve) {
   std::fclose(results);
 }
 
+TEST(CallEvents, WaitingWithoutATerminalKeepsTheEventLinesAndAddsTheSummary) {
+  std::FILE* events = std::tmpfile();
+  std::FILE* results = std::tmpfile();
+  CallEventPrinter printer(events, results, /*progress_bar=*/false);
+  ASSERT_TRUE(printer.emit("solve-complete", kComplete).ok());
+  EXPECT_EQ(contents(events), R"({"event":"solve-complete","payload":)" + kComplete + "}\n" +
+                                  "Solve s-1: 200 iterations, Exploitability (mBB/hand) 3.250, "
+                                  "quality Study, 4.2s, library record rec-1\n");
+  EXPECT_EQ(contents(results), kComplete + "\n");
+  std::fclose(events);
+  std::fclose(results);
+}
+
 }  // namespace
 }  // namespace veltraxin::app
