@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "domain/solve_quality.h"
 #include "domain/string_enum_kind.h"
 #include "json/record.h"
 #include "solver/solve_config.h"
@@ -13,8 +14,8 @@
 
 namespace veltraxin::solver {
 
-// Strict names: "Exploratory", "Study", "Deep", "Experimental".
-enum class SolveProfile : std::uint8_t { Exploratory = 0, Study = 1, Deep = 2, Experimental = 3 };
+// The quality profile a solve was started with (strict names).
+using SolveProfile = domain::SolveProfile;
 
 // What the runout check found at the shallowest chance node.
 enum class LibraryRunoutMode : std::uint8_t {
@@ -40,14 +41,7 @@ enum class ExtendedQuality : std::uint8_t {
   Experimental = 5,
 };
 
-std::string_view solve_profile_name(SolveProfile profile);
-std::optional<SolveProfile> solve_profile_from_name(std::string_view name);
-std::string_view library_runout_mode_name(LibraryRunoutMode mode);
-LibraryRunoutMode library_runout_mode_from_name(std::string_view name);
-std::string_view runout_sampling_mode_name(RunoutSamplingMode mode);
-RunoutSamplingMode runout_sampling_mode_from_name(std::string_view name);
 std::string_view extended_quality_name(ExtendedQuality quality);
-ExtendedQuality extended_quality_from_name(std::string_view name);
 
 inline constexpr std::string_view kProxyLabel = "Conv. proxy (avg regret)";
 inline constexpr std::string_view kExploitabilityLabel = "Exploitability (mBB/hand)";
@@ -113,12 +107,6 @@ Result<SolveState> parse_solve_state_json(std::string_view text);
 }  // namespace veltraxin::solver
 
 namespace veltraxin::json {
-
-template <>
-struct EnumForm<solver::SolveProfile> {
-  static constexpr std::array<std::string_view, 4> names{"Exploratory", "Study", "Deep",
-                                                         "Experimental"};
-};
 
 // Lenient, from a JSON string only: unknown names read as the fallback.
 template <>
