@@ -30,15 +30,6 @@
 
 namespace veltraxin::solver::engine {
 
-// An opponent's reach as the sweeps add it: 0 for a combo that does not reach
-// (or holds no number). The running sums start at +0 and only grow, so adding
-// this 0 leaves them exactly as skipping the combo would.
-template <class Reach>
-inline double reaching(Reach r) {
-  const double x = static_cast<double>(r);
-  return x > 0.0 ? x : 0.0;
-}
-
 // Values with the payoffs of `info` (its kind, board, win and lose).
 template <class Reach>
 void terminal_side_values_with(const EngineTables& t, const TerminalInfo& info, int side,
@@ -56,6 +47,9 @@ void terminal_side_values_with(const EngineTables& t, const TerminalInfo& info, 
   for (uint32_t i : mine.dead) out[i] = 0.0;
   const size_t n = mine.size();
   const size_t m = theirs.size();
+  // Opponent combos without reach are skipped rather than added as 0: once
+  // the strategies settle many lines carry little of a range, and a skip
+  // saves three dependent additions.
 
   if (info.kind == kTerminalFoldIp || info.kind == kTerminalFoldOop) {
     const int winner = info.kind == kTerminalFoldIp ? kIp : kOop;
@@ -63,7 +57,8 @@ void terminal_side_values_with(const EngineTables& t, const TerminalInfo& info, 
     double total = 0.0;
     std::array<double, 52> card{};
     for (size_t k = 0; k < m; ++k) {
-      const double r = reaching(opp_reach[theirs.combo[k]]);
+      const double r = static_cast<double>(opp_reach[theirs.combo[k]]);
+      if (!(r > 0.0)) continue;
       total += r;
       card[theirs.card0[k]] += r;
       card[theirs.card1[k]] += r;
@@ -87,7 +82,8 @@ void terminal_side_values_with(const EngineTables& t, const TerminalInfo& info, 
     size_t k = 0;
     for (size_t p = 0; p < n; ++p) {
       for (const size_t end = mine.weaker_end[p]; k < end; ++k) {
-        const double r = reaching(opp_reach[theirs.combo[k]]);
+        const double r = static_cast<double>(opp_reach[theirs.combo[k]]);
+        if (!(r > 0.0)) continue;
         weaker += r;
         card[theirs.card0[k]] += r;
         card[theirs.card1[k]] += r;
@@ -102,7 +98,8 @@ void terminal_side_values_with(const EngineTables& t, const TerminalInfo& info, 
     for (size_t p = n; p-- > 0;) {
       for (const size_t begin = mine.stronger_begin[p]; k > begin;) {
         --k;
-        const double r = reaching(opp_reach[theirs.combo[k]]);
+        const double r = static_cast<double>(opp_reach[theirs.combo[k]]);
+        if (!(r > 0.0)) continue;
         stronger += r;
         card[theirs.card0[k]] += r;
         card[theirs.card1[k]] += r;
