@@ -62,24 +62,24 @@ struct SpotSpec {
   domain::PlayerSide first_to_act = domain::PlayerSide::OOP;
 };
 
-inline SolveConfig make_config(const SpotSpec& spec) {
+inline SolveConfig make_config(const SpotSpec& setup) {
   SolveConfig config;
   config.max_iterations = 100;
   config.convergence_threshold = 0.0;
-  config.spot.pot_initial = spec.pot;
-  config.spot.stack_effective = spec.stack;
-  config.spot.first_to_act = spec.first_to_act;
+  config.spot.pot_initial = setup.pot;
+  config.spot.stack_effective = setup.stack;
+  config.spot.first_to_act = setup.first_to_act;
   config.spot.position1 = domain::PlayerSide::OOP;
   config.spot.position2 = domain::PlayerSide::IP;
-  config.spot.board.cards = cards(spec.board);
-  config.spot.board.street = street_of(spec.board.size());
-  config.ranges[domain::kOopRangeSlot] = spec.oop;
-  config.ranges[domain::kIpRangeSlot] = spec.ip;
-  config.solve_turn = spec.runouts.solve_turn;
-  config.solve_river = spec.runouts.solve_river;
-  if (spec.runouts.max_runout_cards) config.max_runout_cards = *spec.runouts.max_runout_cards;
-  config.runout_sampling_seed = spec.runouts.runout_sampling_seed;
-  config.tree = domain::build_game_tree(config.spot, spec.rule, spec.runouts);
+  config.spot.board.cards = cards(setup.board);
+  config.spot.board.street = street_of(setup.board.size());
+  config.ranges[domain::kOopRangeSlot] = setup.oop;
+  config.ranges[domain::kIpRangeSlot] = setup.ip;
+  config.solve_turn = setup.runouts.solve_turn;
+  config.solve_river = setup.runouts.solve_river;
+  if (setup.runouts.max_runout_cards) config.max_runout_cards = *setup.runouts.max_runout_cards;
+  config.runout_sampling_seed = setup.runouts.runout_sampling_seed;
+  config.tree = domain::build_game_tree(config.spot, setup.rule, setup.runouts);
   config.cfr_variant = CfrVariant::CFRPlus;
   return config;
 }

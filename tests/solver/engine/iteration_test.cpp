@@ -14,15 +14,15 @@ using testing::make_config;
 using testing::SpotSpec;
 
 SpotSpec river_spot() {
-  SpotSpec spec;
-  spec.board = {"Ks", "7d", "2c", "9h", "4s"};
-  spec.stack = 200;
-  spec.rule = {{0.5, 1.0}, /*allow_all_in=*/true, /*max_raises=*/2, {}};
+  SpotSpec setup;
+  setup.board = {"Ks", "7d", "2c", "9h", "4s"};
+  setup.stack = 200;
+  setup.rule = {{0.5, 1.0}, /*allow_all_in=*/true, /*max_raises=*/2, {}};
   std::mt19937_64 rng(11);
-  const auto board = testing::cards(spec.board);
-  spec.oop = testing::random_range(rng, board, 60);
-  spec.ip = testing::random_range(rng, board, 60);
-  return spec;
+  const auto board = testing::cards(setup.board);
+  setup.oop = testing::random_range(rng, board, 60);
+  setup.ip = testing::random_range(rng, board, 60);
+  return setup;
 }
 
 std::unique_ptr<SolverEngine> run(SolveConfig config, int iterations) {
@@ -86,21 +86,21 @@ TEST(CfrIteration, RegretsNeverGoNegative) {
 
 // A turn spot with a few river cards: enough subtrees for the pool to split.
 SolveConfig turn_spot_with_river_runouts() {
-  SpotSpec spec;
-  spec.board = {"Ah", "Th", "4c", "3d"};
-  spec.stack = 300;
-  spec.rule = {{0.5, 1.0}, /*allow_all_in=*/true, /*max_raises=*/2, {}};
+  SpotSpec setup;
+  setup.board = {"Ah", "Th", "4c", "3d"};
+  setup.stack = 300;
+  setup.rule = {{0.5, 1.0}, /*allow_all_in=*/true, /*max_raises=*/2, {}};
   std::mt19937_64 rng(5);
-  const auto board = testing::cards(spec.board);
-  spec.oop = testing::random_range(rng, board, 120);
-  spec.ip = testing::random_range(rng, board, 120);
-  SolveConfig config = make_config(spec);
+  const auto board = testing::cards(setup.board);
+  setup.oop = testing::random_range(rng, board, 120);
+  setup.ip = testing::random_range(rng, board, 120);
+  SolveConfig config = make_config(setup);
   // The builder deals runouts from a flop only; hang river cards by hand.
-  config.tree = domain::build_game_tree(config.spot, spec.rule, {});
+  config.tree = domain::build_game_tree(config.spot, setup.rule, {});
   domain::RunoutOptions options;
   options.max_runout_cards = 6;
   domain::attach_runout_streets(config.tree, config.spot, config.spot.board.cards,
-                                domain::Street::River, spec.rule, options);
+                                domain::Street::River, setup.rule, options);
   return config;
 }
 
@@ -121,11 +121,11 @@ TEST(CfrIteration, ParallelWalkEqualsOneThreadBitForBit) {
 }
 
 TEST(Pruning, FirstPrunesInThe110thIterationAndKeepsOneActionPerNode) {
-  SpotSpec spec;
-  spec.board = {"Ks", "7d", "2c", "9h", "4s"};
-  spec.oop = testing::range_of({"QhQd", "JhJd"});
-  spec.ip = testing::range_of({"KhKd"});  // never folds to a bet, never bets into nothing
-  SolveConfig config = make_config(spec);
+  SpotSpec setup;
+  setup.board = {"Ks", "7d", "2c", "9h", "4s"};
+  setup.oop = testing::range_of({"QhQd", "JhJd"});
+  setup.ip = testing::range_of({"KhKd"});  // never folds to a bet, never bets into nothing
+  SolveConfig config = make_config(setup);
   config.pruning_enabled = true;
   config.pruning_min_iterations = 100;
   config.pruning_reactivate_every = 0;

@@ -15,11 +15,11 @@ using testing::make_config;
 using testing::SpotSpec;
 
 SpotSpec small_river() {
-  SpotSpec spec;
-  spec.board = {"Ks", "Th", "7d", "4c", "2s"};
-  spec.oop = testing::range_of({"AhAd", "KhQh", "9c8c", "6h5h"});
-  spec.ip = testing::range_of({"TdTc", "KdJc", "AcQc", "8h8d"});
-  return spec;
+  SpotSpec setup;
+  setup.board = {"Ks", "Th", "7d", "4c", "2s"};
+  setup.oop = testing::range_of({"AhAd", "KhQh", "9c8c", "6h5h"});
+  setup.ip = testing::range_of({"TdTc", "KdJc", "AcQc", "8h8d"});
+  return setup;
 }
 
 TEST(SolveGrade, FollowsTheGradeTable) {
@@ -132,13 +132,13 @@ TEST(SolveLoop, RunoutSamplingModeFollowsTheConfiguration) {
 }
 
 TEST(SolveLoop, ProxyOfASpotWithoutPotIsZero) {
-  SpotSpec spec = small_river();
-  spec.pot = 0;
+  SpotSpec setup = small_river();
+  setup.pot = 0;
   // Weights this small keep the average-strategy mass below 10: the proxy answers.
-  for (auto* range : {&spec.oop, &spec.ip}) {
+  for (auto* range : {&setup.oop, &setup.ip}) {
     for (auto& [key, weight] : range->combos) weight = 0.01;
   }
-  auto engine = new_solver_engine(make_config(spec));
+  auto engine = new_solver_engine(make_config(setup));
   initialize_solver(*engine);
   run_cfr_iteration(*engine);
   EXPECT_EQ(compute_convergence_metric(*engine), 0.0);
@@ -219,17 +219,17 @@ TEST(SolverEntry, FinishedSolveFillsStateStrategyAndEv) {
 }
 
 TEST(RunoutTruncation, ComparesTheShallowestFanOutWithTheLegalCards) {
-  SpotSpec spec;
-  spec.board = {"Ks", "Th", "7d"};
-  spec.rule = {{}, false, 0, {}};
-  spec.oop = testing::range_of({"AhAd"});
-  spec.ip = testing::range_of({"QhQd"});
-  EXPECT_EQ(detect_runout_truncation(make_config(spec)), RunoutCheck{});
-  spec.runouts.solve_turn = true;
-  const RunoutCheck full = detect_runout_truncation(make_config(spec));
+  SpotSpec setup;
+  setup.board = {"Ks", "Th", "7d"};
+  setup.rule = {{}, false, 0, {}};
+  setup.oop = testing::range_of({"AhAd"});
+  setup.ip = testing::range_of({"QhQd"});
+  EXPECT_EQ(detect_runout_truncation(make_config(setup)), RunoutCheck{});
+  setup.runouts.solve_turn = true;
+  const RunoutCheck full = detect_runout_truncation(make_config(setup));
   EXPECT_EQ(full, (RunoutCheck{49, 49, LibraryRunoutMode::FullEnumeration, std::nullopt}));
-  spec.runouts.max_runout_cards = 10;
-  const RunoutCheck cut = detect_runout_truncation(make_config(spec));
+  setup.runouts.max_runout_cards = 10;
+  const RunoutCheck cut = detect_runout_truncation(make_config(setup));
   EXPECT_EQ(cut.runouts_total, 49u);
   EXPECT_EQ(cut.runouts_used, 10u);
   EXPECT_EQ(cut.runout_mode, LibraryRunoutMode::ApproximateSampled);
@@ -240,10 +240,10 @@ TEST(RunoutTruncation, ComparesTheShallowestFanOutWithTheLegalCards) {
 }
 
 TEST(EquityRealization, ExactOnTheRiver) {
-  SpotSpec spec = small_river();
-  spec.oop = testing::range_of({"AhAd"});
-  spec.ip = testing::range_of({"8h8d"});
-  auto engine = new_solver_engine(make_config(spec));
+  SpotSpec setup = small_river();
+  setup.oop = testing::range_of({"AhAd"});
+  setup.ip = testing::range_of({"8h8d"});
+  auto engine = new_solver_engine(make_config(setup));
   initialize_solver(*engine);
   for (int i = 0; i < 20; ++i) run_cfr_iteration(*engine);
   const auto result = sample_equity_realization(*engine);
@@ -257,14 +257,14 @@ TEST(EquityRealization, ExactOnTheRiver) {
 }
 
 TEST(EquityRealization, SampledOnTheFlopRepeatsAndLeavesBoardCardsOut) {
-  SpotSpec spec;
-  spec.board = {"Ks", "Th", "7d"};
-  spec.rule = {{}, false, 0, {}};
-  spec.oop = testing::range_of({"AhAd", "KdKc"});
+  SpotSpec setup;
+  setup.board = {"Ks", "Th", "7d"};
+  setup.rule = {{}, false, 0, {}};
+  setup.oop = testing::range_of({"AhAd", "KdKc"});
   // Every IP combo holds a board card but one: only QhQd can be dealt.
-  spec.ip = testing::range_of({"KsQd", "ThJh", "QhQd"});
-  auto a = new_solver_engine(make_config(spec));
-  auto b = new_solver_engine(make_config(spec));
+  setup.ip = testing::range_of({"KsQd", "ThJh", "QhQd"});
+  auto a = new_solver_engine(make_config(setup));
+  auto b = new_solver_engine(make_config(setup));
   initialize_solver(*a);
   initialize_solver(*b);
   const auto first = sample_equity_realization(*a);
@@ -275,9 +275,9 @@ TEST(EquityRealization, SampledOnTheFlopRepeatsAndLeavesBoardCardsOut) {
   EXPECT_EQ(first->equity_samples, kEquitySamples);
   EXPECT_GT(first->oop.equity, 0.85);  // AA and a set against queens only
 
-  spec.ip = testing::range_of({"AhAs", "AdAc"});
-  spec.oop = testing::range_of({"AhAd"});
-  auto blocked = new_solver_engine(make_config(spec));
+  setup.ip = testing::range_of({"AhAs", "AdAc"});
+  setup.oop = testing::range_of({"AhAd"});
+  auto blocked = new_solver_engine(make_config(setup));
   initialize_solver(*blocked);
   const auto none = sample_equity_realization(*blocked);
   ASSERT_TRUE(none.has_value());

@@ -22,14 +22,14 @@ using testing::SpotSpec;
 // the half-pot bet, IP must call 2/3 of the time to keep OOP's bluffs
 // indifferent (a bluff risks 50 to win 50 plus IP's half of the pot).
 SpotSpec polarised_river() {
-  SpotSpec spec;
-  spec.board = {"2c", "7d", "9h", "Js", "Kc"};
-  spec.pot = 100;
-  spec.stack = 100;
-  spec.rule = {{0.5}, /*allow_all_in=*/false, /*max_raises=*/1, {}};
-  spec.oop = testing::range_of({"TdQd", "ThQh", "TsQs", "TcQc", "3d4d", "3h4h", "3s4s", "3c4c"});
-  spec.ip = testing::range_of({"KdAd", "KhAh", "KsAs"});
-  return spec;
+  SpotSpec setup;
+  setup.board = {"2c", "7d", "9h", "Js", "Kc"};
+  setup.pot = 100;
+  setup.stack = 100;
+  setup.rule = {{0.5}, /*allow_all_in=*/false, /*max_raises=*/1, {}};
+  setup.oop = testing::range_of({"TdQd", "ThQh", "TsQs", "TcQc", "3d4d", "3h4h", "3s4s", "3c4c"});
+  setup.ip = testing::range_of({"KdAd", "KhAh", "KsAs"});
+  return setup;
 }
 
 double calling_frequency(const StrategyMap& strategy, const SolveConfig& config) {
@@ -164,15 +164,15 @@ double player_gain(const SolveConfig& config, const Policy& policy, domain::Play
 }
 
 TEST(Exploitability, EqualsABruteForceBestResponse) {
-  SpotSpec spec;
-  spec.board = {"Ks", "Th", "7d", "4c", "2s"};
-  spec.stack = 100;
-  spec.rule = {{0.5}, /*allow_all_in=*/true, /*max_raises=*/1, {}};
-  spec.oop = testing::range_of({"AhAd", "KhQh", "9c8c", "6h5h", "QdJd"});
-  spec.ip = testing::range_of({"TdTc", "KdJc", "AcQc", "8h8d", "5c3c"});
-  spec.oop.combos["AhAd"] = 0.5;
-  spec.ip.combos["8h8d"] = 0.25;
-  SolveConfig config = make_config(spec);
+  SpotSpec setup;
+  setup.board = {"Ks", "Th", "7d", "4c", "2s"};
+  setup.stack = 100;
+  setup.rule = {{0.5}, /*allow_all_in=*/true, /*max_raises=*/1, {}};
+  setup.oop = testing::range_of({"AhAd", "KhQh", "9c8c", "6h5h", "QdJd"});
+  setup.ip = testing::range_of({"TdTc", "KdJc", "AcQc", "8h8d", "5c3c"});
+  setup.oop.combos["AhAd"] = 0.5;
+  setup.ip.combos["8h8d"] = 0.25;
+  SolveConfig config = make_config(setup);
   auto engine = new_solver_engine(config);
   initialize_solver(*engine);
   for (int i = 0; i < 60; ++i) run_cfr_iteration(*engine);
@@ -181,8 +181,8 @@ TEST(Exploitability, EqualsABruteForceBestResponse) {
   const StrategyMap strategy = build_strategy_map(*engine);
   const Policy policy{config, strategy};
   double w_oop = 0.0, w_ip = 0.0;
-  for (const auto& [k, w] : spec.oop.combos) w_oop += w;
-  for (const auto& [k, w] : spec.ip.combos) w_ip += w;
+  for (const auto& [k, w] : setup.oop.combos) w_oop += w;
+  for (const auto& [k, w] : setup.ip.combos) w_ip += w;
   const double independent = (player_gain(config, policy, domain::PlayerSide::OOP) +
                               player_gain(config, policy, domain::PlayerSide::IP)) /
                              (w_oop * w_ip) * 1000.0;

@@ -41,15 +41,15 @@ TEST(WeightedCombos, ClampsWeightsAndDropsWhatIsNoHand) {
 }
 
 TEST(InitializeSolver, BuildsOneBlockPerDecisionNodeAndAnEmptyOnePerChanceNode) {
-  SpotSpec spec;
-  spec.board = {"Ks", "7d", "2c"};
-  spec.rule = {{}, false, 0, {}};  // check, check only
-  spec.oop = testing::range_of({"AhAd", "QhQd", "8c8d"});
-  spec.ip = testing::range_of({"JhJd", "Tc9c"});
-  spec.runouts.solve_turn = true;
-  spec.runouts.max_runout_cards = 3;
+  SpotSpec setup;
+  setup.board = {"Ks", "7d", "2c"};
+  setup.rule = {{}, false, 0, {}};  // check, check only
+  setup.oop = testing::range_of({"AhAd", "QhQd", "8c8d"});
+  setup.ip = testing::range_of({"JhJd", "Tc9c"});
+  setup.runouts.solve_turn = true;
+  setup.runouts.max_runout_cards = 3;
   log::Capture capture;
-  auto engine = new_solver_engine(make_config(spec));
+  auto engine = new_solver_engine(make_config(setup));
   initialize_solver(*engine);
   const EngineTables& t = engine->flat;
   // root (OOP), root.0 (IP), the chance node root.0.0, and two decisions per turn card.
@@ -70,11 +70,11 @@ TEST(InitializeSolver, BuildsOneBlockPerDecisionNodeAndAnEmptyOnePerChanceNode) 
 }
 
 TEST(InitializeSolver, RefusesATreeWhoseNodeHangsUnderTwoParents) {
-  SpotSpec spec;
-  spec.board = {"Ks", "7d", "2c", "9h", "4s"};
-  spec.oop = testing::range_of({"AhAd"});
-  spec.ip = testing::range_of({"QhQd"});
-  SolveConfig config = make_config(spec);
+  SpotSpec setup;
+  setup.board = {"Ks", "7d", "2c", "9h", "4s"};
+  setup.oop = testing::range_of({"AhAd"});
+  setup.ip = testing::range_of({"QhQd"});
+  SolveConfig config = make_config(setup);
   // root.1 (facing a bet) now also leads to root.0's child.
   auto& node = config.tree.nodes.at("root.1");
   node.children.begin()->second = "root.0.1";

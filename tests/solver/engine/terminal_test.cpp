@@ -39,12 +39,12 @@ TEST(TerminalStakes, MeasuredFromTheStartOfTheHand) {
 }
 
 TEST(TerminalStakes, FoldTerminalPaysTheWinnerHalfTheInitialPotPlusTheLosersChips) {
-  SpotSpec spec;
-  spec.board = {"Ks", "7d", "2c", "9h", "4s"};
-  spec.stack = 200;
-  spec.oop = testing::range_of({"AhAd"});
-  spec.ip = testing::range_of({"QhQd", "JhJd"});
-  auto engine = new_solver_engine(make_config(spec));
+  SpotSpec setup;
+  setup.board = {"Ks", "7d", "2c", "9h", "4s"};
+  setup.stack = 200;
+  setup.oop = testing::range_of({"AhAd"});
+  setup.ip = testing::range_of({"QhQd", "JhJd"});
+  auto engine = new_solver_engine(make_config(setup));
   initialize_solver(*engine);
   run_cfr_iteration(*engine);
   // root.1 is OOP's bet of 50; IP folds at root.1.0 ("Fold:OOP").
@@ -67,15 +67,15 @@ TEST(TerminalSweep, AgreesWithThePairLoopOnRandomRangesAndBoards) {
       {"Qs", "Js", "Ts", "9s", "8s"},
   };
   for (const auto& board_text : boards) {
-    SpotSpec spec;
-    spec.board = board_text;
+    SpotSpec setup;
+    setup.board = board_text;
     const auto board = testing::cards(board_text);
-    spec.oop = testing::random_range(rng, board, 180);
-    spec.ip = testing::random_range(rng, board, 160);
+    setup.oop = testing::random_range(rng, board, 180);
+    setup.ip = testing::random_range(rng, board, 160);
     // Combos holding a board card are in the ranges but never pay anything.
-    spec.oop.combos[domain::format_card_pair_label(domain::make_combo(
+    setup.oop.combos[domain::format_card_pair_label(domain::make_combo(
         board[0], domain::card_from_index(51 - domain::card_index(board[0]))))] = 1.0;
-    auto engine = new_solver_engine(make_config(spec));
+    auto engine = new_solver_engine(make_config(setup));
     initialize_solver(*engine);
     EngineTables& t = engine->flat;
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -106,12 +106,12 @@ TEST(TerminalSweep, AgreesWithThePairLoopOnRandomRangesAndBoards) {
 }
 
 TEST(TerminalSweep, CombosTouchingTheBoardOrEachOtherPayNothing) {
-  SpotSpec spec;
-  spec.board = {"Ks", "7d", "2c", "9h", "4s"};
+  SpotSpec setup;
+  setup.board = {"Ks", "7d", "2c", "9h", "4s"};
   // OOP: AsAd (live) and Ks2d (holds a board card). IP: AsKd shares the ace of spades.
-  spec.oop = testing::range_of({"AdAs", "2dKs"});
-  spec.ip = testing::range_of({"KdAs", "QhQd"});
-  auto engine = new_solver_engine(make_config(spec));
+  setup.oop = testing::range_of({"AdAs", "2dKs"});
+  setup.ip = testing::range_of({"KdAs", "QhQd"});
+  auto engine = new_solver_engine(make_config(setup));
   initialize_solver(*engine);
   EngineTables& t = engine->flat;
   const uint64_t slot = engine->terminal_index.at("root.0.0");  // check, check: showdown
