@@ -35,7 +35,8 @@ std::shared_ptr<spdlog::logger>& logger_slot() {
 spdlog::logger& logger() {
   auto& slot = logger_slot();
   if (!slot) {
-    auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>(spdlog::color_mode::automatic);
+    auto sink =
+        std::make_shared<spdlog::sinks::stderr_color_sink_mt>(spdlog::color_mode::automatic);
     slot = std::make_shared<spdlog::logger>("veltraxin", sink);
     slot->set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %^%-5l%$ %v", spdlog::pattern_time_type::utc);
     slot->set_level(spdlog::level::trace);
@@ -45,7 +46,8 @@ spdlog::logger& logger() {
 
 std::optional<Level> parse_level(std::string_view text) {
   std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   if (lower == "error") return Level::Error;
   if (lower == "warn" || lower == "warning") return Level::Warn;
   if (lower == "info") return Level::Info;
@@ -67,11 +69,16 @@ bool target_matches(std::string_view filter_target, std::string_view target) {
 
 spdlog::level::level_enum to_spdlog(Level level) {
   switch (level) {
-    case Level::Error: return spdlog::level::err;
-    case Level::Warn: return spdlog::level::warn;
-    case Level::Info: return spdlog::level::info;
-    case Level::Debug: return spdlog::level::debug;
-    case Level::Trace: return spdlog::level::trace;
+    case Level::Error:
+      return spdlog::level::err;
+    case Level::Warn:
+      return spdlog::level::warn;
+    case Level::Info:
+      return spdlog::level::info;
+    case Level::Debug:
+      return spdlog::level::debug;
+    case Level::Trace:
+      return spdlog::level::trace;
   }
   return spdlog::level::info;
 }
@@ -80,11 +87,16 @@ spdlog::level::level_enum to_spdlog(Level level) {
 
 std::string_view level_name(Level level) {
   switch (level) {
-    case Level::Error: return "ERROR";
-    case Level::Warn: return "WARN";
-    case Level::Info: return "INFO";
-    case Level::Debug: return "DEBUG";
-    case Level::Trace: return "TRACE";
+    case Level::Error:
+      return "ERROR";
+    case Level::Warn:
+      return "WARN";
+    case Level::Info:
+      return "INFO";
+    case Level::Debug:
+      return "DEBUG";
+    case Level::Trace:
+      return "TRACE";
   }
   return "INFO";
 }
@@ -96,7 +108,8 @@ bool set_filter(std::string_view filter) {
   std::size_t start = 0;
   while (start <= filter.size()) {
     std::size_t comma = filter.find(',', start);
-    std::string_view part = trim(filter.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+    std::string_view part = trim(filter.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
     if (!part.empty()) {
       std::size_t eq = part.find('=');
       if (eq == std::string_view::npos) {
@@ -116,8 +129,9 @@ bool set_filter(std::string_view filter) {
     start = comma + 1;
   }
   // Longest target first, so the most specific rule wins.
-  std::stable_sort(targets.begin(), targets.end(),
-                   [](const TargetLevel& a, const TargetLevel& b) { return a.target.size() > b.target.size(); });
+  std::stable_sort(targets.begin(), targets.end(), [](const TargetLevel& a, const TargetLevel& b) {
+    return a.target.size() > b.target.size();
+  });
   std::lock_guard lock(state_mutex());
   g_default_level = readable ? default_level : Level::Info;
   g_target_levels = readable ? std::move(targets) : std::vector<TargetLevel>{};

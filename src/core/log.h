@@ -57,8 +57,13 @@ void emit(Level level, std::string_view target, fmt::format_string<Args...> form
 
 }  // namespace veltraxin::log
 
-#define VX_ERROR(target, ...) ::veltraxin::log::emit(::veltraxin::log::Level::Error, target, __VA_ARGS__)
-#define VX_WARN(target, ...) ::veltraxin::log::emit(::veltraxin::log::Level::Warn, target, __VA_ARGS__)
-#define VX_INFO(target, ...) ::veltraxin::log::emit(::veltraxin::log::Level::Info, target, __VA_ARGS__)
-#define VX_DEBUG(target, ...) ::veltraxin::log::emit(::veltraxin::log::Level::Debug, target, __VA_ARGS__)
-#define VX_TRACE(target, ...) ::veltraxin::log::emit(::veltraxin::log::Level::Trace, target, __VA_ARGS__)
+#define VX_ERROR(target, ...) \
+  ::veltraxin::log::emit(::veltraxin::log::Level::Error, target, __VA_ARGS__)
+#define VX_WARN(target, ...) \
+  ::veltraxin::log::emit(::veltraxin::log::Level::Warn, target, __VA_ARGS__)
+#define VX_INFO(target, ...) \
+  ::veltraxin::log::emit(::veltraxin::log::Level::Info, target, __VA_ARGS__)
+#define VX_DEBUG(target, ...) \
+  ::veltraxin::log::emit(::veltraxin::log::Level::Debug, target, __VA_ARGS__)
+#define VX_TRACE(target, ...) \
+  ::veltraxin::log::emit(::veltraxin::log::Level::Trace, target, __VA_ARGS__)

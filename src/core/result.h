@@ -17,7 +17,9 @@ struct Error {
   bool operator==(const Error&) const = default;
 };
 
-inline Error make_error(std::string message) { return Error{std::move(message)}; }
+inline Error make_error(std::string message) {
+  return Error{std::move(message)};
+}
 
 // A broken internal invariant: thrown, never undefined behaviour. Workers and
 // the command boundary catch it and report its text.
@@ -33,9 +35,10 @@ class [[nodiscard]] Result {
   Result(T&& value) : state_(std::in_place_index<0>, std::move(value)) {}
   Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
   template <class U>
-    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
-             !std::is_same_v<std::decay_t<U>, Error> && !std::is_same_v<std::decay_t<U>, Result>)
-  Result(U&& value) : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
+           !std::is_same_v<std::decay_t<U>, Error> && !std::is_same_v<std::decay_t<U>, Result>)
+      Result(U&& value)
+      : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -59,7 +62,8 @@ class [[nodiscard]] Result {
 
  private:
   T& checked_value() {
-    if (!ok()) throw InvariantError("Result::value() called on an error: " + std::get<1>(state_).message);
+    if (!ok())
+      throw InvariantError("Result::value() called on an error: " + std::get<1>(state_).message);
     return std::get<0>(state_);
   }
 
@@ -92,14 +96,14 @@ using Status = Result<void>;
 //   VX_TRY(auto spot, read_spot(value));
 #define VX_CONCAT_INNER(a, b) a##b
 #define VX_CONCAT(a, b) VX_CONCAT_INNER(a, b)
-#define VX_TRY_IMPL(tmp, decl, expr)         \
-  auto tmp = (expr);                         \
+#define VX_TRY_IMPL(tmp, decl, expr)            \
+  auto tmp = (expr);                            \
   if (!tmp.ok()) return std::move(tmp).error(); \
   decl = std::move(tmp).value()
 #define VX_TRY(decl, expr) VX_TRY_IMPL(VX_CONCAT(vx_try_, __LINE__), decl, expr)
 // For Status-returning expressions.
-#define VX_CHECK(expr)                                  \
-  do {                                                  \
-    auto vx_status_ = (expr);                           \
-    if (!vx_status_.ok()) return vx_status_.error();    \
+#define VX_CHECK(expr)                               \
+  do {                                               \
+    auto vx_status_ = (expr);                        \
+    if (!vx_status_.ok()) return vx_status_.error(); \
   } while (0)
