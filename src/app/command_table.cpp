@@ -72,6 +72,15 @@ CommandTable::CommandTable(SharedState state, AppHandle app)
   }
   add_solve_tree_commands(*this);
   add_study_library_commands(*this);
+  add_hand_import_commands(*this);
+  add_hand_replay_commands(*this);
+  add_watcher_commands(*this);
+  add_villain_commands(*this);
+  add_analysis_commands(*this);
+  add_cloud_commands(*this);
+  add_icm_commands(*this);
+  add_nash_commands(*this);
+  add_tournament_commands(*this);
 }
 
 void CommandTable::set_body(std::string_view name, CommandBody body) {

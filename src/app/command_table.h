@@ -45,5 +45,14 @@ class CommandTable : public CommandHandler {
 // The family tables: each wires the bodies of its commands that this build has.
 void add_solve_tree_commands(CommandTable& table);
 void add_study_library_commands(CommandTable& table);
+void add_hand_import_commands(CommandTable& table);
+void add_hand_replay_commands(CommandTable& table);
+void add_watcher_commands(CommandTable& table);
+void add_villain_commands(CommandTable& table);
+void add_analysis_commands(CommandTable& table);
+void add_cloud_commands(CommandTable& table);
+void add_icm_commands(CommandTable& table);
+void add_nash_commands(CommandTable& table);
+void add_tournament_commands(CommandTable& table);
 
 }  // namespace veltraxin::app
