@@ -291,6 +291,16 @@ TEST(ParserRegistry, hands_the_hero_sat_out_are_set_aside) {
             "PokerStars parser error: Missing 'Dealt to' line for hero cards");
 }
 
+TEST(ParserRegistry, zoom_hands_go_to_the_pokerstars_parser) {
+  std::string zoom = with(kHandH1, "PokerStars Hand #100:", "PokerStars Zoom Hand #100:");
+  std::string text = testing::session_text({zoom, kHandH2});
+  auto parsed = parse_with_registered_parsers(build_parser_registry(), text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  ASSERT_EQ(parsed->hands.size(), 2u);
+  EXPECT_EQ(parsed->hands[0].hand_id, "100");
+  EXPECT_EQ(parsed->hands[1].hand_id, "101");
+}
+
 TEST(ParserRegistry, room_detection_ignores_ascii_case) {
   EXPECT_EQ(detect_room_from_text("pokerstars HAND #3"), PokerRoom::PokerStars);
   EXPECT_EQ(detect_room_from_text("PokerStars Zoom Hand #3"), PokerRoom::PokerStars);
