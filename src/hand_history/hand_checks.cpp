@@ -35,9 +35,8 @@ std::span<const std::string_view> labels_for(std::size_t seated) {
   static constexpr std::array<std::string_view, 4> k4{"BTN", "SB", "BB", "UTG"};
   static constexpr std::array<std::string_view, 5> k5{"BTN", "SB", "BB", "UTG", "CO"};
   static constexpr std::array<std::string_view, 6> k6{"BTN", "SB", "BB", "UTG", "HJ", "CO"};
-  static constexpr std::array<std::string_view, 7> k7{"BTN", "SB", "BB", "UTG",
-                                                      "MP",  "HJ", "CO"};
-  static constexpr std::array<std::string_view, 8> k8{"BTN", "SB", "BB", "UTG",
+  static constexpr std::array<std::string_view, 7> k7{"BTN", "SB", "BB", "UTG", "MP", "HJ", "CO"};
+  static constexpr std::array<std::string_view, 8> k8{"BTN",  "SB", "BB", "UTG",
                                                       "UTG1", "MP", "HJ", "CO"};
   static constexpr std::array<std::string_view, 9> k9{"BTN", "SB", "BB", "UTG", "UTG1",
                                                       "MP",  "LJ", "HJ", "CO"};

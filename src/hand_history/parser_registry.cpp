@@ -94,9 +94,9 @@ Result<ParsedHandText> parse_with_registered_parsers(const ParserRegistry& regis
         "text was pasted and that local hand-history saving is enabled.",
         room_display_name(*room)));
   }
-  return make_error(fmt::format(
-      "No registered parser recognized this hand history. Supported rooms today: {}.",
-      kSupportedRooms));
+  return make_error(
+      fmt::format("No registered parser recognized this hand history. Supported rooms today: {}.",
+                  kSupportedRooms));
 }
 
 }  // namespace veltraxin::hand_history

@@ -212,8 +212,9 @@ Result<Timestamp> parse_date_time(std::string_view text) {
     return make_error("input is out of range");
   }
   using namespace std::chrono;
-  auto ymd = year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                            std::chrono::day{static_cast<unsigned>(day)}};
+  auto ymd =
+      year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                     std::chrono::day{static_cast<unsigned>(day)}};
   return Timestamp{sys_days{ymd} + hours{hour} + minutes{minute} + seconds{second}};
 }
 
@@ -526,7 +527,8 @@ Result<Timestamp> parse_pokerstars_date(std::string_view header) {
     piece = trim_white_space(piece);
     if (!has_date_shape(piece)) continue;
     auto date = parse_date_time(date_text_of(piece));
-    if (!date.ok()) return make_error(fmt::format("Invalid PokerStars date: {}", date.error().message));
+    if (!date.ok())
+      return make_error(fmt::format("Invalid PokerStars date: {}", date.error().message));
     return *date;
   }
   return make_error("Missing date in PokerStars header");
@@ -682,7 +684,8 @@ Result<ImportedHand> parse_pokerstars_hand(std::string_view text) {
   hand.result.total_pot = walk.total_pot;
   hand.result.rake = walk.rake;
   hand.result.collected = walk.collected;
-  if (walk.collected) hand.result.hero_net = to_hundredths(*walk.collected - hero_contribution(walk));
+  if (walk.collected)
+    hand.result.hero_net = to_hundredths(*walk.collected - hero_contribution(walk));
   hand.hero_cards = std::move(hero.cards);
   hand.actions_by_street = street_groups(walk);
   hand.board = std::move(walk.board);

@@ -52,12 +52,12 @@ TEST(HandValidation, every_failing_rule_is_named_in_order) {
   ImportedHand empty;
   empty.hand_id = " \t";
   empty.hero_name = "\xC2\xA0";
-  EXPECT_EQ(validate_imported_hand(empty),
-            (std::vector<std::string>{"room is required", "handId is required",
-                                      "heroName is required", "stakes is required",
-                                      "players must contain at least one player",
-                                      "stacks must contain at least one entry",
-                                      "rawText is required", "parserVersion is required"}));
+  EXPECT_EQ(
+      validate_imported_hand(empty),
+      (std::vector<std::string>{"room is required", "handId is required", "heroName is required",
+                                "stakes is required", "players must contain at least one player",
+                                "stacks must contain at least one entry", "rawText is required",
+                                "parserVersion is required"}));
 
   ImportedHand almost;
   almost.room = PokerRoom::PokerStars;

@@ -43,7 +43,10 @@ TEST(HandText, money_amounts_read_like_float_literals) {
   const Refusal refusals[] = {
       {"", "Invalid money amount '': cannot parse float from empty string"},
       {" $ ", "Invalid money amount ' $ ': cannot parse float from empty string"},
-      {"\xE2\x82\xAC" "2.50", "Invalid money amount '\xE2\x82\xAC" "2.50': invalid float literal"},
+      {"\xE2\x82\xAC"
+       "2.50",
+       "Invalid money amount '\xE2\x82\xAC"
+       "2.50': invalid float literal"},
       {"$ 5", "Invalid money amount '$ 5': invalid float literal"},
       {"5 chips", "Invalid money amount '5 chips': invalid float literal"},
       {"1e", "Invalid money amount '1e': invalid float literal"},
@@ -77,14 +80,16 @@ TEST(HandText, cards_seats_and_lines) {
 }
 
 TEST(HandText, only_the_streets_the_board_reached_stay) {
-  std::vector<ImportedStreetActions> groups{
-      {ActionStreet::Preflop, {}}, {ActionStreet::Flop, {}}, {ActionStreet::Turn, {}},
-      {ActionStreet::River, {}},   {ActionStreet::Summary, {}}};
+  std::vector<ImportedStreetActions> groups{{ActionStreet::Preflop, {}},
+                                            {ActionStreet::Flop, {}},
+                                            {ActionStreet::Turn, {}},
+                                            {ActionStreet::River, {}},
+                                            {ActionStreet::Summary, {}}};
   auto kept = retain_dealt_streets(groups, 4);
   std::vector<ActionStreet> streets;
   for (const auto& g : kept) streets.push_back(g.street);
-  EXPECT_EQ(streets,
-            (std::vector<ActionStreet>{ActionStreet::Preflop, ActionStreet::Flop, ActionStreet::Turn}));
+  EXPECT_EQ(streets, (std::vector<ActionStreet>{ActionStreet::Preflop, ActionStreet::Flop,
+                                                ActionStreet::Turn}));
   EXPECT_EQ(retain_dealt_streets(groups, 0).size(), 1u);
   EXPECT_EQ(join_validation_errors({"a", "b", "c"}), "a; b; c");
 }

@@ -39,8 +39,9 @@ ImportedHand full_hand() {
   h.satellite_meta = SatelliteMeta{3, 1100};
   h.hero_cards = {"Ah", "Kd"};
   h.board = {"2c", "7h", "Ts"};
-  h.actions_by_street = {{ActionStreet::Preflop, {{"Hero", "raise", 40.0, 60.0, "Hero: raises 40 to 60"}}},
-                         {ActionStreet::Summary, {}}};
+  h.actions_by_street = {
+      {ActionStreet::Preflop, {{"Hero", "raise", 40.0, 60.0, "Hero: raises 40 to 60"}}},
+      {ActionStreet::Summary, {}}};
   h.showdown = ImportedShowdown{{{"Ghost", {"Qc", "Qd"}}}, {"Total pot 120 | Rake 0", ""}};
   h.result = {12.5, "EUR", 120.0, 0.0, 132.5};
   h.raw_text = "line one\nline \"two\"\t\\";
@@ -98,27 +99,52 @@ TEST(ImportedHandForm, parsed_hand_writes_its_27_keys_in_order) {
   ASSERT_TRUE(value.ok());
   std::vector<std::string> keys;
   for (const auto& member : value->as_object()) keys.push_back(member.key);
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "id", "room", "hand_id", "hero_name", "game_type", "tournament_id",
-                      "tournament_subformat", "stakes", "date", "table_name", "players",
-                      "positions", "blinds", "antes", "stacks", "bounties", "satellite_meta",
-                      "hero_cards", "board", "actions_by_street", "showdown", "result",
-                      "raw_text", "parser_version", "import_status", "parse_warnings", "source"}));
-  EXPECT_NE(text.find(R"("room":"PokerStars","hand_id":"100","hero_name":"Hero","game_type":"Cash","tournament_id":null,"tournament_subformat":null,"stakes":"$0.01/$0.02 USD","date":"2024-01-15T20:30:00Z","table_name":"Alpha")"),
-            std::string::npos)
+  EXPECT_EQ(keys, (std::vector<std::string>{"id",
+                                            "room",
+                                            "hand_id",
+                                            "hero_name",
+                                            "game_type",
+                                            "tournament_id",
+                                            "tournament_subformat",
+                                            "stakes",
+                                            "date",
+                                            "table_name",
+                                            "players",
+                                            "positions",
+                                            "blinds",
+                                            "antes",
+                                            "stacks",
+                                            "bounties",
+                                            "satellite_meta",
+                                            "hero_cards",
+                                            "board",
+                                            "actions_by_street",
+                                            "showdown",
+                                            "result",
+                                            "raw_text",
+                                            "parser_version",
+                                            "import_status",
+                                            "parse_warnings",
+                                            "source"}));
+  EXPECT_NE(
+      text.find(
+          R"("room":"PokerStars","hand_id":"100","hero_name":"Hero","game_type":"Cash","tournament_id":null,"tournament_subformat":null,"stakes":"$0.01/$0.02 USD","date":"2024-01-15T20:30:00Z","table_name":"Alpha")"),
+      std::string::npos)
       << text;
-  EXPECT_NE(text.find(R"("result":{"hero_net":null,"currency":"USD","total_pot":0.24,"rake":0.0,"collected":null})"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          R"("result":{"hero_net":null,"currency":"USD","total_pot":0.24,"rake":0.0,"collected":null})"),
+      std::string::npos)
       << text;
 }
 
 TEST(ImportedHandForm, absent_optional_keys_take_their_defaults) {
   ImportedHand h = bare_hand();
   std::string text = write_imported_hand_json(h);
-  for (std::string_view key : {R"("tournament_id":null,)", R"("tournament_subformat":null,)",
-                               R"("table_name":null,)", R"("bounties":[],)",
-                               R"("satellite_meta":null,)", R"("showdown":null,)",
-                               R"(,"source":"Imported")"}) {
+  for (std::string_view key :
+       {R"("tournament_id":null,)", R"("tournament_subformat":null,)", R"("table_name":null,)",
+        R"("bounties":[],)", R"("satellite_meta":null,)", R"("showdown":null,)",
+        R"(,"source":"Imported")"}) {
     auto at = text.find(key);
     ASSERT_NE(at, std::string::npos) << key;
     text.erase(at, key.size());
@@ -139,9 +165,10 @@ TEST(ImportedHandForm, refusals_carry_the_readers_messages) {
     return read.ok() ? std::string("(read)") : read.error().message;
   };
   EXPECT_NE(error_after(R"("id":"id-2",)", "").find("missing field `id`"), std::string::npos);
-  EXPECT_NE(error_after(R"("room":"Unknown")", R"("room":"pokerstars")")
-                .find("unknown variant `pokerstars`, expected one of `PokerStars`, `Winamax`, `Unknown`"),
-            std::string::npos);
+  EXPECT_NE(
+      error_after(R"("room":"Unknown")", R"("room":"pokerstars")")
+          .find("unknown variant `pokerstars`, expected one of `PokerStars`, `Winamax`, `Unknown`"),
+      std::string::npos);
   EXPECT_NE(error_after(R"("bounties":[])", R"("bounties":null)").find("expected a sequence"),
             std::string::npos);
   EXPECT_NE(error_after(R"("import_status":"Parsed")", R"("import_status":"parsed")")
@@ -152,7 +179,8 @@ TEST(ImportedHandForm, refusals_carry_the_readers_messages) {
                 .find("duplicate field `room`"),
             std::string::npos);
 
-  auto short_array = json::from_value<ImportedHand>(*json::parse(R"(["a","PokerStars","1","h","Cash"])"));
+  auto short_array =
+      json::from_value<ImportedHand>(*json::parse(R"(["a","PokerStars","1","h","Cash"])"));
   ASSERT_FALSE(short_array.ok());
   EXPECT_EQ(short_array.error().message,
             "invalid length 7, expected struct ImportedHand with 27 elements");
@@ -165,7 +193,8 @@ TEST(ImportedHandForm, non_finite_figures_are_written_as_null) {
   result.hero_net = std::numeric_limits<double>::quiet_NaN();
   result.total_pot = std::numeric_limits<double>::infinity();
   std::string text = json::to_text(result);
-  EXPECT_EQ(text, R"({"hero_net":null,"currency":null,"total_pot":null,"rake":null,"collected":null})");
+  EXPECT_EQ(text,
+            R"({"hero_net":null,"currency":null,"total_pot":null,"rake":null,"collected":null})");
   auto read = json::from_text<ImportedResult>(text);
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(*read, ImportedResult{});

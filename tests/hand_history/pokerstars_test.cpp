@@ -53,8 +53,7 @@ TEST(PokerStarsHand, heads_up_cash_hand_reads_every_field) {
   EXPECT_EQ(h.blinds, (ImportedBlindLevel{0.01, 0.02, "USD"}));
   EXPECT_EQ(date_text(h), "2024-01-15T20:30:00Z");
   EXPECT_EQ(h.table_name, "Alpha");
-  EXPECT_EQ(h.positions,
-            (std::vector<ImportedPosition>{{"Hero", "BTN"}, {"Villain", "BB"}}));
+  EXPECT_EQ(h.positions, (std::vector<ImportedPosition>{{"Hero", "BTN"}, {"Villain", "BB"}}));
   EXPECT_EQ(h.hero_cards, (std::vector<std::string>{"Ah", "Kd"}));
   EXPECT_EQ(h.board, (std::vector<std::string>{"2c", "7h", "Ts", "3d", "9s"}));
   ASSERT_EQ(h.actions_by_street.size(), 4u);
@@ -113,23 +112,30 @@ TEST(PokerStarsHand, header_faults_have_their_own_messages) {
     std::string_view error;
   };
   const Case cases[] = {
-      {"2024/01/15 20:30:00 ET", "2024/01/15 20:30:00 ET extra", "Invalid PokerStars date: trailing input"},
+      {"2024/01/15 20:30:00 ET", "2024/01/15 20:30:00 ET extra",
+       "Invalid PokerStars date: trailing input"},
       {"2024/01/15 20:30:00 ET", "2024/01/15 21:30:00 CET [2024/01/15 15:30:00 PT]",
        "Invalid PokerStars date: trailing input"},
-      {"2024/01/15 20:30:00 ET", "2024/13/15 20:30:00 ET", "Invalid PokerStars date: input is out of range"},
-      {"2024/01/15 20:30:00 ET", "2024/02/30 20:30:00 ET", "Invalid PokerStars date: input is out of range"},
+      {"2024/01/15 20:30:00 ET", "2024/13/15 20:30:00 ET",
+       "Invalid PokerStars date: input is out of range"},
+      {"2024/01/15 20:30:00 ET", "2024/02/30 20:30:00 ET",
+       "Invalid PokerStars date: input is out of range"},
       {"2024/01/15 20:30:00 ET", "yesterday", "Missing date in PokerStars header"},
-      {"PokerStars Hand #100:", "PokerStars Game #100:", "PokerStars hand must start with 'PokerStars Hand #'"},
+      {"PokerStars Hand #100:", "PokerStars Game #100:",
+       "PokerStars hand must start with 'PokerStars Hand #'"},
       {"PokerStars Hand #100: Hold'em No Limit ($0.01/$0.02 USD) - 2024/01/15 20:30:00 ET",
        "PokerStars Hand #100", "Missing PokerStars hand id"},
       {"($0.01/$0.02 USD)", "$0.01/$0.02 USD", "Missing stakes in PokerStars header"},
       {"($0.01/$0.02 USD)", "($0.01 USD)", "Could not parse blinds from stakes '$0.01 USD'"},
       {"($0.01/$0.02 USD)", "($0.01/$x USD)", "Invalid money amount 'x': invalid float literal"},
       {"Dealt to Hero [Ah Kd]", "Hero sits out", "Missing 'Dealt to' line for hero cards"},
-      {"Seat 1: Hero ($2.00 in chips)", "Seat 1: Hero $2.00 in chips", "Invalid stack amount in seat line: Seat 1: Hero $2.00 in chips"},
-      {"Seat 1: Hero ($2.00 in chips)", "Seat 1: Hero ($nan in chips)", "Invalid money amount 'nan': invalid float literal"},
+      {"Seat 1: Hero ($2.00 in chips)", "Seat 1: Hero $2.00 in chips",
+       "Invalid stack amount in seat line: Seat 1: Hero $2.00 in chips"},
+      {"Seat 1: Hero ($2.00 in chips)", "Seat 1: Hero ($nan in chips)",
+       "Invalid money amount 'nan': invalid float literal"},
       {"Total pot $0.24", "Total pot $inf", "Invalid money amount '$inf': invalid float literal"},
-      {"Villain collected $0.24 from pot", "Hero collected $NaN from pot", "Invalid money amount '$NaN': invalid float literal"},
+      {"Villain collected $0.24 from pot", "Hero collected $NaN from pot",
+       "Invalid money amount '$NaN': invalid float literal"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(error_of(with(kHandH1, c.from, c.to)), c.error) << c.to;

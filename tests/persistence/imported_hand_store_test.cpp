@@ -75,9 +75,11 @@ TEST(ImportedHandStore, the_row_holds_the_derived_columns) {
   EXPECT_EQ(db.scalar("SELECT bounties_json FROM imported_hands"), "NULL");
 
   ImportedHand knockout = tournament_hand("9", "555");
-  EXPECT_EQ(derive_imported_hand_columns(knockout),
-            (ImportedHandColumns{"Tournament", "Knockout",
-                                 R"([{"player_name":"Hero","amount":2.5},{"player_name":"Villain","amount":5.0}])"}));
+  EXPECT_EQ(
+      derive_imported_hand_columns(knockout),
+      (ImportedHandColumns{
+          "Tournament", "Knockout",
+          R"([{"player_name":"Hero","amount":2.5},{"player_name":"Villain","amount":5.0}])"}));
 }
 
 TEST(ImportedHandStore, a_rewrite_keeps_room_number_text_and_creation) {
@@ -142,8 +144,9 @@ TEST(ImportedHandStore, reparse_picks_hands_of_other_versions_oldest_first) {
   unknown.room = hand_history::PokerRoom::Unknown;
   unknown.parser_version = "";
   for (const auto& h : {current, old, unknown}) ASSERT_TRUE(save_imported_hand(db.db(), h).value());
-  db.exec("UPDATE imported_hands SET created_at = '2024-01-0' || (CASE hand_id WHEN '100' THEN 3 "
-          "WHEN '101' THEN 2 ELSE 1 END) || 'T00:00:00+00:00'");
+  db.exec(
+      "UPDATE imported_hands SET created_at = '2024-01-0' || (CASE hand_id WHEN '100' THEN 3 "
+      "WHEN '101' THEN 2 ELSE 1 END) || 'T00:00:00+00:00'");
 
   auto stale = load_hands_for_reparse(db.db(), {"pokerstars-txt/v2", "winamax-txt/v3"});
   ASSERT_TRUE(stale.ok()) << stale.error().message;
@@ -176,9 +179,10 @@ TEST(HandSolveLinkStore, linking_twice_keeps_and_answers_the_first_link) {
   EXPECT_TRUE(load_hand_solve_links(db.db(), "none").value().empty());
 
   std::string text = write_hand_solve_link_json(*first);
-  EXPECT_EQ(text.find(R"({"id":")" + first->id + R"(","imported_hand_id":")" + h.id +
-                      R"(","step_index":3,"solve_id":"solve-1","library_record_id":null,"linked_at":")"),
-            0u)
+  EXPECT_EQ(
+      text.find(R"({"id":")" + first->id + R"(","imported_hand_id":")" + h.id +
+                R"(","step_index":3,"solve_id":"solve-1","library_record_id":null,"linked_at":")"),
+      0u)
       << text;
 }
 
@@ -186,7 +190,8 @@ TEST(HandSolveLinkStore, a_link_needs_a_stored_hand_and_survives_a_bad_time) {
   TempDatabase db;
   auto orphan = save_hand_solve_link(db.db(), "no-such-hand", 0, "solve-1", std::nullopt);
   ASSERT_FALSE(orphan.ok());
-  EXPECT_NE(orphan.error().message.find("FOREIGN KEY"), std::string::npos) << orphan.error().message;
+  EXPECT_NE(orphan.error().message.find("FOREIGN KEY"), std::string::npos)
+      << orphan.error().message;
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM imported_hand_solve_links"), "0");
 
   ImportedHand h = parsed(testing::kHandH1);
