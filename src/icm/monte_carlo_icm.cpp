@@ -4,9 +4,9 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <random>
 
 #include "icm/chip_lottery.h"
+#include "icm/seeded_draw.h"
 
 namespace veltraxin::icm {
 namespace {
@@ -22,29 +22,12 @@ std::uint64_t chunk_seed(std::uint64_t seed, std::uint64_t chunk) {
   return z ^ (z >> 31);
 }
 
-// A uniform integer in [0, bound), bound > 0, without modulo bias (Lemire's
-// multiply-and-reject). Written out rather than taken from
-// std::uniform_int_distribution, whose output differs between standard
-// libraries: a fixed seed must give the same equities everywhere.
-std::uint64_t draw_below(std::mt19937_64& generator, std::uint64_t bound) {
-  unsigned __int128 product = static_cast<unsigned __int128>(generator()) * bound;
-  auto low = static_cast<std::uint64_t>(product);
-  if (low < bound) {
-    const std::uint64_t threshold = (~bound + 1) % bound;
-    while (low < threshold) {
-      product = static_cast<unsigned __int128>(generator()) * bound;
-      low = static_cast<std::uint64_t>(product);
-    }
-  }
-  return static_cast<std::uint64_t>(product >> 64);
-}
-
 // Runs samples [first, last) of chunk `chunk`, adding each player's prizes to
 // `totals`.
 void run_chunk(const ChipLottery& full, std::span<const double> payouts, std::size_t paid_places,
                std::uint64_t seed, std::uint64_t chunk, std::uint32_t samples,
                std::span<double> totals) {
-  std::mt19937_64 generator(chunk_seed(seed, chunk));
+  SeededGenerator generator(chunk_seed(seed, chunk));
   ChipLottery lottery = full;
   for (std::uint32_t sample = 0; sample < samples; ++sample) {
     lottery.reset_to(full);
