@@ -41,21 +41,20 @@ std::uint32_t top_ranks(std::uint32_t mask, int count, int first_shift) {
 }  // namespace
 
 std::uint32_t rank_seven_cards(const std::array<std::uint8_t, 7>& cards) {
-  std::array<std::uint8_t, 15> rank_counts{};
   std::array<std::uint32_t, 4> suit_masks{};
-  std::array<std::uint8_t, 4> suit_counts{};
-  for (const std::uint8_t card : cards) {
-    const unsigned rank = card / 4u + 2u;
-    const unsigned suit = card % 4u;
-    ++rank_counts[rank];
-    suit_masks[suit] |= 1u << rank;
-    ++suit_counts[suit];
-  }
-  const std::uint32_t all_ranks = suit_masks[0] | suit_masks[1] | suit_masks[2] | suit_masks[3];
+  for (const std::uint8_t card : cards) suit_masks[card % 4u] |= 1u << (card / 4u + 2u);
+  const auto [c, d, h, s] = suit_masks;
+
+  // Ranks held at least once, twice, three and four times, from the four
+  // suit masks alone: no per-rank counting loop.
+  const std::uint32_t any = c | d | h | s;
+  const std::uint32_t twice = (c & d) | (c & h) | (c & s) | (d & h) | (d & s) | (h & s);
+  const std::uint32_t thrice = (c & d & h) | (c & d & s) | (c & h & s) | (d & h & s);
+  const std::uint32_t four = c & d & h & s;
 
   int flush_suit = -1;
   for (int suit = 0; suit < 4; ++suit) {
-    if (suit_counts[suit] >= 5) {
+    if (std::popcount(suit_masks[suit]) >= 5) {
       flush_suit = suit;
       break;
     }
@@ -66,49 +65,43 @@ std::uint32_t rank_seven_cards(const std::array<std::uint8_t, 7>& cards) {
     }
   }
 
-  std::uint32_t quads = 0, trips_high = 0, trips_second = 0, pair_high = 0, pair_second = 0;
-  for (std::uint32_t rank = 14; rank >= 2; --rank) {
-    switch (rank_counts[rank]) {
-      case 4:
-        if (quads == 0) quads = rank;
-        break;
-      case 3:
-        if (trips_high == 0) {
-          trips_high = rank;
-        } else if (trips_second == 0) {
-          trips_second = rank;
-        }
-        break;
-      case 2:
-        if (pair_high == 0) {
-          pair_high = rank;
-        } else if (pair_second == 0) {
-          pair_second = rank;
-        }
-        break;
-      default:
-        break;
+  if (four != 0) {
+    const int quads = highest_rank(four);
+    return pack(7, static_cast<std::uint32_t>(quads),
+                static_cast<std::uint32_t>(highest_rank(any & ~(1u << quads))));
+  }
+  const std::uint32_t trips = thrice;
+  const std::uint32_t pairs = twice & ~thrice;
+  if (trips != 0) {
+    const int trips_high = highest_rank(trips);
+    const std::uint32_t other_trips = trips & ~(1u << trips_high);
+    if (other_trips != 0 || pairs != 0) {
+      // The full house's pair: the larger of a second trips rank and the
+      // highest pair.
+      const int filler = highest_rank(other_trips | pairs);
+      return pack(6, static_cast<std::uint32_t>(trips_high), static_cast<std::uint32_t>(filler));
     }
   }
-
-  if (quads != 0) {
-    return pack(7, quads, static_cast<std::uint32_t>(highest_rank(all_ranks & ~(1u << quads))));
-  }
-  if (trips_high != 0 && (trips_second != 0 || pair_high != 0)) {
-    return pack(6, trips_high, trips_second > pair_high ? trips_second : pair_high);
-  }
   if (flush_suit >= 0) return pack(5) | top_ranks(suit_masks[flush_suit], 5, 16);
-  if (const std::uint32_t top = straight_top(all_ranks); top != 0) return pack(4, top);
-  if (trips_high != 0) {
-    return pack(3, trips_high) | top_ranks(all_ranks & ~(1u << trips_high), 2, 12);
+  if (const std::uint32_t top = straight_top(any); top != 0) return pack(4, top);
+  if (trips != 0) {
+    const int trips_rank = highest_rank(trips);
+    return pack(3, static_cast<std::uint32_t>(trips_rank)) |
+           top_ranks(any & ~(1u << trips_rank), 2, 12);
   }
-  if (pair_second != 0) {
+  if (std::popcount(pairs) >= 2) {
+    const int high = highest_rank(pairs);
+    const int second = highest_rank(pairs & ~(1u << high));
     // With three pairs the third pair's rank competes for the kicker.
-    const std::uint32_t rest = all_ranks & ~(1u << pair_high) & ~(1u << pair_second);
-    return pack(2, pair_high, pair_second) | top_ranks(rest, 1, 8);
+    const std::uint32_t rest = any & ~(1u << high) & ~(1u << second);
+    return pack(2, static_cast<std::uint32_t>(high), static_cast<std::uint32_t>(second)) |
+           top_ranks(rest, 1, 8);
   }
-  if (pair_high != 0) return pack(1, pair_high) | top_ranks(all_ranks & ~(1u << pair_high), 3, 12);
-  return top_ranks(all_ranks, 5, 16);
+  if (pairs != 0) {
+    const int pair = highest_rank(pairs);
+    return pack(1, static_cast<std::uint32_t>(pair)) | top_ranks(any & ~(1u << pair), 3, 12);
+  }
+  return top_ranks(any, 5, 16);
 }
 
 }  // namespace veltraxin::nash
