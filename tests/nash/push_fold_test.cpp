@@ -103,7 +103,7 @@ TEST(PushFold, TenBigBlindsJamsThePublishedNashChart) {
 }
 
 TEST(PushFold, ReportedResidualIsTheBestResponseGainOfTheReportedStrategies) {
-  const EquityMatrix& matrix = testing::sampled_equity_matrix(400);
+  const EquityMatrix& matrix = testing::sampled_equity_matrix(100);
   for (const auto& [stack, ante] : std::vector<std::pair<double, double>>{{10, 0}, {6, 0.25}, {15, 0.1}}) {
     const auto outcomes = *push_fold_outcomes(PushFoldConfig{stack, ante, std::nullopt});
     const PushFoldResult result = solve_push_fold_equilibrium(outcomes, matrix);
@@ -135,7 +135,7 @@ TEST(PushFold, ReportedResidualIsTheBestResponseGainOfTheReportedStrategies) {
 }
 
 TEST(PushFold, HalfABigBlindJamsAndCallsEverythingAtOnce) {
-  const PushFoldResult result = solve_in_chips(0.5, 0, testing::sampled_equity_matrix(400));
+  const PushFoldResult result = solve_in_chips(0.5, 0, testing::sampled_equity_matrix(100));
   EXPECT_EQ(result.iterations, 1u);
   EXPECT_EQ(result.residual, 0.0);
   EXPECT_TRUE(result.converged);

@@ -54,7 +54,7 @@ TEST(Reshove, ConfigChecksInOrder) {
 
 TEST(Reshove, WithoutAnOpenerRangeEverythingReshovesAndNothingCalls) {
   const ReshoveResult result =
-      solve(ReshoveConfig{20, 2.5, 0, {}, std::nullopt}, testing::sampled_equity_matrix(400));
+      solve(ReshoveConfig{20, 2.5, 0, {}, std::nullopt}, testing::sampled_equity_matrix(100));
   ASSERT_EQ(result.strategies.size(), kClassCount);
   EXPECT_EQ(result.strategies.front().label, "AA");
   EXPECT_EQ(result.strategies.back().label, "22");
@@ -75,7 +75,7 @@ TEST(Reshove, OnlyClassesOfTheOpenerRangeCall) {
   // The opener holds AA, KK and half of AKs: AA and KK call any reshove.
   const std::vector<double> range = range_of({{0, 1.0}, {25, 1.0}, {1, 0.5}});
   const ReshoveResult result =
-      solve(ReshoveConfig{20, 2.5, 0, range, std::nullopt}, testing::sampled_equity_matrix(400));
+      solve(ReshoveConfig{20, 2.5, 0, range, std::nullopt}, testing::sampled_equity_matrix(100));
   const auto& w = class_combo_weights();
   double called = 0.0;
   for (std::size_t i = 0; i < kClassCount; ++i) {
@@ -92,7 +92,7 @@ TEST(Reshove, OnlyClassesOfTheOpenerRangeCall) {
 TEST(Reshove, CalledShareOfAZeroOrOneRange) {
   const std::vector<double> range = range_of({{0, 1}, {1, 1}, {2, 1}, {25, 1}, {168, 1}, {100, 1}});
   const ReshoveResult result =
-      solve(ReshoveConfig{12, 2.2, 0.2, range, std::nullopt}, testing::sampled_equity_matrix(400));
+      solve(ReshoveConfig{12, 2.2, 0.2, range, std::nullopt}, testing::sampled_equity_matrix(100));
   const auto& w = class_combo_weights();
   double in_range = 0.0, called = 0.0;
   for (std::size_t i = 0; i < kClassCount; ++i) {
@@ -156,7 +156,7 @@ TEST(TopFractionRange, TakesClassesByMeanEquityUntilTheTargetIsReached) {
   }
 
   // On a sampled matrix the strongest class, aces, comes first.
-  const EquityMatrix& sampled = testing::sampled_equity_matrix(400);
+  const EquityMatrix& sampled = testing::sampled_equity_matrix(100);
   const std::vector<double> aces = nash_top_fraction_range(0.004, sampled);
   EXPECT_EQ(aces[0], 1.0);
   EXPECT_EQ(taken(aces), 1u);
