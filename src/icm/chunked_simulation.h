@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "icm/seeded_draws.h"
+#include "icm/seeded_draw.h"
 
 namespace veltraxin::icm {
 

@@ -4,10 +4,9 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <random>
 
 #include "icm/chip_lottery.h"
-#include "icm/seeded_draws.h"
+#include "icm/seeded_draw.h"
 
 namespace veltraxin::icm {
 namespace {
@@ -19,7 +18,7 @@ constexpr std::size_t kChunksPerWindow = 64;
 void run_chunk(const ChipLottery& full, std::span<const double> payouts, std::size_t paid_places,
                std::uint64_t seed, std::uint64_t chunk, std::uint32_t samples,
                std::span<double> totals) {
-  std::mt19937_64 generator(chunk_seed(seed, chunk));
+  SeededGenerator generator(chunk_seed(seed, chunk));
   ChipLottery lottery = full;
   for (std::uint32_t sample = 0; sample < samples; ++sample) {
     lottery.reset_to(full);

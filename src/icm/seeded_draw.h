@@ -1,13 +1,18 @@
 #pragma once
-// The seeded generator every ICM sampler draws from. A sampler splits its work
-// into chunks of fixed size and gives each chunk its own generator, seeded from
-// the caller's seed and the chunk's number: the figures then repeat exactly for
-// a given seed, whatever the number of threads that run the chunks.
+// The one seedable generator of the Monte-Carlo samplers (ICM finishing
+// orders, knockout and satellite simulations, preflop class-against-class
+// equities) and its bounded draw. Every sampler seeds its own instances from a
+// fixed seed, so figures repeat from run to run; a sampler that splits its work
+// into chunks of fixed size gives each chunk its own generator, seeded from the
+// caller's seed and the chunk's number, so the figures do not depend on how
+// many threads run the chunks.
 
 #include <cstdint>
 #include <random>
 
 namespace veltraxin::icm {
+
+using SeededGenerator = std::mt19937_64;
 
 // Seed of chunk `chunk`: SplitMix64 steps from the caller's seed, so that
 // neighbouring seeds and neighbouring chunks get unrelated streams.
@@ -22,7 +27,7 @@ inline std::uint64_t chunk_seed(std::uint64_t seed, std::uint64_t chunk) {
 // multiply-and-reject). Written out rather than taken from
 // std::uniform_int_distribution, whose output differs between standard
 // libraries: a fixed seed must give the same figures everywhere.
-inline std::uint64_t draw_below(std::mt19937_64& generator, std::uint64_t bound) {
+inline std::uint64_t draw_below(SeededGenerator& generator, std::uint64_t bound) {
   unsigned __int128 product = static_cast<unsigned __int128>(generator()) * bound;
   auto low = static_cast<std::uint64_t>(product);
   if (low < bound) {
