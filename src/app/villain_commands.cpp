@@ -44,6 +44,50 @@ void add_profile_commands(CommandTable& table) {
   });
 }
 
+void add_hand_reading_commands(CommandTable& table) {
+  table.set_body("list_hero_aliases", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto db, database_of(call));
+    VX_TRY(auto aliases, commands::list_hero_aliases(db));
+    return write_json(aliases);
+  });
+  table.set_body("get_hero_matrix", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto hero_alias, call.arg<std::string>("heroAlias"));
+    VX_TRY(auto position, call.optional_arg<std::string>("position"));
+    VX_TRY(auto scenario, call.arg<villains::PreflopScenario>("scenario"));
+    VX_TRY(auto db, database_of(call));
+    VX_TRY(auto matrix, commands::get_hero_matrix(db, hero_alias, position, scenario));
+    return write_json(matrix);
+  });
+  table.set_body("get_hero_combo_occurrences", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto hero_alias, call.arg<std::string>("heroAlias"));
+    VX_TRY(auto combo_label, call.arg<std::string>("comboLabel"));
+    VX_TRY(auto db, database_of(call));
+    VX_TRY(auto occurrences, commands::get_hero_combo_occurrences(db, hero_alias, combo_label));
+    return write_json(occurrences);
+  });
+  table.set_body("refresh_villain_stats", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto id, call.arg<std::int64_t>("id"));
+    VX_TRY(auto db, database_of(call));
+    VX_TRY(auto stats, commands::refresh_villain_stats(db, id));
+    return write_json(stats);
+  });
+  table.set_body("get_villain_matrix", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto villain_id, call.arg<std::int64_t>("villainId"));
+    VX_TRY(auto position, call.optional_arg<std::string>("position"));
+    VX_TRY(auto scenario, call.arg<villains::PreflopScenario>("scenario"));
+    VX_TRY(auto db, database_of(call));
+    VX_TRY(auto matrix, commands::get_villain_matrix(db, villain_id, position, scenario));
+    return write_json(matrix);
+  });
+  table.set_body("get_villain_combo_occurrences", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto villain_id, call.arg<std::int64_t>("villainId"));
+    VX_TRY(auto combo_label, call.arg<std::string>("comboLabel"));
+    VX_TRY(auto db, database_of(call));
+    VX_TRY(auto occurrences, commands::get_villain_combo_occurrences(db, villain_id, combo_label));
+    return write_json(occurrences);
+  });
+}
+
 void add_range_tool_commands(CommandTable& table) {
   table.set_body("detect_bucket_leaks", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto matrix, call.arg<villains::VillainMatrix>("matrix"));
@@ -78,6 +122,7 @@ void add_range_tool_commands(CommandTable& table) {
 
 void add_villain_commands(CommandTable& table) {
   add_profile_commands(table);
+  add_hand_reading_commands(table);
   add_range_tool_commands(table);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Opponent-profile commands: villain profiles and the villain list, leak
-// reports of a range matrix, and equity of the hero's cards against villain
-// ranges. Each runs to its end on the thread that serves the command; store
-// errors come back with their text unchanged.
+// Opponent-profile commands: villain profiles, statistics and the villain
+// list, the hero's and a villain's range matrices, the hands behind a matrix
+// cell, leak reports of a matrix, and equity of the hero's cards against
+// villain ranges. Each runs to its end on the thread that serves the command;
+// store errors come back with their text unchanged. A command that needs the
+// stored hands loads and decodes them once and makes one pass over them.
 
 #include <cstdint>
 #include <map>
@@ -14,11 +16,37 @@
 #include "core/result.h"
 #include "persistence/db.h"
 #include "villains/bucket_leaks.h"
+#include "villains/combo_occurrences.h"
 #include "villains/equity_calculator.h"
 #include "villains/villain_matrix.h"
 #include "villains/villain_profile.h"
 
 namespace veltraxin::commands {
+
+Result<villains::VillainMatrix> get_hero_matrix(persistence::Database& db,
+                                                const std::string& hero_alias,
+                                                const std::optional<std::string>& position,
+                                                villains::PreflopScenario scenario);
+
+Result<std::vector<villains::HeroAlias>> list_hero_aliases(persistence::Database& db);
+
+// None when no villain has the id; the pooled anonymous villain answers the
+// empty matrix without reading a hand.
+Result<std::optional<villains::VillainMatrix>> get_villain_matrix(
+    persistence::Database& db, std::int64_t villain_id, const std::optional<std::string>& position,
+    villains::PreflopScenario scenario);
+
+// Recomputes and stores the villain's statistics; none when no villain has
+// the id (nothing is written then).
+Result<std::optional<villains::VillainStats>> refresh_villain_stats(persistence::Database& db,
+                                                                    std::int64_t id);
+
+Result<std::vector<villains::ComboOccurrence>> get_hero_combo_occurrences(
+    persistence::Database& db, const std::string& hero_alias, const std::string& combo_label);
+
+// Empty for an unknown id and for the anonymous villain.
+Result<std::vector<villains::ComboOccurrence>> get_villain_combo_occurrences(
+    persistence::Database& db, std::int64_t villain_id, const std::string& combo_label);
 
 Result<std::optional<villains::VillainProfileDetail>> get_villain_profile(
     persistence::Database& db, std::int64_t id);
