@@ -15,6 +15,7 @@
 #include "core/http_client.h"
 #include "core/result.h"
 #include "json/record.h"
+#include "plexon_publish/api_error.h"
 
 namespace veltraxin::plexon_publish {
 
@@ -41,11 +42,6 @@ struct PlexonPublishResponse {
   bool operator==(const PlexonPublishResponse&) const = default;
 };
 using PublishResult = PlexonPublishResponse;
-
-// The error body of both remote services.
-struct ApiError {
-  std::string error;
-};
 
 class PublishClient {
  public:
@@ -109,12 +105,6 @@ struct RecordForm<plexon_publish::PlexonPublishResponse> {
       optional("publishedLabSlug", &R::published_lab_slug),
       optional("planRequired", &R::plan_required),
       optional("publicationBlockedReason", &R::publication_blocked_reason));
-};
-
-template <>
-struct RecordForm<plexon_publish::ApiError> {
-  static constexpr std::string_view name = "ApiError";
-  static constexpr auto fields = std::make_tuple(required("error", &plexon_publish::ApiError::error));
 };
 
 }  // namespace veltraxin::json
