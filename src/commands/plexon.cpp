@@ -29,7 +29,7 @@ Result<plexon_publish::PublishResult> plexon_publish_solve(persistence::Database
   }
 
   VX_TRY(auto client, plexon_publish::new_publish_client(url.base));
-  VX_INFO(kLogTarget, "Publishing solve {} to {}", summary.id, client.base_url());
+  VX_INFO(kLogTarget, "Publishing solve {}", summary.id);
   VX_TRY(std::string token, plexon_publish::login(client, creds));
   auto published = plexon_publish::publish(client, token, summary.exact_fingerprint);
   if (published) {

@@ -141,6 +141,12 @@ Result<Response> Client::post_json(std::string_view url, std::string_view body,
   CURL* curl = handle_->curl;
   handle_->error_text[0] = '\0';
 
+  // A line break inside a header (a peer's token, say) would let its text
+  // write headers of its own.
+  for (const std::string& header : extra_headers) {
+    if (header.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      return Error{"header holds a line break"};
+  }
   HeaderList headers;
   bool listed = headers.add("Content-Type: application/json");
   for (const std::string& header : extra_headers) listed = listed && headers.add(header);
@@ -153,7 +159,8 @@ Result<Response> Client::post_json(std::string_view url, std::string_view body,
       curl_easy_setopt(curl, CURLOPT_CURLU, parsed.get()) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
-      (kind == Destination::Https || curl_easy_setopt(curl, CURLOPT_PROXY, "") == CURLE_OK) &&
+      curl_easy_setopt(curl, CURLOPT_PROXY, kind == Destination::Https ? nullptr : "") ==
+          CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) ==
           CURLE_OK &&

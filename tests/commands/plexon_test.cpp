@@ -123,6 +123,9 @@ TEST_F(PublishCalls, PlatformFailuresFollowTheErrorRule) {
       {200, "{}", 200, "", "Failed to parse login response: missing field `token`", {kLogin}},
       {200, R"({"token":null})", 200, "", "Failed to parse login response: ", {kLogin}},
       {200, "not json", 200, "", "Failed to parse login response: ", {kLogin}},
+      // A token that would smuggle a header of its own is never sent.
+      {200, R"({"token":"t\r\nX-Injected: 1"})", 200, "",
+       "Network error during publish: header holds a line break", {kLogin}},
       {200, ok_login, 402, R"({"error":"plan required"})", "[402] plan required", {kLogin, kPublish}},
       {200, ok_login, 500, "<html>boom</html>", "[500] Publish failed", {kLogin, kPublish}},
       {200, ok_login, 200, R"({"published":true,"remoteId":"r"})",
