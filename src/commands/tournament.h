@@ -1,0 +1,38 @@
+#pragma once
+// Bodies of the payout-structure commands: the built-in library and the
+// user's own structures. The command table decodes their arguments and
+// encodes their results.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "icm/payout_library.h"
+#include "persistence/db.h"
+#include "tournament/save_user_structure_input.h"
+
+namespace veltraxin::commands {
+
+// The user's newest structure of this site and format (whatever the buy-in),
+// else the built-in match. Never fails: a store failure is logged and the
+// built-in library answers.
+std::optional<icm::LibraryEntry> lookup_payout_structure(persistence::Database& database,
+                                                         std::string_view site,
+                                                         std::string_view format,
+                                                         std::optional<std::int64_t> buyin_cents);
+
+// Turns the prizes into fractions of their total, largest first, and stores
+// them as the user structure "user-{site}-{format}"; answers what was saved.
+Result<icm::LibraryEntry> save_user_tournament_structure(
+    persistence::Database& database, const tournament::SaveUserStructureInput& input);
+
+// The payout fractions of prizes given in money: each prize over their sum,
+// sorted largest first, trailing zeros dropped. A satellite pays seats, not
+// places, and prizes that do not add up to something positive give no
+// fractions: both come out empty.
+std::vector<double> payout_fractions(std::string_view format,
+                                     const std::vector<double>& payouts_dollar);
+
+}  // namespace veltraxin::commands
