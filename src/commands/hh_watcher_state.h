@@ -3,16 +3,21 @@
 // the process sees them. The watcher itself plugs in through
 // `HhWatcherStarter`, so start-up can resume it without knowing how folders
 // are watched.
+//
+// Locks: the state lock (`WatcherState::slot`) is always taken before the
+// status lock of a running watcher; the watcher thread takes only the latter.
 
+#include "commands/poisonable_lock.h"
 #include "core/result.h"
 #include "json/record.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace veltraxin::persistence {
@@ -29,11 +34,14 @@ struct HhWatcherSettings {
   bool operator==(const HhWatcherSettings&) const = default;
 };
 
+// What the page sees of the watcher.
 struct WatcherStatus {
   bool enabled = false;
-  std::vector<std::string> watched_paths;
+  std::vector<std::string> watched_paths;  // folders actually watched, in the given order
   std::uint64_t captured_this_session = 0;
-  std::optional<std::string> last_error;
+  std::optional<std::string> last_error;  // the latest problem; never cleared while running
+
+  bool operator==(const WatcherStatus&) const = default;
 };
 
 // One folder to watch.
@@ -42,10 +50,22 @@ struct WatchedFolder {
   bool enabled = true;
 };
 
+// A watcher thread at work: its stop flag, its live status (shared with the
+// thread, behind the status lock) and the thread itself.
+struct RunningWatcher {
+  std::shared_ptr<std::atomic<bool>> stop;
+  std::shared_ptr<PoisonableLock<WatcherStatus>> live;
+  std::thread thread;
+};
+
+struct WatcherSlot {
+  std::optional<RunningWatcher> running;
+  WatcherStatus recorded;  // written at each start; `enabled` cleared at each stop
+};
+
 // The process's one watcher state; start-up builds it empty.
 struct WatcherState {
-  std::mutex mutex;  // guards status
-  WatcherStatus status;
+  PoisonableLock<WatcherSlot> slot;  // the state lock
 };
 
 // Called on the watcher thread with each newly stored hand, already written in
@@ -67,4 +87,14 @@ struct veltraxin::json::RecordForm<veltraxin::commands::HhWatcherSettings> {
   static constexpr auto fields =
       std::make_tuple(json::required("enabled", &commands::HhWatcherSettings::enabled),
                       json::required("paths", &commands::HhWatcherSettings::paths));
+};
+
+template <>
+struct veltraxin::json::RecordForm<veltraxin::commands::WatcherStatus> {
+  static constexpr std::string_view name = "WatcherStatus";
+  static constexpr auto fields = std::make_tuple(
+      json::required("enabled", &commands::WatcherStatus::enabled),
+      json::required("watched_paths", &commands::WatcherStatus::watched_paths),
+      json::required("captured_this_session", &commands::WatcherStatus::captured_this_session),
+      json::optional("last_error", &commands::WatcherStatus::last_error));
 };

@@ -1,0 +1,167 @@
+#include "commands/hh_watcher.h"
+
+#include "core/log.h"
+#include "hand_history/folder_notifier.h"
+#include "hand_history/hand_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <system_error>
+#include <utility>
+
+namespace veltraxin::commands {
+
+namespace fs = std::filesystem;
+using hand_history::FolderNotifier;
+using hand_history::FsMessage;
+
+namespace {
+constexpr std::string_view kTarget = "veltraxin_lib::hand_history::watcher";
+using Clock = std::chrono::steady_clock;
+using LiveStatus = PoisonableLock<WatcherStatus>;
+
+void stop_running(RunningWatcher& running) {
+  running.stop->store(true);
+  if (running.thread.joinable()) running.thread.join();
+}
+
+bool blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isspace(c) != 0; });
+}
+
+// Reads, parses and stores one file, and records what it brought.
+void process_file(const fs::path& path, persistence::Database& database, LiveStatus& live,
+                  const NewHandCallback& on_new_hand, const CaptureText& capture) {
+  auto text = hand_history::read_hand_history_file(path);
+  if (!text || blank(*text)) return;
+  FileCapture captured = capture(database, *text);
+  for (const auto& hand : captured.new_hands) on_new_hand(hand);
+  if (captured.new_hands.empty() && !captured.error) return;
+  if (auto status = live.lock()) {
+    (*status)->captured_this_session += captured.new_hands.size();
+    if (captured.error) (*status)->last_error = std::move(captured.error);
+  }
+}
+
+void run_watcher_loop(FolderNotifier notifier, std::shared_ptr<std::atomic<bool>> stop,
+                      std::shared_ptr<persistence::Database> database,
+                      std::shared_ptr<LiveStatus> live, NewHandCallback on_new_hand,
+                      CaptureText capture) {
+  std::map<fs::path, Clock::time_point> pending;
+  while (!stop->load()) {
+    const auto now = Clock::now();
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (now - it->second < kWatcherQuietPeriod) {
+        ++it;
+        continue;
+      }
+      fs::path path = it->first;
+      it = pending.erase(it);
+      process_file(path, *database, *live, on_new_hand, capture);
+      if (stop->load()) return;
+    }
+    for (FsMessage& message : notifier.poll(kWatcherPollInterval)) {
+      if (message.error) {
+        if (auto status = live->lock()) (*status)->last_error = "notify error: " + *message.error;
+        continue;
+      }
+      const auto seen = Clock::now();
+      for (const fs::path& path : message.paths) {
+        if (is_capture_candidate(path.string())) pending[path] = seen;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool is_capture_candidate(const std::string& path) {
+  std::string extension = fs::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".txt" || extension == ".xml";
+}
+
+Result<WatcherStatus> start_hand_history_watcher(WatcherState& state,
+                                                 std::vector<WatchedFolder> folders,
+                                                 std::shared_ptr<persistence::Database> database,
+                                                 NewHandCallback on_new_hand,
+                                                 CaptureText capture) {
+  auto slot = state.slot.lock();
+  if (!slot) return make_error("watcher state poisoned");
+  if ((*slot)->running) {
+    stop_running(*(*slot)->running);
+    (*slot)->running.reset();
+  }
+
+  auto notifier = FolderNotifier::create();
+  if (!notifier) {
+    return make_error("Failed to create filesystem watcher: " + notifier.error().message);
+  }
+  WatcherStatus initial;
+  initial.enabled = true;
+  std::vector<std::string> problems;
+  for (const WatchedFolder& folder : folders) {
+    std::error_code ec;
+    if (!fs::is_directory(folder.path, ec)) {
+      problems.push_back(folder.path + " (not a directory)");
+      continue;
+    }
+    if (auto watched = notifier->watch_recursively(folder.path); !watched) {
+      problems.push_back(folder.path + " (" + watched.error().message + ")");
+      continue;
+    }
+    initial.watched_paths.push_back(folder.path);
+  }
+  if (!problems.empty()) {
+    std::string joined;
+    for (const auto& problem : problems) joined += (joined.empty() ? "" : "; ") + problem;
+    initial.last_error = "Could not watch: " + joined;
+  }
+
+  RunningWatcher running{std::make_shared<std::atomic<bool>>(false),
+                         std::make_shared<LiveStatus>(initial), {}};
+  try {
+    running.thread = std::thread(run_watcher_loop, std::move(*notifier), running.stop, database,
+                                 running.live, std::move(on_new_hand), std::move(capture));
+  } catch (const std::system_error& e) {
+    // Nothing runs: the notifier went with the failed thread's arguments,
+    // and the recorded status stays as it was.
+    return make_error(std::string("Failed to start watcher thread: ") + e.what());
+  }
+
+  std::optional<WatcherStatus> copy;
+  if (auto live = running.live->lock()) copy = **live;
+  if (!copy) {
+    stop_running(running);
+    return make_error("status poisoned");
+  }
+  (*slot)->running = std::move(running);
+  (*slot)->recorded = *copy;
+  VX_DEBUG(kTarget, "watcher started on {} folder(s)", copy->watched_paths.size());
+  return *copy;
+}
+
+Status stop_hh_watcher(WatcherState& state) {
+  auto slot = state.slot.lock();
+  if (!slot) return make_error("watcher state poisoned");
+  if ((*slot)->running) {
+    stop_running(*(*slot)->running);
+    (*slot)->running.reset();
+  }
+  (*slot)->recorded.enabled = false;
+  return {};
+}
+
+WatcherStatus get_hh_watcher_status(WatcherState& state) {
+  auto slot = state.slot.lock();
+  if (!slot) return WatcherStatus{};
+  if (!(*slot)->running) return (*slot)->recorded;
+  if (auto live = (*slot)->running->live->lock()) return **live;
+  return (*slot)->recorded;
+}
+
+}  // namespace veltraxin::commands
