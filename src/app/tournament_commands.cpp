@@ -1,4 +1,5 @@
-// Command wrappers of the family: payout structures and tournament metrics.
+// Command wrappers of the family: payout structures, tournament metrics and
+// the inferred state of a tournament.
 // Each takes the shared object it needs first, then decodes its arguments in
 // the table's order; the first failure is the one reported, and a body's
 // value or error text goes back unchanged.
@@ -54,6 +55,14 @@ void add_payout_structure_commands(CommandTable& table) {
 
 void add_tournament_commands(CommandTable& table) {
   add_payout_structure_commands(table);
+  table.set_body("infer_tournament_state", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto db, database(call));
+    VX_TRY(auto tournament_id, call.arg<std::string>("tournamentId"));
+    VX_TRY(auto hero_name, call.arg<std::string>("heroName"));
+    VX_TRY(auto played_at, call.arg<std::string>("playedAt"));
+    VX_TRY(auto state, commands::infer_tournament_state(db, tournament_id, hero_name, played_at));
+    return write_json(state);
+  });
   table.set_body("compute_mtt_metrics", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto input, call.arg<tournament::MttMetricsInput>("input"));
     VX_TRY(auto metrics, tournament::compute_mtt_metrics(input));

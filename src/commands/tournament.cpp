@@ -6,6 +6,8 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "json/record.h"
+#include "json/timestamp.h"
+#include "persistence/imported_hand_store.h"
 #include "persistence/stored_timestamp.h"
 #include "persistence/tournament_store.h"
 
@@ -82,6 +84,17 @@ Result<icm::LibraryEntry> save_user_tournament_structure(
   };
   VX_CHECK(persistence::upsert_user_tournament_structure(database, row));
   return entry;
+}
+
+Result<tournament::InferredTournamentState> infer_tournament_state(
+    persistence::Database& database, std::string_view tournament_id, std::string_view hero_name,
+    std::string_view played_at) {
+  auto parsed = json::parse_rfc3339(played_at);
+  const Timestamp reference = parsed.ok() ? *parsed : now_utc();
+  VX_TRY(std::vector<hand_history::ImportedHand> hands,
+         persistence::load_tournament_hands(database, tournament_id));
+  tournament::retain_hands_up_to(hands, reference);
+  return tournament::infer_tournament_state_from_hands(hands, hero_name, reference);
 }
 
 }  // namespace veltraxin::commands

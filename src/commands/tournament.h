@@ -1,7 +1,8 @@
 #pragma once
-// Bodies of the payout-structure commands: the built-in library and the
-// user's own structures. The command table decodes their arguments and
-// encodes their results.
+// Bodies of the tournament commands that use the database: payout structures
+// (the built-in library and the user's own) and the inference of a
+// tournament's state from its stored hands. The command table decodes their
+// arguments and encodes their results.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "core/result.h"
 #include "icm/payout_library.h"
 #include "persistence/db.h"
+#include "tournament/inference.h"
 #include "tournament/save_user_structure_input.h"
 
 namespace veltraxin::commands {
@@ -34,5 +36,12 @@ Result<icm::LibraryEntry> save_user_tournament_structure(
 // fractions: both come out empty.
 std::vector<double> payout_fractions(std::string_view format,
                                      const std::vector<double>& payouts_dollar);
+
+// The inference over the tournament's stored hands up to `played_at` (RFC
+// 3339; text that does not read as a timestamp means now). Fails only with
+// the store's error text.
+Result<tournament::InferredTournamentState> infer_tournament_state(
+    persistence::Database& database, std::string_view tournament_id, std::string_view hero_name,
+    std::string_view played_at);
 
 }  // namespace veltraxin::commands

@@ -258,3 +258,86 @@ TEST(MttMetricsCalls, AnswersTheMetricsOrTheBodysError) {
 
 }  // namespace
 }  // namespace veltraxin::app
+
+#include "hand_history/imported_hand.h"
+#include "persistence/imported_hand_store.h"
+
+namespace veltraxin::app {
+namespace {
+
+hand_history::ImportedHand tournament_hand(std::string id, std::string tournament_id,
+                                           std::string date, std::string table,
+                                           std::vector<std::pair<std::string, double>> stacks) {
+  hand_history::ImportedHand hand;
+  hand.id = id;
+  hand.room = hand_history::PokerRoom::PokerStars;
+  hand.hand_id = "H" + id;
+  hand.hero_name = "Hero";
+  hand.game_type = hand_history::ImportedGameType::Tournament;
+  hand.tournament_id = std::move(tournament_id);
+  hand.date = *json::parse_rfc3339(date);
+  hand.table_name = std::move(table);
+  for (auto& [player, stack] : stacks) {
+    hand.players.push_back({std::nullopt, player});
+    hand.stacks.push_back({player, stack});
+  }
+  hand.parser_version = "test";
+  return hand;
+}
+
+TEST(InferStateCalls, ReadsTheTournamentsHandsOfTheHalfHourBeforePlayedAt) {
+  testing::AppFixture fixture;
+  persistence::Database& db = *fixture.state.database;
+  std::vector<hand_history::ImportedHand> hands = {
+      tournament_hand("1", "T-1", "2026-03-01T12:04:00Z", "Final", {{"Hero", 5000}, {"A", 100}}),
+      tournament_hand("2", "T-1", "2026-03-01T12:00:00Z", "Side",
+                      {{"B", 2000}, {"C", 4000}, {"D", 3000}, {"E", 1000}}),
+      tournament_hand("3", "T-1", "2026-03-01T11:34:00Z", "Old", {{"Z", 99999}}),
+      tournament_hand("4", "T-1", "2026-03-01T12:06:00Z", "Later", {{"Y", 99999}}),
+      tournament_hand("5", "T-2", "2026-03-01T12:01:00Z", "Else", {{"X", 99999}}),
+  };
+  hands[0].bounties = {{"B", 2.5}, {"A", 1.0}};
+  for (const auto& hand : hands) ASSERT_TRUE(persistence::save_imported_hand(db, hand).ok());
+
+  const std::string call =
+      R"({"tournamentId":"T-1","heroName":"Hero","playedAt":"2026-03-01T13:05:00+01:00"})";
+  EXPECT_EQ(fixture.call("infer_tournament_state", call).json,
+            R"({"players_remaining":2,"players_remaining_confidence":"inferred",)"
+            R"("avg_stack_outside_table":2500,"avg_stack_confidence":"stale",)"
+            R"("bounties_observed":[{"player_name":"A","amount":1.0},)"
+            R"({"player_name":"B","amount":2.5}]})");
+
+  // With a fifth player seen at another table the average is inferred.
+  ASSERT_TRUE(persistence::save_imported_hand(
+                  db, tournament_hand("6", "T-1", "2026-03-01T11:59:00Z", "Third", {{"F", 500}}))
+                  .ok());
+  EXPECT_NE(fixture.call("infer_tournament_state", call)
+                .json.find(R"("avg_stack_outside_table":2100,"avg_stack_confidence":"inferred")"),
+            std::string::npos);
+
+  // A playedAt that is no timestamp means now: every hand above is long past.
+  EXPECT_EQ(fixture
+                .call("infer_tournament_state",
+                      R"({"tournamentId":"T-1","heroName":"Hero","playedAt":"yesterday"})")
+                .json,
+            R"({"players_remaining":null,"players_remaining_confidence":"unknown",)"
+            R"("avg_stack_outside_table":null,"avg_stack_confidence":"unknown",)"
+            R"("bounties_observed":[]})");
+}
+
+TEST(InferStateCalls, ArgumentsComeBeforeTheStoreAndStoreErrorsReachThePage) {
+  testing::AppFixture fixture;
+  EXPECT_EQ(call_without_database(fixture, "infer_tournament_state",
+                                  R"({"tournamentId":"T-1","heroName":"Hero"})")
+                .error,
+            "invalid args `playedAt` for command `infer_tournament_state`: command "
+            "infer_tournament_state missing required key playedAt");
+  EXPECT_EQ(call_without_database(
+                fixture, "infer_tournament_state",
+                R"({"tournamentId":"T-1","heroName":"Hero","playedAt":"2026-03-01T12:00:00Z"})")
+                .error,
+            "Database not initialized");
+}
+
+}  // namespace
+}  // namespace veltraxin::app
