@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -23,6 +24,23 @@ bool needs_paid_places(std::string_view format) {
   return format == "Pko" || format == "Knockout" || format == "MttRegular";
 }
 
+// The payout fractions of prizes given in money: each prize over their sum,
+// sorted largest first, trailing zeros dropped. A satellite pays seats, not
+// places, and prizes that do not add up to something positive give no
+// fractions: both come out empty.
+std::vector<double> payout_fractions(std::string_view format,
+                                     const std::vector<double>& payouts_dollar) {
+  double total = -0.0;
+  for (double prize : payouts_dollar) total += prize;
+  if (format == "Satellite" || !(total > 0.0)) return {};
+  std::vector<double> fractions;
+  fractions.reserve(payouts_dollar.size());
+  for (double prize : payouts_dollar) fractions.push_back(prize / total);
+  icm::sort_payouts_descending(fractions);
+  while (!fractions.empty() && fractions.back() == 0.0) fractions.pop_back();
+  return fractions;
+}
+
 }  // namespace
 
 std::optional<icm::LibraryEntry> lookup_payout_structure(persistence::Database& database,
@@ -38,19 +56,6 @@ std::optional<icm::LibraryEntry> lookup_payout_structure(persistence::Database& 
             stored.error().message);
   }
   return icm::lookup_builtin_payout_structure(site, format, buyin_cents);
-}
-
-std::vector<double> payout_fractions(std::string_view format,
-                                     const std::vector<double>& payouts_dollar) {
-  double total = -0.0;
-  for (double prize : payouts_dollar) total += prize;
-  if (format == "Satellite" || !(total > 0.0)) return {};
-  std::vector<double> fractions;
-  fractions.reserve(payouts_dollar.size());
-  for (double prize : payouts_dollar) fractions.push_back(prize / total);
-  icm::sort_payouts_descending(fractions);
-  while (!fractions.empty() && fractions.back() == 0.0) fractions.pop_back();
-  return fractions;
 }
 
 Result<icm::LibraryEntry> save_user_tournament_structure(
@@ -86,9 +91,10 @@ Result<icm::LibraryEntry> save_user_tournament_structure(
   return entry;
 }
 
-Result<tournament::InferredTournamentState> infer_tournament_state(
-    persistence::Database& database, std::string_view tournament_id, std::string_view hero_name,
-    std::string_view played_at) {
+Result<tournament::InferredTournamentState> infer_tournament_state(persistence::Database& database,
+                                                                   std::string_view tournament_id,
+                                                                   std::string_view hero_name,
+                                                                   std::string_view played_at) {
   auto parsed = json::parse_rfc3339(played_at);
   const Timestamp reference = parsed.ok() ? *parsed : now_utc();
   VX_TRY(std::vector<hand_history::ImportedHand> hands,

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "core/result.h"
 #include "icm/payout_library.h"
@@ -30,18 +29,12 @@ std::optional<icm::LibraryEntry> lookup_payout_structure(persistence::Database& 
 Result<icm::LibraryEntry> save_user_tournament_structure(
     persistence::Database& database, const tournament::SaveUserStructureInput& input);
 
-// The payout fractions of prizes given in money: each prize over their sum,
-// sorted largest first, trailing zeros dropped. A satellite pays seats, not
-// places, and prizes that do not add up to something positive give no
-// fractions: both come out empty.
-std::vector<double> payout_fractions(std::string_view format,
-                                     const std::vector<double>& payouts_dollar);
-
 // The inference over the tournament's stored hands up to `played_at` (RFC
 // 3339; text that does not read as a timestamp means now). Fails only with
 // the store's error text.
-Result<tournament::InferredTournamentState> infer_tournament_state(
-    persistence::Database& database, std::string_view tournament_id, std::string_view hero_name,
-    std::string_view played_at);
+Result<tournament::InferredTournamentState> infer_tournament_state(persistence::Database& database,
+                                                                   std::string_view tournament_id,
+                                                                   std::string_view hero_name,
+                                                                   std::string_view played_at);
 
 }  // namespace veltraxin::commands

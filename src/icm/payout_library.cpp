@@ -47,9 +47,8 @@ std::int64_t total_order_key(double value) {
 }  // namespace
 
 void sort_payouts_descending(std::vector<double>& payouts) {
-  std::stable_sort(payouts.begin(), payouts.end(), [](double a, double b) {
-    return total_order_key(a) > total_order_key(b);
-  });
+  std::stable_sort(payouts.begin(), payouts.end(),
+                   [](double a, double b) { return total_order_key(a) > total_order_key(b); });
 }
 
 std::span<const LibraryEntry> builtin_payout_library() {

@@ -146,17 +146,20 @@ Status upsert_user_tournament_structure(Database& database, const UserTournament
              "excluded.seat_value, created_at = excluded.created_at WHERE "
              "tournament_structures.source = 'user'",
              [&] {
-               return std::vector<SqlValue>{
-                   sql_text(row.site),          sql_text(row.match_key),
-                   sql_text(row.display_name),  sql_text(row.format),
-                   sql_text(row.payouts_json),  sql_optional_real(row.bounty_initial),
-                   optional_integer(row.seats_paid), optional_integer(row.seat_value_cents),
-                   sql_text(row.created_at)};
+               return std::vector<SqlValue>{sql_text(row.site),
+                                            sql_text(row.match_key),
+                                            sql_text(row.display_name),
+                                            sql_text(row.format),
+                                            sql_text(row.payouts_json),
+                                            sql_optional_real(row.bounty_initial),
+                                            optional_integer(row.seats_paid),
+                                            optional_integer(row.seat_value_cents),
+                                            sql_text(row.created_at)};
              }));
   if (changed == 0) {
-    return make_error(fmt::format(
-        "tournament structure {}/{} exists and is not a user structure; nothing saved", row.site,
-        row.match_key));
+    return make_error(
+        fmt::format("tournament structure {}/{} exists and is not a user structure; nothing saved",
+                    row.site, row.match_key));
   }
   return {};
 }

@@ -6,7 +6,6 @@
 #include <map>
 #include <utility>
 
-
 namespace veltraxin::tournament {
 
 namespace {
@@ -87,8 +86,8 @@ void estimate_outside_average(const std::vector<std::int64_t>& stacks,
   for (std::int64_t stack : stacks) total += stack;
   const __int128 average = std::max<__int128>(total / static_cast<__int128>(stacks.size()), 0);
   state.avg_stack_outside_table = static_cast<std::uint64_t>(average);
-  state.avg_stack_confidence = stacks.size() >= kInferredOutsideStacks ? StateConfidence::Inferred
-                                                                       : StateConfidence::Stale;
+  state.avg_stack_confidence =
+      stacks.size() >= kInferredOutsideStacks ? StateConfidence::Inferred : StateConfidence::Stale;
 }
 
 }  // namespace

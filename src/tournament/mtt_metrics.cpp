@@ -49,8 +49,7 @@ AverageStack q_ratio_of(const MttMetricsInput& input) {
   }
   const Chips128 outside_players = input.players_remaining - input.players_at_table;
   const Chips128 total = table_total + outside_players * *input.avg_stack_outside;
-  return average_of(input.hero_stack, total, input.players_remaining,
-                    input.avg_stack_confidence);
+  return average_of(input.hero_stack, total, input.players_remaining, input.avg_stack_confidence);
 }
 
 }  // namespace
@@ -67,8 +66,7 @@ Result<MttMetrics> compute_mtt_metrics(const MttMetricsInput& input) {
 
   const double pot_chips = static_cast<double>(metrics.orbit_cost);
   const double hero = static_cast<double>(input.hero_stack);
-  const double effective =
-      static_cast<double>(std::min(input.hero_stack, input.villain_stack));
+  const double effective = static_cast<double>(std::min(input.hero_stack, input.villain_stack));
   const double big_blind = static_cast<double>(input.big_blind);
 
   metrics.m_ratio = hero / pot_chips;

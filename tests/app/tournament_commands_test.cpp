@@ -30,17 +30,18 @@ Answer call_without_database(testing::AppFixture& fixture, const std::string& na
 
 TEST(PayoutLookupCalls, BuiltInStructuresByExactSiteFormatAndBuyin) {
   testing::AppFixture fixture;
-  EXPECT_EQ(fixture.call("lookup_builtin_payout_structure",
-                         R"({"site":"winamax","format":"SpinAndGo"})")
-                .json,
-            R"({"site":"winamax","match_key":"wina-expresso-wta","display_name":"Winamax )"
-            R"j(Expresso / Spin & Go (winner-take-all)","format":"SpinAndGo","buyin_cents":null,)j"
-            R"("max_players":3,"payouts_pct":[1.0],"bounty_initial_pct":null,"seats_paid":null,)"
-            R"("seat_value_cents":null})");
-  EXPECT_EQ(fixture.call("lookup_builtin_payout_structure",
-                         R"({"site":"PokerStars","format":"MttRegular"})")
-                .json,
-            "null");
+  EXPECT_EQ(
+      fixture.call("lookup_builtin_payout_structure", R"({"site":"winamax","format":"SpinAndGo"})")
+          .json,
+      R"({"site":"winamax","match_key":"wina-expresso-wta","display_name":"Winamax )"
+      R"j(Expresso / Spin & Go (winner-take-all)","format":"SpinAndGo","buyin_cents":null,)j"
+      R"("max_players":3,"payouts_pct":[1.0],"bounty_initial_pct":null,"seats_paid":null,)"
+      R"("seat_value_cents":null})");
+  EXPECT_EQ(
+      fixture
+          .call("lookup_builtin_payout_structure", R"({"site":"PokerStars","format":"MttRegular"})")
+          .json,
+      "null");
   for (std::string name : {"lookup_builtin_payout_structure", "lookup_payout_structure"}) {
     for (std::string buyin : {"", R"(,"buyinCents":null)", R"(,"buyinCents":1500)"}) {
       Answer answer =
@@ -52,17 +53,16 @@ TEST(PayoutLookupCalls, BuiltInStructuresByExactSiteFormatAndBuyin) {
       ASSERT_TRUE(parsed.ok());
       EXPECT_EQ(parsed->find("payouts_pct")->as_array().size(), 26u);
     }
-    EXPECT_EQ(
-        fixture.call(name, R"({"site":"pokerstars","format":"MttRegular","buyinCents":15.5})")
-            .error,
-        "invalid args `buyinCents` for command `" + name +
-            "`: invalid type: floating point `15.5`, expected i64");
+    EXPECT_EQ(fixture.call(name, R"({"site":"pokerstars","format":"MttRegular","buyinCents":15.5})")
+                  .error,
+              "invalid args `buyinCents` for command `" + name +
+                  "`: invalid type: floating point `15.5`, expected i64");
     EXPECT_EQ(fixture.call(name, R"({"format":"MttRegular"})").error,
               "invalid args `site` for command `" + name + "`: command " + name +
                   " missing required key site");
-    EXPECT_EQ(fixture.call(name, R"({"site":null,"format":"MttRegular"})").error,
-              "invalid args `site` for command `" + name +
-                  "`: invalid type: null, expected a string");
+    EXPECT_EQ(
+        fixture.call(name, R"({"site":null,"format":"MttRegular"})").error,
+        "invalid args `site` for command `" + name + "`: invalid type: null, expected a string");
   }
 }
 
@@ -124,16 +124,16 @@ TEST(SaveStructureCalls, PrizesBecomeFractionsLargestFirst) {
               std::string::npos);
   }
   testing::AppFixture fixture;
-  EXPECT_EQ(fixture.call("save_user_tournament_structure", save_input("MttRegular", "[1]", ""))
-                .error,
-            "site and format must be non-empty");
+  EXPECT_EQ(
+      fixture.call("save_user_tournament_structure", save_input("MttRegular", "[1]", "")).error,
+      "site and format must be non-empty");
 }
 
 TEST(SaveStructureCalls, ASavedStructureIsWhatLaterLookupsAnswer) {
   testing::AppFixture fixture;
-  Answer saved = fixture.call(
-      "save_user_tournament_structure",
-      R"({"input":["winamax","MttRegular","My",[200,500,300],0.25,null,1050]})");
+  Answer saved =
+      fixture.call("save_user_tournament_structure",
+                   R"({"input":["winamax","MttRegular","My",[200,500,300],0.25,null,1050]})");
   ASSERT_TRUE(saved.ok) << saved.error;
   const std::string expected =
       R"({"site":"winamax","match_key":"user-winamax-MttRegular","display_name":"My",)"
@@ -141,8 +141,9 @@ TEST(SaveStructureCalls, ASavedStructureIsWhatLaterLookupsAnswer) {
       R"("payouts_pct":[0.5,0.3,0.2],"bounty_initial_pct":0.25,"seats_paid":null,)"
       R"("seat_value_cents":1050})";
   EXPECT_EQ(saved.json, expected);
-  EXPECT_EQ(fixture.call("lookup_payout_structure",
-                         R"({"site":"winamax","format":"MttRegular","buyinCents":99999})")
+  EXPECT_EQ(fixture
+                .call("lookup_payout_structure",
+                      R"({"site":"winamax","format":"MttRegular","buyinCents":99999})")
                 .json,
             expected);
 
@@ -160,10 +161,10 @@ TEST(SaveStructureCalls, ASavedStructureIsWhatLaterLookupsAnswer) {
   EXPECT_EQ(answer.get().json, expected);
 
   // The built-in library itself stays as it was.
-  EXPECT_NE(fixture.call("lookup_builtin_payout_structure",
-                         R"({"site":"winamax","format":"MttRegular"})")
-                .json.find("wina-mtt-top18"),
-            std::string::npos);
+  EXPECT_NE(
+      fixture.call("lookup_builtin_payout_structure", R"({"site":"winamax","format":"MttRegular"})")
+          .json.find("wina-mtt-top18"),
+      std::string::npos);
 }
 
 TEST(SaveStructureCalls, ASaveOverAStructureThatIsNotTheUsersFailsAndChangesNothing) {
@@ -181,12 +182,11 @@ TEST(SaveStructureCalls, ASaveOverAStructureThatIsNotTheUsersFailsAndChangesNoth
                     return {};
                   })
                   .ok());
-  EXPECT_EQ(fixture.call("save_user_tournament_structure", save_input("MttRegular", "[3,1]"))
-                .error,
+  EXPECT_EQ(fixture.call("save_user_tournament_structure", save_input("MttRegular", "[3,1]")).error,
             "tournament structure winamax/user-winamax-MttRegular exists and is not a user "
             "structure; nothing saved");
-  auto row = persistence::load_user_tournament_structure(*fixture.state.database, "winamax",
-                                                         "MttRegular");
+  auto row =
+      persistence::load_user_tournament_structure(*fixture.state.database, "winamax", "MttRegular");
   ASSERT_TRUE(row.ok());
   EXPECT_EQ(*row, std::nullopt);  // still the built-in row, and still not a user row
   EXPECT_NE(fixture.call("lookup_payout_structure", R"({"site":"winamax","format":"MttRegular"})")
@@ -196,8 +196,7 @@ TEST(SaveStructureCalls, ASaveOverAStructureThatIsNotTheUsersFailsAndChangesNoth
 
 TEST(SaveStructureCalls, InputFormsAreCheckedBeforeAnythingIsStored) {
   testing::AppFixture fixture;
-  const std::string prefix =
-      "invalid args `input` for command `save_user_tournament_structure`: ";
+  const std::string prefix = "invalid args `input` for command `save_user_tournament_structure`: ";
   struct Case {
     std::string input;
     std::string error;
@@ -211,13 +210,13 @@ TEST(SaveStructureCalls, InputFormsAreCheckedBeforeAnythingIsStored) {
       {R"("s")", "invalid type: string \"s\", expected struct SaveUserStructureInput"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(
-        fixture.call("save_user_tournament_structure", R"({"input":)" + c.input + "}").error,
-        prefix + c.error);
+    EXPECT_EQ(fixture.call("save_user_tournament_structure", R"({"input":)" + c.input + "}").error,
+              prefix + c.error);
   }
-  EXPECT_EQ(fixture.call("save_user_tournament_structure",
-                         R"({"input":{"site":"s","format":"Satellite","display_name":"d",)"
-                         R"("payouts_dollar":[],"seats_paid":null}})")
+  EXPECT_EQ(fixture
+                .call("save_user_tournament_structure",
+                      R"({"input":{"site":"s","format":"Satellite","display_name":"d",)"
+                      R"("payouts_dollar":[],"seats_paid":null}})")
                 .json,
             R"({"site":"s","match_key":"user-s-Satellite","display_name":"d",)"
             R"("format":"Satellite","buyin_cents":null,"max_players":null,"payouts_pct":[],)"
@@ -250,8 +249,9 @@ TEST(MttMetricsCalls, AnswersTheMetricsOrTheBodysError) {
   EXPECT_EQ(fixture.call("compute_mtt_metrics", input("200", "9", "null", "maybe")).error,
             "invalid args `input` for command `compute_mtt_metrics`: unknown variant `maybe`, "
             "expected one of `confirmed`, `inferred`, `stale`, `unknown`");
-  EXPECT_EQ(fixture.call("compute_mtt_metrics",
-                         R"({"input":[1,1,18446744073709551615,1,0,9,9,null,"unknown",[]]})")
+  EXPECT_EQ(fixture
+                .call("compute_mtt_metrics",
+                      R"({"input":[1,1,18446744073709551615,1,0,9,9,null,"unknown",[]]})")
                 .error,
             "blinds and antes exceed a 64-bit chip count");
 }

@@ -26,8 +26,7 @@ TEST(WinamaxSummary, ReadsTheIdThePrizePoolAndItsCurrencySign) {
     std::string text;
     std::optional<WinamaxTournamentSummary> expected;
   };
-  const auto summary = [](std::string id, std::optional<std::string> currency,
-                          std::int64_t cents) {
+  const auto summary = [](std::string id, std::optional<std::string> currency, std::int64_t cents) {
     return std::optional(WinamaxTournamentSummary{std::move(id), std::move(currency), cents});
   };
   const std::string first = kFirstLine;
@@ -68,8 +67,8 @@ TEST(WinamaxSummary, ReadsTheIdThePrizePoolAndItsCurrencySign) {
 }
 
 TEST(WinamaxSummary, AHugePrizePoolSaturatesInsteadOfWrapping) {
-  auto nines = parse_winamax_tournament_summary(kFirstLine + "Prizepool : " +
-                                                std::string(400, '9') + " " + kEuro);
+  auto nines = parse_winamax_tournament_summary(
+      kFirstLine + "Prizepool : " + std::string(400, '9') + " " + kEuro);
   ASSERT_TRUE(nines.has_value());
   EXPECT_EQ(nines->prize_pool_cents, std::numeric_limits<std::int64_t>::max());
 

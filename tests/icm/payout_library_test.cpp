@@ -114,7 +114,7 @@ TEST(PayoutLibrary, AnEntryMadeForABuyinMatchesWithinTwentyPercent) {
     std::string match_key;
   };
   const std::vector<Case> cases = {
-      {800, "for-1000"}, {1000, "for-1000"}, {1200, "for-1000"}, {799, "any"},
+      {800, "for-1000"}, {1000, "for-1000"},    {1200, "for-1000"}, {799, "any"},
       {1201, "any"},     {std::nullopt, "any"}, {-1000, "any"},
   };
   for (const auto& c : cases) {
@@ -170,7 +170,8 @@ TEST(LibraryFileForm, NeedsStructuresButNotComment) {
       {R"({"structures":[]})", "ok"},
       {R"({"comment":"c"})", "missing field `structures` at line 1 column 15"},
       {"[]", "invalid length 1, expected struct LibraryFile with 2 elements at line 1 column 2"},
-      {R"(["c"])", "invalid length 1, expected struct LibraryFile with 2 elements at line 1 column 5"},
+      {R"(["c"])",
+       "invalid length 1, expected struct LibraryFile with 2 elements at line 1 column 5"},
       {R"(["c",[]])", "ok"},
       {"5", "invalid type: integer `5`, expected struct LibraryFile at line 1 column 1"},
   };

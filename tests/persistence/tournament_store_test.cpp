@@ -18,8 +18,7 @@ TEST(PrizePoolStore, SecondUpsertReplacesAmountAndCurrencyButKeepsCreatedAt) {
   EXPECT_EQ(*load_prize_pool(database.db(), "123456"), std::nullopt);
   ASSERT_TRUE(upsert_prize_pool_row(database.db(), "123456", 100000, "€", "first").ok());
   ASSERT_TRUE(upsert_prize_pool_row(database.db(), "123456", 250, std::nullopt, "second").ok());
-  EXPECT_EQ(*load_prize_pool(database.db(), "123456"),
-            (TournamentPrizePool{250, std::nullopt}));
+  EXPECT_EQ(*load_prize_pool(database.db(), "123456"), (TournamentPrizePool{250, std::nullopt}));
   EXPECT_EQ(database.scalar("SELECT COUNT(*) || created_at || IFNULL(currency, 'NULL') FROM "
                             "tournament_prize_pools"),
             "1firstNULL");
@@ -78,8 +77,8 @@ TEST(UserStructureStore, RoundTripsEveryFieldAndFindsOnlyExactSiteAndFormat) {
     EXPECT_EQ(*load_user_tournament_structure(database.db(), site, format), std::nullopt);
   }
 
-  ASSERT_TRUE(upsert_user_tournament_structure(
-                  database.db(), user_row("user-winamax-MttRegular", "[1.0]", "t2"))
+  ASSERT_TRUE(upsert_user_tournament_structure(database.db(),
+                                               user_row("user-winamax-MttRegular", "[1.0]", "t2"))
                   .ok());
   auto plain = **load_user_tournament_structure(database.db(), "winamax", "MttRegular");
   EXPECT_EQ(plain.bounty_initial_pct, std::nullopt);
@@ -91,8 +90,7 @@ TEST(UserStructureStore, RoundTripsEveryFieldAndFindsOnlyExactSiteAndFormat) {
 TEST(UserStructureStore, TheNewestSaveOfASiteAndFormatWins) {
   TempDatabase database;
   auto save = [&](const std::string& key, const std::string& at) {
-    ASSERT_TRUE(
-        upsert_user_tournament_structure(database.db(), user_row(key, "[1.0]", at)).ok());
+    ASSERT_TRUE(upsert_user_tournament_structure(database.db(), user_row(key, "[1.0]", at)).ok());
   };
   auto found = [&] {
     return (*load_user_tournament_structure(database.db(), "winamax", "MttRegular"))->match_key;
@@ -143,8 +141,7 @@ TEST(UserStructureStore, PayoutsThatRiseAreSortedOnLoadWithAWarning) {
       "descending on load (re-save in the editor to persist the correction)";
   for (const auto& c : cases) {
     TempDatabase database;
-    ASSERT_TRUE(
-        upsert_user_tournament_structure(database.db(), user_row("k", c.stored, "t")).ok());
+    ASSERT_TRUE(upsert_user_tournament_structure(database.db(), user_row("k", c.stored, "t")).ok());
     log::Capture capture;
     auto loaded = load_user_tournament_structure(database.db(), "winamax", "MttRegular");
     ASSERT_TRUE(loaded.ok()) << loaded.error().message;
@@ -176,8 +173,7 @@ TEST(UserStructureStore, DamagedColumnsFailTheLoadWithTheirOwnText) {
   };
   for (const auto& c : cases) {
     TempDatabase database;
-    ASSERT_TRUE(
-        upsert_user_tournament_structure(database.db(), user_row("k", "[1.0]", "t")).ok());
+    ASSERT_TRUE(upsert_user_tournament_structure(database.db(), user_row("k", "[1.0]", "t")).ok());
     database.exec("UPDATE tournament_structures SET " + c.set);
     auto loaded = load_user_tournament_structure(database.db(), "winamax", "MttRegular");
     ASSERT_FALSE(loaded.ok()) << c.set;

@@ -58,7 +58,8 @@ TEST(TournamentInference, OutsideAverageIsStaleBelowFiveOpponentsAndInferredFrom
   // Hero's table T1 (latest hand); opponents seen elsewhere, earlier.
   auto hands_with_outside = [](int outside) {
     std::vector<Seen> elsewhere;
-    for (int i = 0; i < outside; ++i) elsewhere.push_back({"P" + std::to_string(i), 1000.0 * (i + 1)});
+    for (int i = 0; i < outside; ++i)
+      elsewhere.push_back({"P" + std::to_string(i), 1000.0 * (i + 1)});
     elsewhere.push_back({"Hero", 99999});  // the hero seen at an older table never counts
     return std::vector<ImportedHand>{
         hand_at(minutes(1), "T1", {{"Hero", 5000}, {"Seat", 7000}, {"Other", 3000}}),
@@ -76,7 +77,8 @@ TEST(TournamentInference, OutsideAverageIsStaleBelowFiveOpponentsAndInferredFrom
       {5, 3000, StateConfidence::Inferred},
   };
   for (const auto& c : cases) {
-    auto state = infer_tournament_state_from_hands(hands_with_outside(c.outside), "Hero", kReference);
+    auto state =
+        infer_tournament_state_from_hands(hands_with_outside(c.outside), "Hero", kReference);
     EXPECT_EQ(state.players_remaining, 3u) << c.outside;
     EXPECT_EQ(state.players_remaining_confidence, StateConfidence::Inferred);
     EXPECT_EQ(state.avg_stack_outside_table, c.average) << c.outside;
@@ -137,7 +139,12 @@ TEST(TournamentInference, StackAmountsBecomeWholeNonNegativeChips) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<Case> cases = {
-      {1500.5, 1501}, {1500.4, 1500}, {-20, 0}, {inf, 0}, {-inf, 0}, {std::nan(""), 0},
+      {1500.5, 1501},
+      {1500.4, 1500},
+      {-20, 0},
+      {inf, 0},
+      {-inf, 0},
+      {std::nan(""), 0},
       {1e30, std::uint64_t{std::numeric_limits<std::int64_t>::max()}},
   };
   for (const auto& c : cases) {
