@@ -137,9 +137,9 @@ std::optional<WinamaxTournamentSummary> parse_winamax_tournament_summary(std::st
 
   std::optional<std::string> currency;
   if (value.find(kEuroSign) != std::string_view::npos) {
-    currency = std::string(kEuroSign);
+    currency.emplace(kEuroSign);
   } else if (value.find('$') != std::string_view::npos) {
-    currency = "$";
+    currency.emplace(1, '$');
   }
 
   // Winamax writes a decimal comma; a comma is therefore never a thousands mark.

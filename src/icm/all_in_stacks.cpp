@@ -9,8 +9,8 @@
 namespace veltraxin::icm {
 namespace {
 
-void require_players(std::span<const std::uint64_t> stacks, std::size_t hero,
-                     std::size_t villain, std::uint64_t called) {
+void require_players(std::span<const std::uint64_t> stacks, std::size_t hero, std::size_t villain,
+                     std::uint64_t called) {
   if (hero >= stacks.size() || villain >= stacks.size() || hero == villain) {
     throw InvariantError("all-in stacks need two distinct players inside the table");
   }
@@ -26,8 +26,8 @@ Result<std::uint64_t> add_chips(std::uint64_t stack, std::uint64_t chips) {
   return stack + chips;
 }
 
-bool all_in_degenerate(std::span<const std::uint64_t> stacks, std::size_t hero,
-                       std::size_t villain, std::uint64_t hero_stack_at_risk) {
+bool all_in_degenerate(std::span<const std::uint64_t> stacks, std::size_t hero, std::size_t villain,
+                       std::uint64_t hero_stack_at_risk) {
   const std::size_t n = stacks.size();
   return hero == villain || hero >= n || villain >= n ||
          std::min(stacks[hero], hero_stack_at_risk) == 0;

@@ -18,8 +18,8 @@ Result<std::uint64_t> add_chips(std::uint64_t stack, std::uint64_t chips);
 
 // True when no all-in between these two can be priced: the same player, an
 // index outside the stacks, or nothing the hero can put in (min(s[h], R) = 0).
-bool all_in_degenerate(std::span<const std::uint64_t> stacks, std::size_t hero,
-                       std::size_t villain, std::uint64_t hero_stack_at_risk);
+bool all_in_degenerate(std::span<const std::uint64_t> stacks, std::size_t hero, std::size_t villain,
+                       std::uint64_t hero_stack_at_risk);
 
 struct AllInStacks {
   std::vector<std::uint64_t> win;

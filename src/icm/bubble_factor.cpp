@@ -10,8 +10,7 @@
 namespace veltraxin::icm {
 namespace {
 
-bool factor_is_flat(std::span<const std::uint64_t> stacks, std::size_t hero,
-                    std::size_t villain) {
+bool factor_is_flat(std::span<const std::uint64_t> stacks, std::size_t hero, std::size_t villain) {
   const std::size_t n = stacks.size();
   return hero == villain || hero >= n || villain >= n || stacks[hero] == 0 || stacks[villain] == 0;
 }
@@ -39,8 +38,8 @@ Result<std::vector<BubbleFactorEntry>> compute_bubble_factors(std::span<const st
                                                               std::uint32_t hero_index) {
   const std::size_t hero = hero_index;
   if (hero >= stacks.size()) {
-    return make_error("hero_index " + std::to_string(hero) + " out of range (stacks.len() = " +
-                      std::to_string(stacks.size()) + ")");
+    return make_error("hero_index " + std::to_string(hero) +
+                      " out of range (stacks.len() = " + std::to_string(stacks.size()) + ")");
   }
   // A refused table is refused as a whole, even where a villain's factor
   // would come out as 1 without asking the engine.

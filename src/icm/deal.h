@@ -38,9 +38,9 @@ template <>
 struct veltraxin::json::RecordForm<veltraxin::icm::DealInput> {
   using M = icm::DealInput;
   static constexpr std::string_view name = "DealInput";
-  static constexpr auto fields = std::make_tuple(json::required("stacks", &M::stacks),
-                                                 json::required("payouts", &M::payouts),
-                                                 json::defaulted("blend_alpha", &M::blend_alpha));
+  static constexpr auto fields =
+      std::make_tuple(json::required("stacks", &M::stacks), json::required("payouts", &M::payouts),
+                      json::defaulted("blend_alpha", &M::blend_alpha));
 };
 
 template <>

@@ -1,6 +1,7 @@
 #include "icm/decision.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "icm/all_in_stacks.h"
 #include "icm/icm_equities.h"

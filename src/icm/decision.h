@@ -111,6 +111,6 @@ struct veltraxin::json::RecordForm<veltraxin::icm::DecisionResult> {
       json::required("delta_ev_chips", &M::delta_ev_chips),
       json::required("equity_needed_chipev", &M::equity_needed_chipev),
       json::required("equity_needed_icm", &M::equity_needed_icm),
-      json::required("icm_premium", &M::icm_premium), json::required("hero_equity", &M::hero_equity),
-      json::required("confidence", &M::confidence));
+      json::required("icm_premium", &M::icm_premium),
+      json::required("hero_equity", &M::hero_equity), json::required("confidence", &M::confidence));
 };

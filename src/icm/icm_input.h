@@ -56,6 +56,6 @@ template <>
 struct veltraxin::json::RecordForm<veltraxin::icm::IcmInput> {
   using M = icm::IcmInput;
   static constexpr std::string_view name = "IcmInput";
-  static constexpr auto fields = std::make_tuple(json::required("stacks", &M::stacks),
-                                                 json::required("payouts", &M::payouts));
+  static constexpr auto fields =
+      std::make_tuple(json::required("stacks", &M::stacks), json::required("payouts", &M::payouts));
 };

@@ -104,9 +104,9 @@ Result<double> simulate_future_bounty_value(std::span<const std::uint64_t> stack
 }
 
 Result<double> future_bounty_value_cached(std::span<const std::uint64_t> stacks,
-                                          std::span<const double> bounties,
-                                          std::size_t hero_index, double immediate_share,
-                                          std::uint32_t iterations, std::uint64_t seed) {
+                                          std::span<const double> bounties, std::size_t hero_index,
+                                          double immediate_share, std::uint32_t iterations,
+                                          std::uint64_t seed) {
   FutureBountyKey key{{stacks.begin(), stacks.end()},
                       {},
                       hero_index,
@@ -163,12 +163,12 @@ Result<PkoDecisionResult> evaluate_pko_decision(const PkoDecisionInput& input) {
     std::vector<double> after_win(bounties.begin(), bounties.end());
     after_win[h] = std::max(after_win[h], 0.0) + std::max(1.0 - share, 0.0) * villain_bounty;
     after_win[v] = 0.0;
-    VX_TRY(future_after_win, future_bounty_value_cached(outcomes.win, after_win, h, share,
-                                                        kFutureBountyIterations,
-                                                        kFutureBountySeed));
-    VX_TRY(future_after_fold, future_bounty_value_cached(stacks, bounties, h, share,
-                                                         kFutureBountyIterations,
-                                                         kFutureBountySeed));
+    VX_TRY(future_after_win,
+           future_bounty_value_cached(outcomes.win, after_win, h, share, kFutureBountyIterations,
+                                      kFutureBountySeed));
+    VX_TRY(future_after_fold,
+           future_bounty_value_cached(stacks, bounties, h, share, kFutureBountyIterations,
+                                      kFutureBountySeed));
   }
 
   PkoDecisionResult result;

@@ -93,9 +93,9 @@ Result<double> simulate_future_bounty_value(std::span<const std::uint64_t> stack
 
 // The same, remembered in a process-wide cache of kMaxEntries questions.
 Result<double> future_bounty_value_cached(std::span<const std::uint64_t> stacks,
-                                          std::span<const double> bounties,
-                                          std::size_t hero_index, double immediate_share,
-                                          std::uint32_t iterations, std::uint64_t seed);
+                                          std::span<const double> bounties, std::size_t hero_index,
+                                          double immediate_share, std::uint32_t iterations,
+                                          std::uint64_t seed);
 
 // Entries in the future-bounty cache, for tests.
 std::size_t future_bounty_cache_size();

@@ -1,7 +1,6 @@
 #include "icm/satellite.h"
 
 #include <algorithm>
-#include <bit>
 #include <vector>
 
 #include "icm/all_in_stacks.h"
@@ -83,15 +82,13 @@ Result<double> simulate_satellite_qualification(std::span<const std::uint64_t> s
   // A busted hero wins nothing, however many seats are paid; anyone else with
   // chips is sure of a seat when there are seats for all of them.
   if (stacks[hero_index] == 0) return 0.0;
-  const auto with_chips =
-      static_cast<std::size_t>(std::count_if(stacks.begin(), stacks.end(),
-                                             [](std::uint64_t stack) { return stack != 0; }));
+  const auto with_chips = static_cast<std::size_t>(
+      std::count_if(stacks.begin(), stacks.end(), [](std::uint64_t stack) { return stack != 0; }));
   if (seats_paid >= with_chips) return 1.0;
 
   const ChipLottery full(stacks);
   const double qualified = sum_over_chunks(
-      iterations, kIterationsPerChunk, seed,
-      [&](std::mt19937_64& generator, std::uint32_t count) {
+      iterations, kIterationsPerChunk, seed, [&](std::mt19937_64& generator, std::uint32_t count) {
         return qualified_in_chunk(full, hero_index, seats_paid, generator, count);
       });
   return qualified / static_cast<double>(iterations);
@@ -137,15 +134,16 @@ Result<SatelliteDecisionResult> analyze_satellite_decision(const SatelliteInput&
   const double e = clamp_unit(input.hero_equity_vs_villain_range);
   const double seat = input.seat_value;
   result.ev_fold = seat * result.qual_prob_fold;
-  result.ev_call = (1.0 - e) * result.qual_prob_call_lose * seat + result.qual_prob_call_win * e * seat;
+  result.ev_call =
+      (1.0 - e) * result.qual_prob_call_lose * seat + result.qual_prob_call_win * e * seat;
   result.delta_ev = result.ev_call - result.ev_fold;
   result.delta_ev_margin = decision_margin(result.delta_ev, input.confidence);
   result.is_safe = result.qual_prob_fold >= kSafeThreshold;
   result.safe_threshold = kSafeThreshold;
   result.hero_equity = e;
   result.confidence = input.confidence;
-  result.verdict = result.is_safe || result.delta_ev <= 0.0 ? DecisionVerdict::fold
-                                                            : DecisionVerdict::call;
+  result.verdict =
+      result.is_safe || result.delta_ev <= 0.0 ? DecisionVerdict::fold : DecisionVerdict::call;
   return result;
 }
 

@@ -52,8 +52,7 @@ TEST(IcmCommands, AnswerTheirRecordsOrTheBodysErrorText) {
        R"("chip_chop":[60.0,30.0,10.0],)"
        R"("blend":[41.23809523809524,33.833333333333336,24.928571428571427],)"
        R"("total_pool":100.0,"blend_alpha":1.0})"},
-      {"compute_deal", R"({"input":{"stacks":[0,0],"payouts":[1]}})", false,
-       "total chips is zero"},
+      {"compute_deal", R"({"input":{"stacks":[0,0],"payouts":[1]}})", false, "total chips is zero"},
       {"compute_deal", R"({"input":{"stacks":[],"payouts":[1]}})", false,
        "deal needs at least one player"},
       {"analyze_tournament_decision",

@@ -35,7 +35,7 @@ TEST(TournamentDecision, CallAgainstAShoveComparesIcmEquityWithFolding) {
     DecisionVerdict verdict;
   };
   for (const Case& c : {Case{HeroAction::call, DecisionVerdict::call},
-                        Case{HeroAction::fold, DecisionVerdict::fold},  // whatever delta_ev says
+                        Case{HeroAction::fold, DecisionVerdict::fold},   // whatever delta_ev says
                         Case{HeroAction::jam, DecisionVerdict::jam}}) {  // no call frequency
     auto result = analyze_tournament_decision(heads_up_call(c.action));
     ASSERT_TRUE(result.ok());
@@ -209,11 +209,11 @@ TEST(TournamentDecision, TablesTheEngineRefusesAreErrorsNotFigures) {
     DecisionInput input;
     std::string error;
   };
-  for (const Case& c : {Case{"pot", pot_overflows, overflow}, Case{"jam", jam_overflows, overflow},
-                        Case{"total", total_overflows, overflow},
-                        Case{"players", crowded, "ICM supports at most 1000 players, got 1001"},
-                        Case{"payout", no_number,
-                             "ICM payout for place 1 is not a finite number"}}) {
+  for (const Case& c :
+       {Case{"pot", pot_overflows, overflow}, Case{"jam", jam_overflows, overflow},
+        Case{"total", total_overflows, overflow},
+        Case{"players", crowded, "ICM supports at most 1000 players, got 1001"},
+        Case{"payout", no_number, "ICM payout for place 1 is not a finite number"}}) {
     auto result = analyze_tournament_decision(c.input);
     ASSERT_FALSE(result.ok()) << c.name;
     EXPECT_EQ(result.error().message, c.error) << c.name;

@@ -100,9 +100,8 @@ TEST(IcmForms, ReadersAcceptTheirFormsAndNameWhatIsWrong) {
 
 TEST(IcmForms, ObjectAndArrayFormsReadTheSameRecord) {
   auto object = json::parse(decision_object(R"(,"villain_call_frequency":0.4)"));
-  auto array = json::parse(
-      R"([{"stacks":[1000,3000],"payouts":[1]},0,1,"call",2000,1000,0.5,0.4,)"
-      R"(["confirmed","inferred","stale"]])");
+  auto array = json::parse(R"([{"stacks":[1000,3000],"payouts":[1]},0,1,"call",2000,1000,0.5,0.4,)"
+                           R"(["confirmed","inferred","stale"]])");
   ASSERT_TRUE(object.ok() && array.ok());
   auto from_object = json::from_value<DecisionInput>(*object);
   auto from_array = json::from_value<DecisionInput>(*array);
@@ -130,8 +129,8 @@ TEST(IcmForms, ResultsWriteEveryKeyInOrder) {
             R"("hero_equity":0.0,"confidence":{"payouts_status":"confirmed",)"
             R"("players_remaining_status":"confirmed","avg_stack_status":"inferred"}})");
 
-  IcmEquitiesResult sampled{{0.5, std::numeric_limits<double>::infinity()},
-                            IcmMethod::monte_carlo, 50'000};
+  IcmEquitiesResult sampled{
+      {0.5, std::numeric_limits<double>::infinity()}, IcmMethod::monte_carlo, 50'000};
   EXPECT_EQ(json::to_text(sampled),
             R"({"dollar_equities":[0.5,null],"method":"monte_carlo","mc_iterations":50000})");
   EXPECT_EQ(json::to_text(IcmEquitiesResult{}),
@@ -155,12 +154,23 @@ TEST(IcmForms, ResultsWriteEveryKeyInOrder) {
             R"("avg_stack_status":"confirmed"}})");
 
   const std::string pko = json::to_text(PkoDecisionResult{});
-  const std::vector<std::string> keys{
-      "verdict",          "skip_reason",          "ev_fold_icm",       "ev_fold_future_bounty",
-      "ev_call_icm_only", "bounty_value_immediate", "bounty_value_future_head",
-      "bounty_value_total", "ev_call_total",      "delta_ev",          "delta_ev_margin",
-      "equity_needed_chipev", "equity_needed_icm", "equity_needed_pko", "bounty_premium",
-      "hero_equity",      "confidence"};
+  const std::vector<std::string> keys{"verdict",
+                                      "skip_reason",
+                                      "ev_fold_icm",
+                                      "ev_fold_future_bounty",
+                                      "ev_call_icm_only",
+                                      "bounty_value_immediate",
+                                      "bounty_value_future_head",
+                                      "bounty_value_total",
+                                      "ev_call_total",
+                                      "delta_ev",
+                                      "delta_ev_margin",
+                                      "equity_needed_chipev",
+                                      "equity_needed_icm",
+                                      "equity_needed_pko",
+                                      "bounty_premium",
+                                      "hero_equity",
+                                      "confidence"};
   std::size_t at = 0;
   for (const std::string& key : keys) {
     const std::size_t found = pko.find("\"" + key + "\":", at);

@@ -138,10 +138,9 @@ TEST(KnockoutDecision, BustingACoveredVillainGrowsTheHerosBounty) {
   EXPECT_DOUBLE_EQ(result->bounty_value_total,
                    result->bounty_value_future_head + result->bounty_value_immediate);
   EXPECT_DOUBLE_EQ(result->ev_call_total, result->ev_call_icm_only + result->bounty_value_total);
-  EXPECT_DOUBLE_EQ(result->delta_ev, result->ev_call_total - result->ev_fold_icm -
-                                         result->ev_fold_future_bounty);
-  EXPECT_DOUBLE_EQ(result->bounty_premium,
-                   result->equity_needed_pko - result->equity_needed_icm);
+  EXPECT_DOUBLE_EQ(result->delta_ev,
+                   result->ev_call_total - result->ev_fold_icm - result->ev_fold_future_bounty);
+  EXPECT_DOUBLE_EQ(result->bounty_premium, result->equity_needed_pko - result->equity_needed_icm);
   EXPECT_EQ(result->verdict,
             result->delta_ev > 0.0 ? DecisionVerdict::call : DecisionVerdict::fold);
 }
@@ -169,8 +168,8 @@ TEST(FutureBounty, ZeroWhereNothingCanBeCollected) {
   EXPECT_EQ(*simulate_future_bounty_value(chips, Amounts{1, 2, 3}, 3, 0.5, 100, 3), 0.0);
   EXPECT_EQ(*simulate_future_bounty_value(chips, Amounts{1, 2, 3}, 0, 0.5, 0, 3), 0.0);
 
-  auto overflow = simulate_future_bounty_value(
-      Stacks{std::numeric_limits<std::uint64_t>::max(), 1}, Amounts{1, 2}, 0, 0.5, 100, 3);
+  auto overflow = simulate_future_bounty_value(Stacks{std::numeric_limits<std::uint64_t>::max(), 1},
+                                               Amounts{1, 2}, 0, 0.5, 100, 3);
   ASSERT_FALSE(overflow.ok());
   EXPECT_EQ(overflow.error().message,
             "ICM stacks total more chips than a 64-bit chip count can hold");

@@ -65,7 +65,13 @@ TEST(SatelliteDecision, DegenerateInputsSkip) {
       {"hero without chips", {0, 2000, 3000}, 1, 100, 0, 1, 1000, kDegenerateSatelliteReason},
       {"nothing at risk", {1000, 2000, 3000}, 1, 100, 0, 1, 0, kDegenerateSatelliteReason},
       {"no seats", {1000, 2000, 3000}, 0, 100, 0, 1, 1000, kDegenerateSatelliteReason},
-      {"degenerate before seat value", {1000, 2000, 3000}, 0, 0, 0, 1, 1000,
+      {"degenerate before seat value",
+       {1000, 2000, 3000},
+       0,
+       0,
+       0,
+       1,
+       1000,
        kDegenerateSatelliteReason},
       {"worthless seat", {1000, 2000, 3000}, 1, 0, 0, 1, 1000, kSeatValueReason},
       {"negative seat", {1000, 2000, 3000}, 1, -5, 0, 1, 1000, kSeatValueReason},
@@ -162,8 +168,7 @@ TEST(SatelliteQualification, RepeatsExactlyWhateverTheThreadCount) {
   ASSERT_TRUE(many.ok());
   tbb::task_arena one_thread(1);
   Result<double> single = 0.0;
-  one_thread.execute(
-      [&] { single = simulate_satellite_qualification(stacks, 1, 4, 20'000, 99); });
+  one_thread.execute([&] { single = simulate_satellite_qualification(stacks, 1, 4, 20'000, 99); });
   ASSERT_TRUE(single.ok());
   EXPECT_EQ(*single, *many);
   EXPECT_NE(*simulate_satellite_qualification(stacks, 1, 4, 20'000, 100), *many);
@@ -191,7 +196,7 @@ TEST(SatelliteDecision, ARepeatedQuestionIsAnsweredFromTheCache) {
   EXPECT_GT(first->qual_prob_call_win, first->qual_prob_fold);
   EXPECT_GT(first->qual_prob_fold, first->qual_prob_call_lose);
   EXPECT_EQ(first->verdict, first->is_safe || first->delta_ev <= 0.0 ? DecisionVerdict::fold
-                                                                      : DecisionVerdict::call);
+                                                                     : DecisionVerdict::call);
 }
 
 }  // namespace
