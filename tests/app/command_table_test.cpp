@@ -175,6 +175,7 @@ TEST_F(CommandTableTest, BodyOutcomesReachThePageUnchanged) {
   EXPECT_FALSE(refused.not_found);
   EXPECT_EQ(refused.json, "\"Solve not found or not running\"");
   EXPECT_EQ(call("resume_solve", "{}").error, "Command resume_solve failed: slot without status");
+  table.set_body("infer_tournament_state", CommandBody{});
   EXPECT_EQ(call("infer_tournament_state", "{}").error,
             "Command infer_tournament_state is not available in this build");
   EXPECT_EQ(

@@ -26,6 +26,8 @@ class ServerFixture : public ::testing::Test {
     hub = std::make_shared<EventHub>();
     AppHandle app(hub, std::make_shared<WorkerThreads>());
     table = std::make_unique<CommandTable>(SharedState{}, app);
+    // A command without a body, as a build that lacks it has.
+    table->set_body("infer_tournament_state", CommandBody{});
     table->set_body("compute_spr", [this](CommandCall& call) -> Result<std::string> {
       (void)call.app().emit("solve-progress", "{\"n\":" + std::to_string(++emitted) + "}");
       return std::string("1.5");
