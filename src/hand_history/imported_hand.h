@@ -199,8 +199,8 @@ template <>
 struct RecordForm<hand_history::ImportedPosition> {
   using P = hand_history::ImportedPosition;
   static constexpr std::string_view name = "ImportedPosition";
-  static constexpr auto fields = std::make_tuple(required("player_name", &P::player_name),
-                                                 required("position", &P::position));
+  static constexpr auto fields =
+      std::make_tuple(required("player_name", &P::player_name), required("position", &P::position));
 };
 
 template <class Tag>
@@ -215,8 +215,8 @@ template <>
 struct RecordForm<hand_history::SatelliteMeta> {
   using S = hand_history::SatelliteMeta;
   static constexpr std::string_view name = "SatelliteMeta";
-  static constexpr auto fields = std::make_tuple(required("seats_paid", &S::seats_paid),
-                                                 optional("seat_value_cents", &S::seat_value_cents));
+  static constexpr auto fields = std::make_tuple(
+      required("seats_paid", &S::seats_paid), optional("seat_value_cents", &S::seat_value_cents));
 };
 
 template <>
@@ -232,10 +232,10 @@ template <>
 struct RecordForm<hand_history::ImportedAction> {
   using A = hand_history::ImportedAction;
   static constexpr std::string_view name = "ImportedAction";
-  static constexpr auto fields = std::make_tuple(
-      required("player_name", &A::player_name), required("action", &A::action),
-      optional("amount", &A::amount), optional("total_amount", &A::total_amount),
-      required("raw", &A::raw));
+  static constexpr auto fields =
+      std::make_tuple(required("player_name", &A::player_name), required("action", &A::action),
+                      optional("amount", &A::amount), optional("total_amount", &A::total_amount),
+                      required("raw", &A::raw));
 };
 
 template <>
@@ -258,19 +258,18 @@ template <>
 struct RecordForm<hand_history::ImportedShowdown> {
   using S = hand_history::ImportedShowdown;
   static constexpr std::string_view name = "ImportedShowdown";
-  static constexpr auto fields =
-      std::make_tuple(required("shown_hole_cards", &S::shown_hole_cards),
-                      required("summary_lines", &S::summary_lines));
+  static constexpr auto fields = std::make_tuple(required("shown_hole_cards", &S::shown_hole_cards),
+                                                 required("summary_lines", &S::summary_lines));
 };
 
 template <>
 struct RecordForm<hand_history::ImportedResult> {
   using R = hand_history::ImportedResult;
   static constexpr std::string_view name = "ImportedResult";
-  static constexpr auto fields = std::make_tuple(
-      optional("hero_net", &R::hero_net), optional("currency", &R::currency),
-      optional("total_pot", &R::total_pot), optional("rake", &R::rake),
-      optional("collected", &R::collected));
+  static constexpr auto fields =
+      std::make_tuple(optional("hero_net", &R::hero_net), optional("currency", &R::currency),
+                      optional("total_pot", &R::total_pot), optional("rake", &R::rake),
+                      optional("collected", &R::collected));
 };
 
 // Five keys default to none, `bounties` to the empty list and `source` to
@@ -285,7 +284,7 @@ struct RecordForm<hand_history::ImportedHand> {
       required("hero_name", &H::hero_name), required("game_type", &H::game_type),
       defaulted<OptionalOf<Kind<std::string>>>("tournament_id", &H::tournament_id),
       defaulted<OptionalOf<Kind<hand_history::TournamentSubFormat>>>("tournament_subformat",
-                                                                      &H::tournament_subformat),
+                                                                     &H::tournament_subformat),
       required("stakes", &H::stakes), required("date", &H::date),
       optional("table_name", &H::table_name), required("players", &H::players),
       required("positions", &H::positions), required("blinds", &H::blinds),
@@ -296,8 +295,7 @@ struct RecordForm<hand_history::ImportedHand> {
       required("hero_cards", &H::hero_cards), required("board", &H::board),
       required("actions_by_street", &H::actions_by_street), optional("showdown", &H::showdown),
       required("result", &H::result), required("raw_text", &H::raw_text),
-      required("parser_version", &H::parser_version),
-      required("import_status", &H::import_status),
+      required("parser_version", &H::parser_version), required("import_status", &H::import_status),
       required("parse_warnings", &H::parse_warnings),
       defaulted("source", &H::source, hand_history::HandHistorySource::Imported));
 };

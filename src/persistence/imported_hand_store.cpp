@@ -185,14 +185,15 @@ Result<bool> update_imported_hand_row(Database& database, const ImportedHand& ha
 }
 
 Result<std::optional<ImportedHand>> load_imported_hand(Database& database, std::string_view id) {
-  return load_one<ImportedHand>(database, "SELECT hand_json FROM imported_hands WHERE id = ?1 LIMIT 1",
+  return load_one<ImportedHand>(database,
+                                "SELECT hand_json FROM imported_hands WHERE id = ?1 LIMIT 1",
                                 {sql_text(std::string(id))}, read_hand_column);
 }
 
 Result<std::vector<ImportedHand>> load_all_imported_hands(Database& database) {
   return load_unwrapped_list<ImportedHand>(
-      database, "SELECT hand_json FROM imported_hands ORDER BY played_at DESC, created_at DESC",
-      {}, read_hand_column);
+      database, "SELECT hand_json FROM imported_hands ORDER BY played_at DESC, created_at DESC", {},
+      read_hand_column);
 }
 
 Result<std::vector<ImportedHand>> load_tournament_hands(Database& database,

@@ -1,0 +1,270 @@
+#include "hand_history/hand_text.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace veltraxin::hand_history {
+
+namespace {
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The shape of a decimal literal: digits with at most one point (at least one
+// digit on some side), then an optional exponent with its own digits.
+bool is_decimal_literal(std::string_view s) {
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    while (i < s.size() && is_digit(s[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  return i == s.size();
+}
+
+}  // namespace
+
+std::size_t white_space_length(std::string_view text, std::size_t pos) {
+  auto byte = [&](std::size_t i) -> unsigned {
+    return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+  };
+  unsigned c = byte(pos);
+  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+  if (c == 0xC2 && (byte(pos + 1) == 0x85 || byte(pos + 1) == 0xA0)) return 2;
+  if (c == 0xE1 && byte(pos + 1) == 0x9A && byte(pos + 2) == 0x80) return 3;  // U+1680
+  if (c == 0xE2 && byte(pos + 1) == 0x80) {
+    unsigned d = byte(pos + 2);
+    // U+2000..U+200A, U+2028, U+2029, U+202F
+    if ((d >= 0x80 && d <= 0x8A) || d == 0xA8 || d == 0xA9 || d == 0xAF) return 3;
+  }
+  if (c == 0xE2 && byte(pos + 1) == 0x81 && byte(pos + 2) == 0x9F) return 3;  // U+205F
+  if (c == 0xE3 && byte(pos + 1) == 0x80 && byte(pos + 2) == 0x80) return 3;  // U+3000
+  return 0;
+}
+
+namespace {
+
+// The length of the white-space character that ends just before `end`.
+std::size_t white_space_length_before(std::string_view text, std::size_t end) {
+  for (std::size_t len = 1; len <= 3 && len <= end; ++len) {
+    if (white_space_length(text, end - len) == len) return len;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t len = white_space_length(text, begin);
+    if (len == 0) break;
+    begin += len;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t len = white_space_length_before(text, end);
+    if (len == 0) break;
+    end -= len;
+  }
+  return text.substr(begin, end - begin);
+}
+
+bool is_blank(std::string_view text) {
+  return trim_white_space(text).empty();
+}
+
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> pieces;
+  std::size_t pos = 0;
+  std::size_t start = 0;
+  while (pos < text.size()) {
+    std::size_t len = white_space_length(text, pos);
+    if (len == 0) {
+      ++pos;
+      continue;
+    }
+    if (pos > start) pieces.push_back(text.substr(start, pos - start));
+    pos += len;
+    start = pos;
+  }
+  if (pos > start) pieces.push_back(text.substr(start, pos - start));
+  return pieces;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = next;
+  }
+  return lines;
+}
+
+std::optional<std::string_view> text_between(std::string_view text, std::string_view prefix,
+                                             std::string_view suffix) {
+  std::size_t at = text.find(prefix);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(at + prefix.size());
+  std::size_t end = rest.find(suffix);
+  if (end == std::string_view::npos) return std::nullopt;
+  return rest.substr(0, end);
+}
+
+Error money_amount_error(std::string_view text, std::string_view reason) {
+  return make_error(fmt::format("Invalid money amount '{}': {}", text, reason));
+}
+
+std::optional<std::string_view> read_decimal(std::string_view cleaned, double& out) {
+  if (cleaned.empty()) return "cannot parse float from empty string";
+  std::string_view body = cleaned;
+  bool negative = false;
+  if (body.front() == '+' || body.front() == '-') {
+    negative = body.front() == '-';
+    body.remove_prefix(1);
+  }
+  if (equals_ignoring_ascii_case(body, "inf") || equals_ignoring_ascii_case(body, "infinity")) {
+    out = negative ? -std::numeric_limits<double>::infinity()
+                   : std::numeric_limits<double>::infinity();
+    return std::nullopt;
+  }
+  if (equals_ignoring_ascii_case(body, "nan")) {
+    out = std::numeric_limits<double>::quiet_NaN();
+    return std::nullopt;
+  }
+  if (!is_decimal_literal(body)) return "invalid float literal";
+  double value = 0.0;
+  auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+  if (end != body.data() + body.size()) return "invalid float literal";
+  if (ec == std::errc::result_out_of_range) {
+    // Overflow reads as infinity and underflow as zero, as a float literal
+    // does; strtod gives exactly that for a literal of this shape.
+    std::string copy(body);
+    value = std::strtod(copy.c_str(), nullptr);
+  }
+  out = negative ? -value : value;
+  return std::nullopt;
+}
+
+Result<double> parse_money_amount(std::string_view text) {
+  std::string_view trimmed = trim_white_space(text);
+  while (!trimmed.empty() && trimmed.front() == '$') trimmed.remove_prefix(1);
+  std::string cleaned;
+  cleaned.reserve(trimmed.size());
+  for (char c : trimmed) {
+    if (c != ',') cleaned += c;
+  }
+  double value = 0.0;
+  if (auto reason = read_decimal(cleaned, value)) return money_amount_error(text, *reason);
+  return value;
+}
+
+std::vector<std::string> parse_card_tokens(std::string_view text) {
+  std::vector<std::string> cards;
+  for (std::string_view piece : split_white_space(text)) {
+    while (!piece.empty() && (piece.front() == '[' || piece.front() == ']')) piece.remove_prefix(1);
+    while (!piece.empty() && (piece.back() == '[' || piece.back() == ']')) piece.remove_suffix(1);
+    if (!piece.empty()) cards.emplace_back(piece);
+  }
+  return cards;
+}
+
+std::vector<std::string> parse_board_cards(std::string_view line) {
+  std::vector<std::string> cards;
+  std::string_view rest = line;
+  for (;;) {
+    std::size_t open = rest.find('[');
+    if (open == std::string_view::npos) break;
+    std::size_t close = rest.find(']', open + 1);
+    if (close == std::string_view::npos) break;
+    for (auto& card : parse_card_tokens(rest.substr(open + 1, close - open - 1))) {
+      cards.push_back(std::move(card));
+    }
+    rest = rest.substr(close + 1);
+  }
+  return cards;
+}
+
+std::optional<std::uint8_t> parse_seat_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 255) return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+std::vector<ImportedStreetActions> retain_dealt_streets(std::vector<ImportedStreetActions> groups,
+                                                        std::size_t board_cards) {
+  std::vector<ImportedStreetActions> kept;
+  kept.reserve(groups.size());
+  for (auto& group : groups) {
+    bool keep = false;
+    switch (group.street) {
+      case ActionStreet::Preflop:
+        keep = true;
+        break;
+      case ActionStreet::Flop:
+        keep = board_cards >= 3;
+        break;
+      case ActionStreet::Turn:
+        keep = board_cards >= 4;
+        break;
+      case ActionStreet::River:
+        keep = board_cards >= 5;
+        break;
+      case ActionStreet::Showdown:
+      case ActionStreet::Summary:
+        keep = !group.actions.empty();
+        break;
+    }
+    if (keep) kept.push_back(std::move(group));
+  }
+  return kept;
+}
+
+std::string join_validation_errors(const std::vector<std::string>& messages) {
+  std::string joined;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (i > 0) joined += "; ";
+    joined += messages[i];
+  }
+  return joined;
+}
+
+}  // namespace veltraxin::hand_history

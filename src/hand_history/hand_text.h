@@ -1,0 +1,63 @@
+#pragma once
+// The small text routines both room parsers read hand-history lines with:
+// lines, the text between two markers, money amounts, card tokens, seat
+// numbers, the street groups a board reached, and joined check messages.
+// Pure functions; white space here is Unicode's White_Space set, as names
+// and amounts copied from clients may carry no-break or ideographic spaces.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+#include "hand_history/imported_hand.h"
+
+namespace veltraxin::hand_history {
+
+// The byte length of the white-space character starting at `pos`; 0 when
+// the character there is not white space.
+std::size_t white_space_length(std::string_view text, std::size_t pos);
+std::string_view trim_white_space(std::string_view text);
+bool is_blank(std::string_view text);
+// The pieces between runs of white space, none of them empty.
+std::vector<std::string_view> split_white_space(std::string_view text);
+
+// Cut at every line feed; one carriage return is dropped from each line's end
+// and a final line feed makes no empty last line.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// The text after the first `prefix` up to the first `suffix` after it.
+std::optional<std::string_view> text_between(std::string_view text, std::string_view prefix,
+                                             std::string_view suffix);
+
+// A decimal number after trimming, dropping leading "$" and every ",".
+// inf and nan are read too (callers that store amounts refuse them).
+// Fails with "Invalid money amount '{text}': {reason}".
+Result<double> parse_money_amount(std::string_view text);
+// The same reading over a text the caller has already cleaned: none on
+// success, else the reason ("cannot parse float from empty string",
+// "invalid float literal").
+std::optional<std::string_view> read_decimal(std::string_view cleaned, double& out);
+Error money_amount_error(std::string_view text, std::string_view reason);
+
+// Card texts of a white-space separated list, brackets stripped.
+std::vector<std::string> parse_card_tokens(std::string_view text);
+// The cards of every complete [..] group of the line, in order.
+std::vector<std::string> parse_board_cards(std::string_view line);
+// "+"? digits, at most 255.
+std::optional<std::uint8_t> parse_seat_number(std::string_view text);
+
+// Drops the Flop, Turn and River groups the board did not reach, and empty
+// groups of any other street after Preflop.
+std::vector<ImportedStreetActions> retain_dealt_streets(std::vector<ImportedStreetActions> groups,
+                                                        std::size_t board_cards);
+
+std::string join_validation_errors(const std::vector<std::string>& messages);
+
+// The message both parsers give a hand whose hero cannot be found.
+inline constexpr std::string_view kMissingDealtTo = "Missing 'Dealt to' line for hero cards";
+
+}  // namespace veltraxin::hand_history

@@ -1,0 +1,69 @@
+#pragma once
+// PokerStars hand histories: detecting them, cutting a text into hands, and
+// reading one hand into an `ImportedHand`.
+//
+// Amounts stay in the unit the text prints (currency units at cash tables,
+// chips in tournaments). The date is the wall-clock time the header prints,
+// taken as UTC without conversion; when the client prints local time and the
+// ET time in brackets, the ET one is read, which is the clock the one-time
+// headers use, so all hands of a player sort on one clock.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/result.h"
+#include "hand_history/hand_history_parser.h"
+#include "hand_history/imported_hand.h"
+
+namespace veltraxin::hand_history {
+
+inline constexpr std::string_view kPokerStarsParserVersion = "pokerstars-txt/v2";
+
+// A hand starts with one of these at the start of a line; Zoom (fast-fold)
+// tables print the second.
+inline constexpr std::string_view kPokerStarsHandMarker = "PokerStars Hand #";
+inline constexpr std::string_view kPokerStarsZoomHandMarker = "PokerStars Zoom Hand #";
+
+// The marker `line` begins with, if any.
+std::optional<std::string_view> pokerstars_marker_at_start(std::string_view line);
+
+// True when the text holds a hand marker exactly as written.
+bool detect_pokerstars_text(std::string_view text);
+// The hand blocks of a text: a new block at every line that begins with a
+// marker; blank lines before the first non-blank line are dropped.
+std::vector<std::string> split_pokerstars_hands(std::string_view text);
+// Every hand of the text; the first hand that fails fails the text, except
+// hands without a "Dealt to" line, set aside when another hand has one.
+Result<ParsedHandText> parse_pokerstars_text(std::string_view text);
+
+Result<ImportedHand> parse_pokerstars_hand(std::string_view text);
+
+// "name: calls $1" and the like; none for blinds, shows, chat and lines
+// without ": ". An amount that does not read is left out, the action stays.
+std::optional<ImportedAction> parse_pokerstars_action_line(std::string_view line);
+
+// The header's date piece as a UTC time; the error is the reason only.
+Result<Timestamp> parse_pokerstars_date(std::string_view header);
+
+struct PokerStarsTournament {
+  std::string id;
+  TournamentSubFormat sub_format = TournamentSubFormat::MttRegular;
+};
+// None for a cash hand (no all-digit "Tournament #" number in the header).
+std::optional<PokerStarsTournament> classify_pokerstars_tournament(
+    std::string_view header, const std::vector<std::string_view>& lines);
+std::optional<std::uint32_t> parse_satellite_seat_count(std::string_view header);
+std::optional<std::uint32_t> parse_number_before(std::string_view text, std::size_t position);
+std::optional<double> parse_seat_bounty(std::string_view seat_line);
+
+// A PokerStars amount: "$", "€" and "£" in front are dropped, then as
+// `parse_money_amount`. The finite form refuses inf and nan, which no
+// amount can be and which a stored hand could not hold.
+Result<double> parse_pokerstars_money(std::string_view text);
+Result<double> parse_pokerstars_finite_money(std::string_view text);
+
+}  // namespace veltraxin::hand_history

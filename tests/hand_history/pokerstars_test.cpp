@@ -1,0 +1,318 @@
+#include "hand_history/pokerstars.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hand_history/parser_registry.h"
+#include "json/timestamp.h"
+#include "support/pokerstars_hands.h"
+
+namespace veltraxin::hand_history {
+namespace {
+
+using testing::kHandH1;
+using testing::kHandH2;
+using testing::kHandH3;
+
+ImportedHand parse(std::string_view text) {
+  auto hand = parse_pokerstars_hand(text);
+  EXPECT_TRUE(hand.ok()) << (hand.ok() ? "" : hand.error().message);
+  return hand.ok() ? *hand : ImportedHand{};
+}
+
+std::string error_of(std::string_view text) {
+  auto hand = parse_pokerstars_hand(text);
+  return hand.ok() ? "(parsed)" : hand.error().message;
+}
+
+std::string date_text(const ImportedHand& hand) {
+  return json::format_rfc3339(hand.date);
+}
+
+// Replaces the first occurrence of `from` in a fixture.
+std::string with(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out(text);
+  auto at = out.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) out.replace(at, from.size(), to);
+  return out;
+}
+
+TEST(PokerStarsHand, heads_up_cash_hand_reads_every_field) {
+  ImportedHand h = parse(kHandH1);
+  EXPECT_EQ(h.room, PokerRoom::PokerStars);
+  EXPECT_EQ(h.hand_id, "100");
+  EXPECT_EQ(h.hero_name, "Hero");
+  EXPECT_EQ(h.game_type, ImportedGameType::Cash);
+  EXPECT_EQ(h.tournament_id, std::nullopt);
+  EXPECT_EQ(h.tournament_subformat, std::nullopt);
+  EXPECT_EQ(h.stakes, "$0.01/$0.02 USD");
+  EXPECT_EQ(h.blinds, (ImportedBlindLevel{0.01, 0.02, "USD"}));
+  EXPECT_EQ(date_text(h), "2024-01-15T20:30:00Z");
+  EXPECT_EQ(h.table_name, "Alpha");
+  EXPECT_EQ(h.positions, (std::vector<ImportedPosition>{{"Hero", "BTN"}, {"Villain", "BB"}}));
+  EXPECT_EQ(h.hero_cards, (std::vector<std::string>{"Ah", "Kd"}));
+  EXPECT_EQ(h.board, (std::vector<std::string>{"2c", "7h", "Ts", "3d", "9s"}));
+  ASSERT_EQ(h.actions_by_street.size(), 4u);
+  std::vector<std::size_t> sizes;
+  for (const auto& group : h.actions_by_street) sizes.push_back(group.actions.size());
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{2, 3, 2, 2}));
+  EXPECT_EQ(h.actions_by_street[0].actions[0],
+            (ImportedAction{"Hero", "raise", 0.04, 0.06, "Hero: raises $0.04 to $0.06"}));
+  EXPECT_EQ(h.result, (ImportedResult{std::nullopt, "USD", 0.24, 0.0, std::nullopt}));
+  EXPECT_TRUE(h.parse_warnings.empty());
+  EXPECT_EQ(h.parser_version, "pokerstars-txt/v2");
+  EXPECT_EQ(h.import_status, HandImportStatus::Parsed);
+  EXPECT_EQ(h.source, HandHistorySource::Imported);
+  EXPECT_EQ(h.raw_text, kHandH1);
+  EXPECT_EQ(h.id.size(), 36u);
+}
+
+TEST(PokerStarsHand, hero_net_is_winnings_less_everything_put_in) {
+  ImportedHand h2 = parse(kHandH2);
+  EXPECT_EQ(h2.result.collected, 0.24);
+  EXPECT_EQ(h2.result.hero_net, 0.12);
+
+  ImportedHand h3 = parse(kHandH3);
+  EXPECT_EQ(h3.result.total_pot, 120.0);
+  EXPECT_EQ(h3.result.rake, 0.0);
+  EXPECT_EQ(h3.result.collected, 120.0);
+  EXPECT_EQ(h3.result.hero_net, 70.0);
+  ASSERT_TRUE(h3.showdown.has_value());
+  EXPECT_EQ(h3.showdown->shown_hole_cards.size(), 3u);
+}
+
+// Real headers: one-digit hours, and local time first with ET in brackets.
+TEST(PokerStarsHand, header_dates_read_the_et_clock) {
+  struct Case {
+    std::string_view header_date;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"2024/01/15 20:30:00 ET", "2024-01-15T20:30:00Z"},
+      {"2008/11/10 3:58:52 ET", "2008-11-10T03:58:52Z"},
+      {"2014/07/20 9:26:31 ET", "2014-07-20T09:26:31Z"},
+      {"2024/01/15 21:30:00 CET [2024/01/15 15:30:00 ET]", "2024-01-15T15:30:00Z"},
+      {"2024/01/15 20:30:00 UTC", "2024-01-15T20:30:00Z"},
+      {"2024/01/15 20:30:00", "2024-01-15T20:30:00Z"},
+  };
+  for (const auto& c : cases) {
+    std::string text = with(kHandH1, "2024/01/15 20:30:00 ET", c.header_date);
+    EXPECT_EQ(date_text(parse(text)), c.expected) << c.header_date;
+  }
+}
+
+TEST(PokerStarsHand, header_faults_have_their_own_messages) {
+  struct Case {
+    std::string_view from;
+    std::string_view to;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {"2024/01/15 20:30:00 ET", "2024/01/15 20:30:00 ET extra",
+       "Invalid PokerStars date: trailing input"},
+      {"2024/01/15 20:30:00 ET", "2024/01/15 21:30:00 CET [2024/01/15 15:30:00 PT]",
+       "Invalid PokerStars date: trailing input"},
+      {"2024/01/15 20:30:00 ET", "2024/13/15 20:30:00 ET",
+       "Invalid PokerStars date: input is out of range"},
+      {"2024/01/15 20:30:00 ET", "2024/02/30 20:30:00 ET",
+       "Invalid PokerStars date: input is out of range"},
+      {"2024/01/15 20:30:00 ET", "yesterday", "Missing date in PokerStars header"},
+      {"PokerStars Hand #100:", "PokerStars Game #100:",
+       "PokerStars hand must start with 'PokerStars Hand #'"},
+      {"PokerStars Hand #100: Hold'em No Limit ($0.01/$0.02 USD) - 2024/01/15 20:30:00 ET",
+       "PokerStars Hand #100", "Missing PokerStars hand id"},
+      {"($0.01/$0.02 USD)", "$0.01/$0.02 USD", "Missing stakes in PokerStars header"},
+      {"($0.01/$0.02 USD)", "($0.01 USD)", "Could not parse blinds from stakes '$0.01 USD'"},
+      {"($0.01/$0.02 USD)", "($0.01/$x USD)", "Invalid money amount 'x': invalid float literal"},
+      {"Dealt to Hero [Ah Kd]", "Hero sits out", "Missing 'Dealt to' line for hero cards"},
+      {"Seat 1: Hero ($2.00 in chips)", "Seat 1: Hero $2.00 in chips",
+       "Invalid stack amount in seat line: Seat 1: Hero $2.00 in chips"},
+      {"Seat 1: Hero ($2.00 in chips)", "Seat 1: Hero ($nan in chips)",
+       "Invalid money amount 'nan': invalid float literal"},
+      {"Total pot $0.24", "Total pot $inf", "Invalid money amount '$inf': invalid float literal"},
+      {"Villain collected $0.24 from pot", "Hero collected $NaN from pot",
+       "Invalid money amount '$NaN': invalid float literal"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(with(kHandH1, c.from, c.to)), c.error) << c.to;
+  }
+  EXPECT_EQ(error_of(""), "PokerStars hand is empty");
+  EXPECT_EQ(error_of("PokerStars Hand #5: Hold'em No Limit ($1/$2 USD) - 2024/01/15 20:30:00 ET\n"
+                     "Dealt to Hero [Ah Kd]"),
+            "PokerStars hand has no seat declarations");
+  EXPECT_EQ(error_of("PokerStars Hand # : Hold'em No Limit ($1/$2 USD) - 2024/01/15 20:30:00 ET\n"
+                     "Seat 1: Hero ($2.00 in chips)\nDealt to Hero [Ah Kd]"),
+            "handId is required");
+}
+
+TEST(PokerStarsHand, zoom_euro_and_pound_tables_read) {
+  std::string zoom = with(kHandH1, "PokerStars Hand #100:", "PokerStars Zoom Hand #100:");
+  EXPECT_EQ(parse(zoom).hand_id, "100");
+
+  std::string euro = with(kHandH1, "($0.01/$0.02 USD)", "(\u20ac1/\u20ac2 EUR)");
+  euro = with(euro, "Seat 1: Hero ($2.00 in chips)", "Seat 1: Hero (\u20ac4.01 in chips)");
+  euro = with(euro, "Villain: calls $0.04", "Villain: calls \u20ac0.02");
+  euro = with(euro, "Total pot $0.24 | Rake $0", "Total pot \u00a31,000.50 | Rake \u00a30.5");
+  ImportedHand e = parse(euro);
+  EXPECT_EQ(e.blinds, (ImportedBlindLevel{1.0, 2.0, "EUR"}));
+  EXPECT_EQ(e.stacks[0].amount, 4.01);
+  EXPECT_EQ(e.actions_by_street[0].actions[1].amount, 0.02);
+  EXPECT_EQ(e.result.total_pot, 1000.5);
+  EXPECT_EQ(e.result.rake, 0.5);
+}
+
+TEST(PokerStarsHand, tolerated_amounts_that_do_not_read_are_dropped) {
+  std::string text = with(kHandH1, "Hero: posts small blind $0.01",
+                          "Hero: posts the ante $nan\nVillain: posts the ante $x\n"
+                          "Hero: posts small blind $0.01");
+  text = with(text, "Villain: calls $0.04", "Villain: calls $inf");
+  ImportedHand h = parse(text);
+  EXPECT_TRUE(h.antes.empty());
+  EXPECT_EQ(h.actions_by_street[0].actions[1].amount, std::nullopt);
+  EXPECT_EQ(h.actions_by_street[0].actions[1].action, "call");
+}
+
+TEST(PokerStarsHand, tournament_hands_classify_and_read_bounties) {
+  const std::string header =
+      "PokerStars Hand #7: Tournament #123456, $10+$1 USD Hold'em No Limit - Level I (10/20) - "
+      "2024/01/15 20:30:00 ET\n";
+  const std::string body =
+      "Table '123456 1' 9-max Seat #2 is the button\n"
+      "Seat 1: Hero (1500 in chips)\n"
+      "Seat 2: Villain (1500 in chips)\n"
+      "Hero: posts the ante 5\n"
+      "Dealt to Hero [Ah Kd]\n"
+      "Hero: folds\n"
+      "*** SUMMARY ***\n"
+      "Total pot 3000 | Rake 0\n";
+  ImportedHand mtt = parse(header + body);
+  EXPECT_EQ(mtt.game_type, ImportedGameType::Tournament);
+  EXPECT_EQ(mtt.tournament_id, "123456");
+  EXPECT_EQ(mtt.tournament_subformat, TournamentSubFormat::MttRegular);
+  EXPECT_EQ(mtt.blinds, (ImportedBlindLevel{10.0, 20.0, "10/20"}));
+  EXPECT_EQ(mtt.antes, (std::vector<ImportedAnte>{{"Hero", 5.0}}));
+  EXPECT_EQ(mtt.result.total_pot, 3000.0);
+  EXPECT_EQ(mtt.result.rake, 0.0);
+  EXPECT_EQ(mtt.parse_warnings,
+            (std::vector<std::string>{"Board was empty; this may be a preflop-only hand"}));
+
+  std::string pko = header + with(body, "Seat 1: Hero (1500 in chips)",
+                                  "Seat 1: Hero (1500 in chips, $2.50 bounty)");
+  ImportedHand p = parse(pko);
+  EXPECT_EQ(p.tournament_subformat, TournamentSubFormat::Pko);
+  EXPECT_EQ(p.bounties, (std::vector<ImportedBounty>{{"Hero", 2.5}}));
+  EXPECT_EQ(p.stacks[0].amount, 1500.0);
+
+  std::string satellite = with(header, "$10+$1 USD", "Satellite 10 Seats $10+$1 USD") + body;
+  ImportedHand s = parse(satellite);
+  EXPECT_EQ(s.tournament_subformat, TournamentSubFormat::Satellite);
+  EXPECT_EQ(s.satellite_meta, (SatelliteMeta{10, std::nullopt}));
+
+  std::string lettered = with(header, "#123456,", "#12a456,") + body;
+  EXPECT_EQ(parse(lettered).game_type, ImportedGameType::Cash);
+}
+
+TEST(PokerStarsActionLine, reads_the_four_betting_verbs) {
+  struct Case {
+    std::string_view line;
+    std::optional<ImportedAction> expected;
+  };
+  auto act = [](std::string_view line, const char* verb, std::optional<double> amount,
+                std::optional<double> total) {
+    std::string_view name = line.substr(0, line.find(": "));
+    return std::optional<ImportedAction>(
+        ImportedAction{std::string(name), verb, amount, total, std::string(line)});
+  };
+  const Case cases[] = {
+      {"Hero: folds", act("Hero: folds", "fold", {}, {})},
+      {"Hero: folds [Ah Kd]", std::nullopt},
+      {"Hero: checks", act("Hero: checks", "check", {}, {})},
+      {"Hero: calls $1,000.50", act("Hero: calls $1,000.50", "call", 1000.5, {})},
+      {"Hero: bets $0.10 and is all-in", act("Hero: bets $0.10 and is all-in", "bet", 0.1, {})},
+      {"Hero: raises $0.04 to $0.06 and is all-in",
+       act("Hero: raises $0.04 to $0.06 and is all-in", "raise", 0.04, 0.06)},
+      {"Hero: raises $0.04", act("Hero: raises $0.04", "raise", 0.04, {})},
+      {"Hero: posts small blind $0.01", std::nullopt},
+      {"Uncalled bet ($0.10) returned to Hero", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_pokerstars_action_line(c.line), c.expected) << c.line;
+  }
+}
+
+TEST(PokerStarsText, blocks_split_at_markers_and_keep_trailing_blank_lines) {
+  std::string text = "\n\n" + std::string(kHandH1) + "\n\n\n" + std::string(kHandH2);
+  auto parsed = parse_pokerstars_text(text);
+  ASSERT_TRUE(parsed.ok());
+  ASSERT_EQ(parsed->hands.size(), 2u);
+  EXPECT_EQ(parsed->hands[0].raw_text, std::string(kHandH1) + "\n\n");
+  EXPECT_EQ(parsed->hands[1].hand_id, "101");
+}
+
+TEST(ParserRegistry, refusals_name_the_room_or_the_supported_rooms) {
+  ParserRegistry registry = build_parser_registry();
+  auto error_for = [&](std::string_view text) {
+    auto parsed = parse_with_registered_parsers(registry, text);
+    return parsed.ok() ? std::string("(parsed)") : parsed.error().message;
+  };
+  EXPECT_EQ(error_for(""),
+            "No registered parser recognized this hand history. Supported rooms today: "
+            "PokerStars, Winamax.");
+  EXPECT_EQ(error_for("POKERSTARS HAND #1: x"),
+            "Detected a PokerStars hand history, but no parser accepted the text. Check that the "
+            "full hand text was pasted and that local hand-history saving is enabled.");
+  EXPECT_EQ(error_for("PokerStars Game #1: x"),
+            "No registered parser recognized this hand history. Supported rooms today: "
+            "PokerStars, Winamax.");
+  std::string broken_second =
+      testing::session_text({kHandH1, with(kHandH2, "Seat 1: Hero ($2.00", "Seat 1: Hero ($x")});
+  EXPECT_EQ(error_for(broken_second),
+            "PokerStars parser error: Invalid money amount 'x': invalid float literal");
+  EXPECT_EQ(error_for("\xEF\xBB\xBF" + std::string(kHandH1)),
+            "PokerStars parser error: PokerStars hand must start with 'PokerStars Hand #'");
+}
+
+// A session file's hand the hero sat out is set aside, the others stored.
+TEST(ParserRegistry, hands_the_hero_sat_out_are_set_aside) {
+  ParserRegistry registry = build_parser_registry();
+  std::string sat_out = with(kHandH2, "Dealt to Hero [Ah Kd]\n", "");
+  auto parsed = parse_with_registered_parsers(registry, testing::session_text({kHandH1, sat_out}));
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  ASSERT_EQ(parsed->hands.size(), 1u);
+  EXPECT_EQ(parsed->hands[0].hand_id, "100");
+  ASSERT_EQ(parsed->set_aside.size(), 1u);
+  EXPECT_EQ(parsed->set_aside[0].hand_id, "101");
+  EXPECT_EQ(parsed->set_aside[0].error,
+            "PokerStars parser error: Missing 'Dealt to' line for hero cards");
+  // The session's last blank line stays with the last hand.
+  EXPECT_EQ(parsed->set_aside[0].raw_text, sat_out + "\n");
+
+  auto alone = parse_with_registered_parsers(registry, sat_out);
+  ASSERT_FALSE(alone.ok());
+  EXPECT_EQ(alone.error().message,
+            "PokerStars parser error: Missing 'Dealt to' line for hero cards");
+}
+
+TEST(ParserRegistry, zoom_hands_go_to_the_pokerstars_parser) {
+  std::string zoom = with(kHandH1, "PokerStars Hand #100:", "PokerStars Zoom Hand #100:");
+  std::string text = testing::session_text({zoom, kHandH2});
+  auto parsed = parse_with_registered_parsers(build_parser_registry(), text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  ASSERT_EQ(parsed->hands.size(), 2u);
+  EXPECT_EQ(parsed->hands[0].hand_id, "100");
+  EXPECT_EQ(parsed->hands[1].hand_id, "101");
+}
+
+TEST(ParserRegistry, room_detection_ignores_ascii_case) {
+  EXPECT_EQ(detect_room_from_text("pokerstars HAND #3"), PokerRoom::PokerStars);
+  EXPECT_EQ(detect_room_from_text("PokerStars Zoom Hand #3"), PokerRoom::PokerStars);
+  EXPECT_EQ(detect_room_from_text("Winamax Poker - x HandId: #1"), PokerRoom::Winamax);
+  EXPECT_EQ(detect_room_from_text("Winamax Poker - x"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace veltraxin::hand_history

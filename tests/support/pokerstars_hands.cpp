@@ -1,0 +1,103 @@
+#include "support/pokerstars_hands.h"
+
+namespace veltraxin::testing {
+
+const std::string_view kHandH1 =
+    "PokerStars Hand #100: Hold'em No Limit ($0.01/$0.02 USD) - 2024/01/15 20:30:00 ET\n"
+    "Table 'Alpha' 6-max Seat #1 is the button\n"
+    "Seat 1: Hero ($2.00 in chips)\n"
+    "Seat 2: Villain ($2.00 in chips)\n"
+    "Hero: posts small blind $0.01\n"
+    "Villain: posts big blind $0.02\n"
+    "*** HOLE CARDS ***\n"
+    "Dealt to Hero [Ah Kd]\n"
+    "Hero: raises $0.04 to $0.06\n"
+    "Villain: calls $0.04\n"
+    "*** FLOP *** [2c 7h Ts]\n"
+    "Villain: checks\n"
+    "Hero: bets $0.06\n"
+    "Villain: calls $0.06\n"
+    "*** TURN *** [2c 7h Ts] [3d]\n"
+    "Villain: checks\n"
+    "Hero: checks\n"
+    "*** RIVER *** [2c 7h Ts 3d] [9s]\n"
+    "Villain: bets $0.10\n"
+    "Hero: folds\n"
+    "Uncalled bet ($0.10) returned to Villain\n"
+    "Villain collected $0.24 from pot\n"
+    "*** SUMMARY ***\n"
+    "Total pot $0.24 | Rake $0\n"
+    "Board [2c 7h Ts 3d 9s]\n"
+    "Seat 1: Hero (button) (small blind) folded on the River\n"
+    "Seat 2: Villain (big blind) collected ($0.24)";
+
+const std::string_view kHandH2 =
+    "PokerStars Hand #101: Hold'em No Limit ($0.01/$0.02 USD) - 2024/01/15 20:40:00 ET\n"
+    "Table 'Alpha' 6-max Seat #1 is the button\n"
+    "Seat 1: Hero ($2.00 in chips)\n"
+    "Seat 2: Villain ($2.00 in chips)\n"
+    "Hero: posts small blind $0.01\n"
+    "Villain: posts big blind $0.02\n"
+    "*** HOLE CARDS ***\n"
+    "Dealt to Hero [Ah Kd]\n"
+    "Hero: raises $0.04 to $0.06\n"
+    "Villain: calls $0.04\n"
+    "*** FLOP *** [2c 7h Ts]\n"
+    "Villain: checks\n"
+    "Hero: bets $0.06\n"
+    "Villain: calls $0.06\n"
+    "*** TURN *** [2c 7h Ts] [3d]\n"
+    "Villain: checks\n"
+    "Hero: checks\n"
+    "*** RIVER *** [2c 7h Ts 3d] [9s]\n"
+    "Villain: checks\n"
+    "Hero: bets $0.10\n"
+    "Villain: folds\n"
+    "Uncalled bet ($0.10) returned to Hero\n"
+    "Hero collected $0.24 from pot\n"
+    "*** SUMMARY ***\n"
+    "Total pot $0.24 | Rake $0\n"
+    "Board [2c 7h Ts 3d 9s]\n"
+    "Seat 1: Hero (button) (small blind) collected ($0.24)\n"
+    "Seat 2: Villain (big blind) folded on the River";
+
+const std::string_view kHandH3 =
+    "PokerStars Hand #102: Hold'em No Limit ($0.50/$1 USD) - 2024/01/15 20:50:00 ET\n"
+    "Table 'Beta' 6-max Seat #1 is the button\n"
+    "Seat 1: Hero ($100 in chips)\n"
+    "Seat 2: Shorty ($20 in chips)\n"
+    "Seat 3: Mid ($50 in chips)\n"
+    "Shorty: posts small blind $0.50\n"
+    "Mid: posts big blind $1\n"
+    "*** HOLE CARDS ***\n"
+    "Dealt to Hero [As Ad]\n"
+    "Hero: raises $2 to $3\n"
+    "Shorty: raises $17 to $20 and is all-in\n"
+    "Mid: raises $30 to $50 and is all-in\n"
+    "Hero: calls $47\n"
+    "*** FLOP *** [2c 7h Ts]\n"
+    "*** TURN *** [2c 7h Ts] [3d]\n"
+    "*** RIVER *** [2c 7h Ts 3d] [9s]\n"
+    "*** SHOW DOWN ***\n"
+    "Mid: shows [Kc Kd] (a pair of Kings)\n"
+    "Shorty: shows [Qc Qd] (a pair of Queens)\n"
+    "Hero: shows [As Ad] (a pair of Aces)\n"
+    "Hero collected $60 from side pot\n"
+    "Hero collected $60 from main pot\n"
+    "*** SUMMARY ***\n"
+    "Total pot $120 Main pot $60. Side pot $60. | Rake $0\n"
+    "Board [2c 7h Ts 3d 9s]\n"
+    "Seat 1: Hero (button) showed [As Ad] and won ($120) with a pair of Aces\n"
+    "Seat 2: Shorty (small blind) showed [Qc Qd] and lost with a pair of Queens\n"
+    "Seat 3: Mid (big blind) showed [Kc Kd] and lost with a pair of Kings";
+
+std::string session_text(std::initializer_list<std::string_view> hands) {
+  std::string text;
+  for (std::string_view hand : hands) {
+    text += hand;
+    text += "\n\n";
+  }
+  return text;
+}
+
+}  // namespace veltraxin::testing
