@@ -14,6 +14,7 @@
 
 #include "core/result.h"
 #include "icm/icm_input.h"
+#include "json/record.h"
 
 namespace veltraxin::icm {
 
@@ -55,3 +56,17 @@ Result<double> decision_icm_equity(std::span<const std::uint64_t> stacks,
                                    std::span<const double> payouts, std::size_t player);
 
 }  // namespace veltraxin::icm
+
+template <>
+struct veltraxin::json::EnumForm<veltraxin::icm::IcmMethod> {
+  static constexpr std::array<std::string_view, 2> names{"malmuth_harville", "monte_carlo"};
+};
+
+template <>
+struct veltraxin::json::RecordForm<veltraxin::icm::IcmEquitiesResult> {
+  using M = icm::IcmEquitiesResult;
+  static constexpr std::string_view name = "IcmEquitiesResult";
+  static constexpr auto fields = std::make_tuple(
+      json::required("dollar_equities", &M::dollar_equities), json::required("method", &M::method),
+      json::optional("mc_iterations", &M::mc_iterations));
+};

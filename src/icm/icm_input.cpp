@@ -14,7 +14,7 @@ Status check_icm_input(std::span<const std::uint64_t> stacks, std::span<const do
   std::uint64_t total = 0;
   for (std::uint64_t stack : stacks) {
     if (stack > std::numeric_limits<std::uint64_t>::max() - total) {
-      return make_error("ICM stacks total more chips than a 64-bit chip count can hold");
+      return make_error(std::string(kChipTotalOverflowText));
     }
     total += stack;
   }

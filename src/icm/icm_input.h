@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/result.h"
+#include "json/record.h"
 
 namespace veltraxin::icm {
 
@@ -25,6 +27,12 @@ inline constexpr std::uint64_t kDefaultSeed = 0x56454C5452415849ULL;
 // samples x paid places x log(players) draws; this keeps one call to seconds.
 inline constexpr std::size_t kMaxPlayers = 1'000;
 
+// The refusal of a table whose chips cannot be counted in 64 bits. Every tool
+// that moves chips between stacks answers with it too when a moved stack or
+// its table's total would not fit, rather than price wrapped-around counts.
+inline constexpr std::string_view kChipTotalOverflowText =
+    "ICM stacks total more chips than a 64-bit chip count can hold";
+
 // Chip stacks of the players still in the tournament (a player is its index)
 // and the prize of each paid place, first place first, in any unit. Only
 // places 1 to min(players, payouts) are paid.
@@ -41,3 +49,13 @@ struct IcmInput {
 Status check_icm_input(std::span<const std::uint64_t> stacks, std::span<const double> payouts);
 
 }  // namespace veltraxin::icm
+
+// Read from an object {"stacks": [...], "payouts": [...]} or the array
+// [stacks, payouts].
+template <>
+struct veltraxin::json::RecordForm<veltraxin::icm::IcmInput> {
+  using M = icm::IcmInput;
+  static constexpr std::string_view name = "IcmInput";
+  static constexpr auto fields = std::make_tuple(json::required("stacks", &M::stacks),
+                                                 json::required("payouts", &M::payouts));
+};

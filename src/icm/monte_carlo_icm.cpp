@@ -4,47 +4,21 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <random>
 
 #include "icm/chip_lottery.h"
+#include "icm/seeded_draw.h"
 
 namespace veltraxin::icm {
 namespace {
 
 constexpr std::size_t kChunksPerWindow = 64;
 
-// Seeds of successive chunks: SplitMix64 steps from the caller's seed, so that
-// neighbouring seeds and neighbouring chunks get unrelated streams.
-std::uint64_t chunk_seed(std::uint64_t seed, std::uint64_t chunk) {
-  std::uint64_t z = seed + (chunk + 1) * 0x9E3779B97F4A7C15ULL;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
-
-// A uniform integer in [0, bound), bound > 0, without modulo bias (Lemire's
-// multiply-and-reject). Written out rather than taken from
-// std::uniform_int_distribution, whose output differs between standard
-// libraries: a fixed seed must give the same equities everywhere.
-std::uint64_t draw_below(std::mt19937_64& generator, std::uint64_t bound) {
-  unsigned __int128 product = static_cast<unsigned __int128>(generator()) * bound;
-  auto low = static_cast<std::uint64_t>(product);
-  if (low < bound) {
-    const std::uint64_t threshold = (~bound + 1) % bound;
-    while (low < threshold) {
-      product = static_cast<unsigned __int128>(generator()) * bound;
-      low = static_cast<std::uint64_t>(product);
-    }
-  }
-  return static_cast<std::uint64_t>(product >> 64);
-}
-
 // Runs samples [first, last) of chunk `chunk`, adding each player's prizes to
 // `totals`.
 void run_chunk(const ChipLottery& full, std::span<const double> payouts, std::size_t paid_places,
                std::uint64_t seed, std::uint64_t chunk, std::uint32_t samples,
                std::span<double> totals) {
-  std::mt19937_64 generator(chunk_seed(seed, chunk));
+  SeededGenerator generator(chunk_seed(seed, chunk));
   ChipLottery lottery = full;
   for (std::uint32_t sample = 0; sample < samples; ++sample) {
     lottery.reset_to(full);

@@ -5,14 +5,17 @@
 // of it offsuit ones. Readers accept any number of rows and cells.
 
 #include "domain/string_enum_kind.h"
+#include "hand_history/imported_hand.h"
 #include "json/record.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace veltraxin::villains {
@@ -46,6 +49,31 @@ struct VillainMatrix {
 
   bool operator==(const VillainMatrix&) const = default;
 };
+
+inline constexpr std::size_t kMatrixSide = 13;
+
+// The matrix with its 169 labelled cells, every count zero.
+VillainMatrix empty_matrix(std::optional<std::string> position, PreflopScenario scenario);
+
+// The row and column of a class label written as the matrix writes it (upper
+// case, higher rank first: "AA", "AKs", "AKo"); none for any other text.
+std::optional<std::pair<std::size_t, std::size_t>> matrix_cell_of(std::string_view label);
+
+// The hero's dealt classes in the hands where `hero_alias` is the hero, sat
+// at `position` (when given) and entered the pot by `scenario`. Every such
+// hand counts in both totals, even when its cards name no class.
+VillainMatrix build_hero_matrix(std::span<const hand_history::ImportedHand> hands,
+                                std::string_view hero_alias,
+                                const std::optional<std::string>& position,
+                                PreflopScenario scenario);
+
+// The same for a villain, matched by alias alone (whatever the room): every
+// matching hand counts in `scenario_participation_count`, and only the hands
+// where he showed two cards fill a cell and `observed_count`.
+VillainMatrix build_villain_matrix(std::span<const hand_history::ImportedHand> hands,
+                                   std::string_view villain_alias,
+                                   const std::optional<std::string>& position,
+                                   PreflopScenario scenario);
 
 // One weight map per villain (hand class or combo label to weight), the
 // `villainRanges` argument of the multiway equity command.

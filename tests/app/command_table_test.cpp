@@ -175,8 +175,8 @@ TEST_F(CommandTableTest, BodyOutcomesReachThePageUnchanged) {
   EXPECT_FALSE(refused.not_found);
   EXPECT_EQ(refused.json, "\"Solve not found or not running\"");
   EXPECT_EQ(call("resume_solve", "{}").error, "Command resume_solve failed: slot without status");
-  EXPECT_EQ(call("solve_reshove", "{}").error,
-            "Command solve_reshove is not available in this build");
+  EXPECT_EQ(call("infer_tournament_state", "{}").error,
+            "Command infer_tournament_state is not available in this build");
   EXPECT_EQ(
       call("pause_solve", "{\"solveId\":").error.rfind("Command arguments are not valid JSON: ", 0),
       0u);

@@ -94,8 +94,8 @@ TEST_F(ServerFixture, InvokeAnswersOnlyCallersWithTheTokenFromOurOwnOrigin) {
        403, "\"Requests are accepted only from this server's own address\""},
       {"unknown command", with_token(), "/invoke/compute_SPR", 404,
        "\"Command compute_SPR not found\""},
-      {"command not built yet", with_token(), "/invoke/solve_push_fold", 400,
-       "\"Command solve_push_fold is not available in this build\""},
+      {"command not built yet", with_token(), "/invoke/infer_tournament_state", 400,
+       "\"Command infer_tournament_state is not available in this build\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

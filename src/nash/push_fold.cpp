@@ -1,0 +1,126 @@
+#include "nash/push_fold.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+#include "nash/class_mix.h"
+#include "nash/hand_classes.h"
+
+namespace veltraxin::nash {
+namespace {
+
+using ClassValues = std::array<double, kClassCount>;
+
+}  // namespace
+
+double PushFoldOutcomes::spread() const {
+  const auto values = {sb_fold, sb_steal, sb_win, sb_lose, bb_fold, bb_win, bb_lose};
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  return std::max(*high - *low, 1e-9);
+}
+
+Status check_push_fold_config(const PushFoldConfig& config) {
+  if (!(config.eff_stack_bb > 0.0)) return make_error("eff_stack_bb must be positive");
+  if (config.icm) VX_CHECK(check_nash_icm_context(*config.icm));
+  return {};
+}
+
+Result<SeatEquities> push_fold_icm_outcome(const NashIcmContext& context, double sb_stack_bb,
+                                           double bb_stack_bb) {
+  return seat_pair_icm_equities(context, sb_stack_bb, bb_stack_bb);
+}
+
+Result<PushFoldOutcomes> push_fold_outcomes(const PushFoldConfig& config) {
+  const double s = config.eff_stack_bb;
+  const double h = config.ante_bb * 0.5;
+  if (!config.icm) {
+    return PushFoldOutcomes{s - 0.5 - h, s + 1.0 + h, 2.0 * s, 0.0, s - 1.0 - h, 2.0 * s, 0.0};
+  }
+  const NashIcmContext& icm = *config.icm;
+  VX_TRY(const SeatEquities fold, push_fold_icm_outcome(icm, s - 0.5 - h, s + 0.5 + h));
+  VX_TRY(const SeatEquities steal, push_fold_icm_outcome(icm, s + 1.0 + h, s - 1.0 - h));
+  VX_TRY(const SeatEquities sb_wins, push_fold_icm_outcome(icm, 2.0 * s, 0.0));
+  VX_TRY(const SeatEquities bb_wins, push_fold_icm_outcome(icm, 0.0, 2.0 * s));
+  return PushFoldOutcomes{fold.sb,    steal.sb,   sb_wins.sb, bb_wins.sb,
+                          steal.bb,   bb_wins.bb, sb_wins.bb};
+}
+
+void push_fold_call_evs(std::span<const double> jam, std::span<const double> weights,
+                        const EquityMatrix& matrix, const PushFoldOutcomes& outcomes,
+                        std::span<double> call_evs) {
+  ClassValues mix{};
+  for (std::size_t k = 0; k < kClassCount; ++k) mix[k] = weights[k] * jam[k];
+  ClassValues equity{};
+  equities_against_mix(matrix, mix, equity);
+  for (std::size_t i = 0; i < kClassCount; ++i) {
+    call_evs[i] = equity[i] * outcomes.bb_win + (1.0 - equity[i]) * outcomes.bb_lose;
+  }
+}
+
+void push_fold_jam_evs(std::span<const double> call, double call_probability,
+                       std::span<const double> weights, const EquityMatrix& matrix,
+                       const PushFoldOutcomes& outcomes, std::span<double> jam_evs) {
+  ClassValues mix{};
+  for (std::size_t k = 0; k < kClassCount; ++k) mix[k] = weights[k] * call[k];
+  ClassValues equity{};
+  equities_against_mix(matrix, mix, equity);
+  for (std::size_t i = 0; i < kClassCount; ++i) {
+    const double called = equity[i] * outcomes.sb_win + (1.0 - equity[i]) * outcomes.sb_lose;
+    jam_evs[i] = call_probability * called + (1.0 - call_probability) * outcomes.sb_steal;
+  }
+}
+
+double push_fold_residual(std::span<const double> jam_evs, std::span<const double> call_evs,
+                          std::span<const double> jam, std::span<const double> call,
+                          std::span<const double> weights, const PushFoldOutcomes& outcomes) {
+  const double gain_sb = best_response_gain(weights, jam_evs, jam, outcomes.sb_fold);
+  const double gain_bb = best_response_gain(weights, call_evs, call, outcomes.bb_fold);
+  const double jam_probability = weighted_combo_share(weights, jam);
+  return std::max(gain_sb, jam_probability * gain_bb) / outcomes.spread();
+}
+
+std::vector<ClassStrategyRow> push_fold_strategy_rows(std::span<const double> jam,
+                                                      std::span<const double> call) {
+  const auto& table = hand_class_table();
+  std::vector<ClassStrategyRow> rows;
+  rows.reserve(kClassCount);
+  for (std::size_t i = 0; i < kClassCount; ++i) {
+    rows.push_back({format_hand_class_label(table[i]), jam[i], call[i]});
+  }
+  return rows;
+}
+
+PushFoldResult solve_push_fold_equilibrium(const PushFoldOutcomes& outcomes,
+                                           const EquityMatrix& matrix) {
+  const auto& weights = class_combo_weights();
+  ClassValues jam{}, call{}, jam_evs{}, call_evs{};
+  std::uint32_t updates = 0;
+  double residual = 0.0;
+  bool converged = false;
+  while (true) {
+    push_fold_call_evs(jam, weights, matrix, outcomes, call_evs);
+    push_fold_jam_evs(call, weighted_combo_share(weights, call), weights, matrix, outcomes, jam_evs);
+    if (updates > 0) {
+      residual = push_fold_residual(jam_evs, call_evs, jam, call, weights, outcomes);
+      if (residual < kResidualTarget) {
+        converged = true;
+        break;
+      }
+      if (updates >= kMaxFictitiousPlayUpdates) break;
+    }
+    ++updates;
+    const double step = 1.0 / updates;
+    average_in_best_response(call, call_evs, outcomes.bb_fold, step);
+    average_in_best_response(jam, jam_evs, outcomes.sb_fold, step);
+  }
+  return PushFoldResult{push_fold_strategy_rows(jam, call),
+                        weighted_combo_share(weights, jam),
+                        weighted_combo_share(weights, call),
+                        updates,
+                        residual,
+                        converged,
+                        /*sampled=*/true};
+}
+
+}  // namespace veltraxin::nash
