@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "commands/hand_backfill.h"
+#include "commands/hh_watcher.h"
 #include "commands/solve_session.h"
 #include "core/log.h"
 #include "persistence/db.h"
@@ -25,19 +27,27 @@ StartupHooks default_startup_hooks() {
   hooks.run_migrations = [](const DatabasePtr& database) {
     return persistence::run_migrations(*database);
   };
-  // Hand-history import is not part of this build: nothing is stored to re-parse or scan.
-  hooks.reparse_hands = [](const DatabasePtr&) -> Result<ReparseCounts> { return ReparseCounts{}; };
-  hooks.scan_tournament_summaries = [](const DatabasePtr&) -> std::uint64_t { return 0; };
+  hooks.reparse_hands = [](const DatabasePtr& database) -> Result<ReparseCounts> {
+    VX_TRY(auto tally,
+           commands::backfill_reparse_hands(*database, hand_history::build_parser_registry()));
+    return ReparseCounts{tally.refreshed, tally.failed};
+  };
+  hooks.scan_tournament_summaries = [](const DatabasePtr& database) {
+    return commands::scan_tournament_summaries_at_startup(*database);
+  };
   hooks.get_bool_setting = [](const DatabasePtr& database, std::string_view key) {
     return persistence::get_bool_setting(*database, key);
   };
   hooks.get_string_list_setting = [](const DatabasePtr& database, std::string_view key) {
     return persistence::get_string_list_setting(*database, key);
   };
-  hooks.start_hand_history_watcher =
-      [](commands::WatcherState&, std::vector<commands::WatchedFolder>, DatabasePtr,
-         commands::NewHandCallback) -> Result<commands::WatcherStatus> {
-    return make_error("the hand-history watcher is not available in this build");
+  hooks.start_hand_history_watcher = [](commands::WatcherState& state,
+                                         std::vector<commands::WatchedFolder> folders,
+                                         DatabasePtr database,
+                                         commands::NewHandCallback on_new_hand) {
+    return commands::start_hand_history_watcher(state, std::move(folders), std::move(database),
+                                                std::move(on_new_hand),
+                                                commands::capture_new_hands);
   };
   hooks.plexon_url_environment = plexon_url_from_process_environment;
   return hooks;

@@ -35,6 +35,11 @@ struct FileCapture {
 // history captures nothing.
 using CaptureText = std::function<FileCapture(persistence::Database&, std::string_view text)>;
 
+// The capture of this build: parses the text with the registered parsers,
+// stores each hand not stored yet, records its opponents and answers the new
+// hands. A text that no parser takes captures nothing.
+FileCapture capture_new_hands(persistence::Database& database, std::string_view text);
+
 // Starts the watcher on `folders` (any running one is stopped first) and
 // answers its status right after the start.
 Result<WatcherStatus> start_hand_history_watcher(WatcherState& state,

@@ -1,0 +1,164 @@
+#include "commands/hh_watcher.h"
+#include "support/temp_database.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace veltraxin::commands {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Stands in for the parser and the store: each paragraph of a file is one
+// hand, stored once whatever file or read it comes from.
+class FakeStore {
+ public:
+  CaptureText capture() {
+    return [this](persistence::Database&, std::string_view text) {
+      FileCapture out;
+      std::lock_guard lock(mutex_);
+      ++reads_;
+      std::istringstream in{std::string(text)};
+      for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        if (line == "broken") out.error = "insert broken: disk I/O error";
+        else if (stored_.insert(line).second) out.new_hands.push_back("\"" + line + "\"");
+      }
+      return out;
+    };
+  }
+  int reads() {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> stored_;
+  int reads_ = 0;
+};
+
+struct Announced {
+  std::mutex mutex;
+  std::vector<std::string> hands;
+  NewHandCallback callback() {
+    return [this](const Result<std::string>& hand) {
+      std::lock_guard lock(mutex);
+      hands.push_back(hand ? *hand : "error");
+    };
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return hands.size();
+  }
+};
+
+void append(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::app) << text;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+class WatcherTest : public ::testing::Test {
+ protected:
+  Result<WatcherStatus> start(std::vector<std::string> paths) {
+    return start_hand_history_watcher(state, paths_with_enabled_flag(std::move(paths)),
+                                      database.handle(), announced.callback(), store.capture());
+  }
+  void TearDown() override { EXPECT_TRUE(stop_hh_watcher(state).ok()); }
+
+  testing::TempDatabase database;
+  testing::TempFolder folder;
+  WatcherState state;
+  FakeStore store;
+  Announced announced;
+};
+
+TEST_F(WatcherTest, MissingFoldersAreReportedAndTheRestWatched) {
+  const std::string d = folder.path().string();
+  auto status = start({d, d + "/missing"});
+  ASSERT_TRUE(status.ok());
+  WatcherStatus expected{true, {d}, 0, "Could not watch: " + d + "/missing (not a directory)"};
+  EXPECT_EQ(*status, expected);
+  EXPECT_EQ(get_hh_watcher_status(state), expected);
+
+  auto empty = start({});
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(*empty, (WatcherStatus{true, {}, 0, std::nullopt}));
+}
+
+TEST_F(WatcherTest, OneBurstOfWritesIsReadOnceAndOnlyNewHandsAreAnnounced) {
+  ASSERT_TRUE(start({folder.path().string()}).ok());
+  // A folder created after the start; the hand arrives in two writes.
+  fs::create_directories(folder.path() / "account");
+  const fs::path file = folder.path() / "account" / "session.TXT";
+  append(file, "hand one ");
+  std::this_thread::sleep_for(150ms);
+  append(file, "complete\n");
+  ASSERT_TRUE(wait_until([&] { return announced.count() == 1; }));
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(store.reads(), 1);
+  EXPECT_EQ(announced.hands, std::vector<std::string>{"\"hand one complete\""});
+
+  append(file, "hand two\n");
+  ASSERT_TRUE(wait_until([&] { return announced.count() == 2; }));
+
+  // Rewritten unchanged: read again, nothing new.
+  std::string text = "hand one complete\nhand two\n";
+  std::ofstream(file, std::ios::trunc) << text;
+  ASSERT_TRUE(wait_until([&] { return store.reads() == 3; }));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(announced.count(), 2u);
+
+  // Truncated and written again with one more hand: exactly one new hand.
+  std::ofstream(file, std::ios::trunc) << text << "hand three\n";
+  ASSERT_TRUE(wait_until([&] { return announced.count() == 3; }));
+  EXPECT_EQ(get_hh_watcher_status(state).captured_this_session, 3u);
+
+  // Other extensions are not read.
+  append(folder.path() / "notes.txt.bak", "hand four\n");
+  append(folder.path() / "hand.log", "hand five\n");
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(announced.count(), 3u);
+}
+
+TEST_F(WatcherTest, AStoreErrorBecomesTheLastErrorAndStopKeepsTheStartFigures) {
+  ASSERT_TRUE(start({folder.path().string()}).ok());
+  append(folder.path() / "h.xml", "broken\nhand a\n");
+  ASSERT_TRUE(wait_until([&] { return announced.count() == 1; }));
+  auto live = get_hh_watcher_status(state);
+  EXPECT_EQ(live.captured_this_session, 1u);
+  EXPECT_EQ(live.last_error, "insert broken: disk I/O error");
+
+  ASSERT_TRUE(stop_hh_watcher(state).ok());
+  auto stopped = get_hh_watcher_status(state);
+  EXPECT_FALSE(stopped.enabled);
+  EXPECT_EQ(stopped.captured_this_session, 0u);
+  EXPECT_EQ(stopped.watched_paths, std::vector<std::string>{folder.path().string()});
+}
+
+TEST(WatcherCandidates, OnlyTxtAndXmlInAnyCase) {
+  EXPECT_TRUE(is_capture_candidate("/a/HANDS.TXT"));
+  EXPECT_TRUE(is_capture_candidate("/a/b.Xml"));
+  EXPECT_FALSE(is_capture_candidate("/a/b.txt.bak"));
+  EXPECT_FALSE(is_capture_candidate("/a/b.log"));
+  EXPECT_FALSE(is_capture_candidate("/a/txt"));
+}
+
+}  // namespace
+}  // namespace veltraxin::commands
