@@ -4,6 +4,7 @@
 #include "hand_history/default_folders.h"
 #include "hand_history/folder_walk.h"
 #include "hand_history/hand_file.h"
+#include "hand_history/pokerstars.h"
 #include "hand_history/winamax_summary.h"
 #include "persistence/imported_hand_store.h"
 #include "persistence/tournament_store.h"
@@ -45,11 +46,15 @@ bool reparse_row(persistence::Database& database, const hand_history::ParserRegi
 }
 }  // namespace
 
+std::vector<std::string> current_parser_versions() {
+  // The Winamax tag is the Winamax parser's; it is written here until that
+  // parser names it.
+  return {std::string(hand_history::kPokerStarsParserVersion), "winamax-txt/v3"};
+}
+
 Result<ReparseTally> backfill_reparse_hands(persistence::Database& database,
                                             const hand_history::ParserRegistry& registry) {
-  const std::vector<std::string> current{std::string(kPokerStarsParserVersion),
-                                         std::string(kWinamaxParserVersion)};
-  VX_TRY(auto rows, persistence::load_hands_for_reparse(database, current));
+  VX_TRY(auto rows, persistence::load_hands_for_reparse(database, current_parser_versions()));
   ReparseTally tally;
   for (const auto& row : rows) {
     if (reparse_row(database, registry, row)) ++tally.refreshed;

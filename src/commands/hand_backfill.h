@@ -18,9 +18,9 @@ class Database;
 
 namespace veltraxin::commands {
 
-// The parser version tags of this build; a hand stored under another is out of date.
-inline constexpr std::string_view kPokerStarsParserVersion = "pokerstars-txt/v2";
-inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v3";
+// The parser version tags of this build, in order; a hand stored under
+// another is out of date.
+std::vector<std::string> current_parser_versions();
 
 struct ReparseTally {
   std::uint64_t refreshed = 0;
