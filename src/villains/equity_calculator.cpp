@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "domain/card.h"
+#include "icm/seeded_draw.h"
 #include "solver/evaluator.h"
-#include "villains/sampling_rng.h"
 
 namespace veltraxin::villains {
 
@@ -44,6 +44,15 @@ std::optional<int> label_rank(char letter) {
 
 int index_of(int rank, int suit) {
   return (rank - 2) * 4 + suit;
+}
+
+// A uniform fraction in [0, 1) from the top 53 bits of one output.
+double uniform_fraction(icm::SeededGenerator& rng) {
+  return static_cast<double>(rng() >> 11) * 0x1.0p-53;
+}
+
+int draw_card(icm::SeededGenerator& rng, std::uint64_t bound) {
+  return static_cast<int>(icm::draw_below(rng, bound));
 }
 
 std::uint64_t bit(int index) {
@@ -190,15 +199,15 @@ Result<EquityVsRangeResult> compute_equity_vs_range(std::span<const std::string>
     if (((deal.hero | deal.board) & bit(i)) == 0) live[live_count++] = i;
   }
 
-  SamplingRng rng(seed);
+  icm::SeededGenerator rng(seed);
   std::uint64_t wins = 0;
   std::uint64_t ties = 0;
   std::uint64_t losses = 0;
   for (std::uint32_t n = 0; n < iterations; ++n) {
-    const std::size_t pick = pick_combo_bisect(list.prefix, list.total, rng.uniform_fraction());
+    const std::size_t pick = pick_combo_bisect(list.prefix, list.total, uniform_fraction(rng));
     const std::uint64_t villain = list.combos[pick].mask;
     auto full_board = complete_board(deal, villain, kHeadsUpBoardDraws,
-                                     [&] { return live[rng.below(live_count)]; });
+                                     [&] { return live[draw_card(rng, live_count)]; });
     if (!full_board) continue;
     const std::uint64_t hero_strength = solver::evaluate_card_mask(deal.hero | *full_board);
     const std::uint64_t villain_strength = solver::evaluate_card_mask(villain | *full_board);
@@ -246,7 +255,7 @@ Result<MultiwayEquityResult> compute_multiway_equity(std::span<const std::string
   std::vector<std::uint64_t> strengths(players, 0);
   hands[0] = deal.hero;
 
-  SamplingRng rng(seed);
+  icm::SeededGenerator rng(seed);
   std::uint32_t valid = 0;
   for (std::uint32_t n = 0; n < iterations; ++n) {
     std::uint64_t dead = deal.hero | deal.board;
@@ -255,7 +264,7 @@ Result<MultiwayEquityResult> compute_multiway_equity(std::span<const std::string
       const ComboList& list = lists[v];
       dealt = false;
       for (int attempt = 0; attempt < kMultiwayComboPicks; ++attempt) {
-        const std::size_t pick = pick_combo_bisect(list.prefix, list.total, rng.uniform_fraction());
+        const std::size_t pick = pick_combo_bisect(list.prefix, list.total, uniform_fraction(rng));
         const std::uint64_t mask = list.combos[pick].mask;
         if ((mask & dead) != 0) continue;
         hands[v + 1] = mask;
@@ -266,7 +275,7 @@ Result<MultiwayEquityResult> compute_multiway_equity(std::span<const std::string
     }
     if (!dealt) continue;
     auto full_board = complete_board(deal, dead, kMultiwayBoardDraws,
-                                     [&] { return static_cast<int>(rng.below(52)); });
+                                     [&] { return draw_card(rng, 52); });
     if (!full_board) continue;
 
     std::uint64_t best = 0;

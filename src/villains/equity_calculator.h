@@ -7,7 +7,8 @@
 // What a reader must not get wrong: a range's classes are expanded in the
 // byte order of their labels (the map is sorted), so the same seed gives the
 // same answer whatever key order the page's JSON had. Both samplers run on
-// the calling thread; nothing in the sampling loops allocates.
+// the calling thread with the project's one seeded generator (its unbiased
+// bounded draw deals the board); nothing in the sampling loops allocates.
 
 #include <cstddef>
 #include <cstdint>

@@ -75,7 +75,7 @@ VillainMatrix build_villain_matrix(std::span<const hand_history::ImportedHand> h
                                    const std::optional<std::string>& position,
                                    PreflopScenario scenario);
 
-// One weight map per villain (hand class or combo label to weight), the
+// One weight map per villain (hand class label to weight), the
 // `villainRanges` argument of the multiway equity command.
 using VillainRanges = std::vector<std::map<std::string, double>>;
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "hand_history/parser_registry.h"
 #include "persistence/imported_hand_store.h"
 #include "persistence/villain_store.h"
+#include "support/pokerstars_hands.h"
 #include "villains/villain_hands.h"
 
 namespace veltraxin::app {
@@ -97,6 +99,54 @@ TEST(VillainCommands, TheFixtureHandMakesOneVillainWithItsStatsAndMatrices) {
                                  R"({"heroAlias":"Hero","comboLabel":"ako"})")),
             "[]");
   EXPECT_EQ(ok_json(fixture.call("list_hero_aliases", "{}")), R"([{"alias":"Hero","hand_count":1}])");
+}
+
+// The same checks from the text of hand #100 as the PokerStars parser reads it.
+TEST(VillainCommands, TheParsedFixtureTextGivesTheSameProfile) {
+  auto parsed = hand_history::parse_with_registered_parsers(hand_history::build_parser_registry(),
+                                                            testing::kHandH1);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  ASSERT_EQ(parsed->hands.size(), 1u);
+  testing::AppFixture fixture;
+  import(fixture, parsed->hands[0]);
+  import(fixture, parsed->hands[0]);
+
+  auto listed = json::parse(ok_json(fixture.call("list_villain_profiles", R"({"filter":{}})")));
+  ASSERT_EQ(listed->as_array().size(), 1u);
+  EXPECT_EQ(listed->as_array()[0].find("alias")->as_string(), "Villain");
+  EXPECT_EQ(listed->as_array()[0].find("hands_observed")->as_u64(), 1u);
+
+  auto stats = json::parse(ok_json(fixture.call("refresh_villain_stats", R"({"id":1})")));
+  EXPECT_EQ(stats->find("sample_size")->as_u64(), 1u);
+  EXPECT_DOUBLE_EQ(stats->find("vpip")->as_number(), 8.5 / 31);
+  EXPECT_DOUBLE_EQ(stats->find("pfr")->as_number(), 6.0 / 31);
+  EXPECT_DOUBLE_EQ(stats->find("three_bet")->as_number(), 1.8 / 31);
+  EXPECT_TRUE(stats->find("fold_to_3bet")->is_null());
+  EXPECT_TRUE(stats->find("cbet_flop")->is_null());
+  EXPECT_DOUBLE_EQ(stats->find("fold_to_cbet")->as_number(), 15.9 / 31);
+  EXPECT_DOUBLE_EQ(stats->find("aggression_factor")->as_number(), 91.0 / 31);
+  auto profile = json::parse(ok_json(fixture.call("get_villain_profile", R"({"id":1})")));
+  EXPECT_TRUE(profile->find("stats_insufficient")->as_bool());
+
+  auto hero = json::parse(ok_json(fixture.call(
+      "get_hero_matrix", R"({"heroAlias":"Hero","position":null,"scenario":"Open"})")));
+  const auto& ako = hero->find("cells")->as_array()[1].as_array()[0];
+  EXPECT_EQ(ako.find("combo_label")->as_string(), "AKo");
+  EXPECT_EQ(ako.find("observed_count")->as_u64(), 1u);
+  EXPECT_EQ(hero->find("scenario_participation_count")->as_u64(), 1u);
+  EXPECT_EQ(hero->find("observed_count")->as_u64(), 1u);
+  auto at_bb = json::parse(ok_json(
+      fixture.call("get_hero_matrix", R"({"heroAlias":"Hero","position":"BB","scenario":"Open"})")));
+  EXPECT_EQ(at_bb->find("scenario_participation_count")->as_u64(), 0u);
+
+  auto occurrences = json::parse(ok_json(fixture.call(
+      "get_hero_combo_occurrences", R"({"heroAlias":"Hero","comboLabel":"AKo"})")));
+  ASSERT_EQ(occurrences->as_array().size(), 1u);
+  const auto& occurrence = occurrences->as_array()[0];
+  EXPECT_EQ(occurrence.find("hand_id")->as_string(), "100");
+  EXPECT_EQ(occurrence.find("scenario")->as_string(), "Open");
+  EXPECT_EQ(occurrence.find("position")->as_string(), "BTN");
+  EXPECT_EQ(occurrence.find("stack_depth_bb")->as_number(), 100.0);
 }
 
 TEST(VillainCommands, UnknownAndAnonymousVillains) {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "villains/sampling_rng.h"
+#include "icm/seeded_draw.h"
 
 namespace veltraxin::villains {
 namespace {
@@ -162,28 +162,12 @@ TEST(WeightedPick, BisectionPicksWhatTheLinearWalkPicks) {
       EXPECT_EQ(pick_combo_bisect(list.prefix, list.total, u),
                 pick_combo_linear(list.combos, list.total, u));
     }
-    SamplingRng rng(static_cast<std::uint64_t>(trial));
+    std::mt19937_64 draws(static_cast<std::uint64_t>(trial));
     for (int k = 0; k < 500; ++k) {
-      const double u = rng.uniform_fraction();
+      const double u = static_cast<double>(draws() >> 11) * 0x1.0p-53;
       ASSERT_EQ(pick_combo_bisect(list.prefix, list.total, u),
                 pick_combo_linear(list.combos, list.total, u));
     }
-  }
-}
-
-TEST(SamplingRng, BoundedDrawsStayInRangeAndCoverItEvenly) {
-  SamplingRng rng(0);
-  std::vector<int> counts(52, 0);
-  for (int i = 0; i < 52'000; ++i) {
-    const std::uint32_t d = rng.below(52);
-    ASSERT_LT(d, 52u);
-    ++counts[d];
-  }
-  for (int c : counts) EXPECT_NEAR(c, 1000, 150);
-  for (int i = 0; i < 1000; ++i) {
-    const double u = rng.uniform_fraction();
-    ASSERT_GE(u, 0.0);
-    ASSERT_LT(u, 1.0);
   }
 }
 
