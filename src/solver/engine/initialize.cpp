@@ -169,6 +169,12 @@ void build_edges(SolverEngine& engine, const std::vector<const GameTreeNode*>& o
     engine.node_index.emplace(node->id, n);
     t.node_action_counts.push_back(node->actions.size());
     t.node_kinds.push_back(engine_node_kind(*node));
+    double weight = 0.0;
+    if (engine_node_kind(*node) == kKindChance) {
+      const size_t board_cards = board_of(engine, *node).size();
+      weight = chance_child_weight(node->actions.size(), board_cards >= 52 ? 0 : 52 - board_cards);
+    }
+    t.chance_weights.push_back(weight);
   }
   for (const GameTreeNode* node : order) {
     const bool chance = engine_node_kind(*node) == kKindChance;

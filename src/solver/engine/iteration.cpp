@@ -91,8 +91,7 @@ void traverse_chance_node(EngineTables& t, uint64_t n) {
   const uint64_t actions = t.node_action_counts[n];
   const uint64_t edge0 = t.edge_offsets[n];
   const float* parent_reach[2] = {t.reach(kIp, n), t.reach(kOop, n)};
-  // Each runout counts 1/A, A counting every action, also the skipped ones.
-  const double weight = 1.0 / static_cast<double>(actions);
+  const double weight = t.chance_weights[n];
   const bool shared = t.node_shared[n];
   for (int s = 0; s < 2; ++s) {
     double* out = t.values(s, n);

@@ -152,6 +152,9 @@ struct EngineTables {
   // can record two all-in actions under one child): its children then run one
   // after another and each child's values are taken before the next visit.
   std::vector<uint8_t> node_shared;
+  // What each child of a chance node counts for in the node's average (0 at
+  // decision nodes); see `chance_child_weight`.
+  std::vector<double> chance_weights;
 
   // Per action, flattened: edges of node n are [edge_offsets[n], edge_offsets[n + 1]).
   std::vector<uint64_t> edge_offsets{0};
@@ -209,6 +212,14 @@ struct EngineTables {
     return terminal_values[side].data() + terminal * sides[side].size();
   }
 };
+
+// The weight of each child of a chance node that deals `dealt` of the `legal`
+// cards not on its board. Two live hands block four of the legal cards and
+// already get no reach under them, so of a full fan-out only legal - 4 children
+// count for any pair: each counts 1/(legal - 4), the exact chance of its card.
+// A fan-out cut to `dealt` cards scales that by legal/dealt, the same estimate
+// on average over the sampled cards.
+double chance_child_weight(uint64_t dealt, uint64_t legal);
 
 // Sum of every strategy-sum entry of the nodes [first, last), added to `start`.
 double sum_average_strategy(const EngineTables& tables, uint64_t first, uint64_t last,
