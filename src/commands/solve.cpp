@@ -20,6 +20,7 @@
 #include "persistence/study_store.h"
 #include "solver/engine/api.h"
 #include "solver/engine/solver_engine.h"
+#include "solver/solve_size.h"
 
 namespace veltraxin::commands {
 namespace {
@@ -138,6 +139,9 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
                                        const std::shared_ptr<persistence::Database>& db) {
   // Everything from the page is checked before anything is written.
   VX_CHECK(check_cards(config));
+  // Counted from the tree's shape: a runout tree too big to hold or store is
+  // refused before it is built.
+  VX_CHECK(solver::check_solve_size(config, solver::solve_memory_budget()));
   if (config.solve_turn || config.solve_river) rebuild_tree_with_runouts(config);
   VX_CHECK(engine::validate_solve_tree(config));
   // An empty tree passes the check above; the structure check refuses it.
