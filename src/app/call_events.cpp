@@ -53,6 +53,12 @@ std::optional<json::Value> top_level_scalars(std::string_view text) {
   return out;
 }
 
+// Writes the text as it is: fmt would first format a solve's payload of
+// hundreds of megabytes into a buffer of its own.
+void put_text(std::FILE* out, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), out);
+}
+
 }  // namespace
 
 Status CallEventPrinter::emit(std::string_view event, std::string_view payload_json) {
@@ -66,13 +72,16 @@ Status CallEventPrinter::emit(std::string_view event, std::string_view payload_j
     bar_drawn_ = false;
   }
   if (!progress_bar_ || event != "solve-complete") {
-    fmt::print(events_, "{{\"event\":\"{}\",\"payload\":{}}}\n", event, payload_json);
+    fmt::print(events_, "{{\"event\":\"{}\",\"payload\":", event);
+    put_text(events_, payload_json);
+    put_text(events_, "}\n");
   }
   // A waiting call ends every solve with a readable summary, terminal or not.
   if ((progress_bar_ || results_) && event == "solve-complete") summarise_solve(payload_json);
   std::fflush(events_);
   if (results_ && event == "solve-complete") {
-    fmt::print(results_, "{}\n", payload_json);
+    put_text(results_, payload_json);
+    put_text(results_, "\n");
     std::fflush(results_);
   }
   return {};

@@ -66,10 +66,11 @@ persistence::SolveQuality grade_library_quality(const solver::SolveState& state)
 
 namespace {
 
-// A finished solve as a library record, its two maps left empty.
+// A finished solve as a library record, its two maps left empty and its tree
+// copied in only when asked.
 Result<persistence::SolveLibraryRecord> library_record_of(
     const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
-    const solver::SolveConfig& config, const solver::SolveState& state) {
+    const solver::SolveConfig& config, const solver::SolveState& state, bool with_tree) {
   const domain::PlayerRange& range_oop = config.ranges[domain::kOopRangeSlot];
   const domain::PlayerRange& range_ip = config.ranges[domain::kIpRangeSlot];
   VX_TRY(std::string exact,
@@ -107,7 +108,7 @@ Result<persistence::SolveLibraryRecord> library_record_of(
   s.runout_warning = state.warning;
   s.solve_quality = grade_library_quality(state);
   record.spot = config.spot;
-  record.tree = config.tree;
+  if (with_tree) record.tree = config.tree;
   record.range_oop = range_oop;
   record.range_ip = range_ip;
   record.state = state;
@@ -143,7 +144,7 @@ Result<persistence::SolveLibraryRecord> save_solve_to_library(
     const solver::SolveConfig& config, const solver::SolveState& state,
     const solver::StrategyMap& strategy, const solver::EVMap& ev) {
   VX_TRY(persistence::SolveLibraryRecord record,
-         library_record_of(study_id, study_name, config, state));
+         library_record_of(study_id, study_name, config, state, /*with_tree=*/true));
   record.strategy = strategy;
   record.ev = ev;
   VX_TRY(auto stored, persistence::upsert_library_record(database, record));
@@ -157,8 +158,9 @@ Result<persistence::SolveLibrarySummary> save_solve_texts_to_library(
     const solver::SolveConfig& config, const solver::SolveState& state,
     const solver::SolveResultTexts& texts) {
   VX_TRY(persistence::SolveLibraryRecord record,
-         library_record_of(study_id, study_name, config, state));
-  VX_TRY(auto stored, persistence::upsert_library_record_texts(database, record, texts));
+         library_record_of(study_id, study_name, config, state, /*with_tree=*/false));
+  VX_TRY(auto stored,
+         persistence::upsert_library_record_texts(database, record, config.tree, texts));
   refresh_study_of(database, solve_id, stored, config, state);
   return stored;
 }

@@ -316,12 +316,14 @@ std::string write_complete_payload(const json::Value& payload, const SolveRunRes
 }
 
 // Emits "solve-complete" exactly once. Should the full payload fail to
-// build, the page still learns the outcome, without the two maps.
-void emit_completion(const SolveWorkerInput& input, const SolveRunResult& result,
+// build, the page still learns the outcome, without the two maps. The maps'
+// own texts are let go once the payload holds them.
+void emit_completion(const SolveWorkerInput& input, SolveRunResult& result,
                      const LibraryFigures& library) {
   std::string text;
   try {
     text = write_complete_payload(build_complete_payload(input.solve_id, result, library), result);
+    result.maps = solver::SolveResultTexts{};
   } catch (...) {
     VX_ERROR(kLogTarget, "Solve {} result could not be written for the page: {}", input.solve_id,
              describe(std::current_exception()));

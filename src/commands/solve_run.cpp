@@ -1,5 +1,7 @@
 #include "commands/solve_run.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -99,6 +101,9 @@ class RunJob {
     record_run_configuration(config_, state_);
     try {
       run_engine();
+      // The engine's tables and tree were many allocations; hand the freed
+      // pages back before the results are stored and sent.
+      malloc_trim(0);
     } catch (const std::exception& e) {
       fail(e.what());
     } catch (...) {
