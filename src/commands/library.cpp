@@ -1,5 +1,7 @@
 #include "commands/library.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "core/log.h"
@@ -159,6 +161,10 @@ Result<persistence::SolveLibrarySummary> save_solve_texts_to_library(
     const solver::SolveResultTexts& texts) {
   VX_TRY(persistence::SolveLibraryRecord record,
          library_record_of(study_id, study_name, config, state, /*with_tree=*/false));
+  // The exact fingerprint hashes the whole tree through a value tree of many
+  // small allocations; hand those pages back before SQLite assembles a row of
+  // hundreds of megabytes.
+  malloc_trim(0);
   VX_TRY(auto stored,
          persistence::upsert_library_record_texts(database, record, config.tree, texts));
   refresh_study_of(database, solve_id, stored, config, state);

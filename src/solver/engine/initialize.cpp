@@ -237,7 +237,6 @@ void build_node_tables(SolverEngine& engine) {
     std::fill(t.tables.current_strategy.begin() + t.tables.node_offsets[n],
               t.tables.current_strategy.begin() + t.tables.node_offsets[n + 1], uniform);
   }
-  t.row_strategy = t.tables.current_strategy;  // regret matching of zero regrets
   for (int s = 0; s < 2; ++s) {
     const size_t count = t.combo_count(s);
     t.node_reach[s].assign(t.node_count() * count, 0.0f);

@@ -163,8 +163,12 @@ struct EngineTables {
   std::vector<uint64_t> terminal_slots;  // terminal index, or kNone
   std::vector<uint8_t> dealt_cards;      // card index dealt by a runout action, or kNoCard
 
+  // The strategy an iteration plays at a row is regret matching on its
+  // regrets as they stand, which is what current_strategy holds between
+  // iterations; finalize_solve_tables replaces it by the average strategy and
+  // sets this flag, and an iteration after that first matches the regrets again.
   NodeTables tables;
-  std::vector<float> row_strategy;  // regret matching at the start of the node's update
+  bool strategy_is_average = false;
 
   // Reach into every engine node and terminal, and the values they return, per side:
   // entry [n * combo_count + i].
