@@ -87,11 +87,12 @@ void BM_FullRunoutIterationThreads(benchmark::State& state) {
 }
 
 // 0: the capped spot, 1: full runouts, 2: the bigger flop (pot 50, stacks
-// 200, 0.5 and 0.6 of the pot, full runouts: 4.25M nodes).
+// 200, 0.5 and 0.6 of the pot, full runouts: 4.25M nodes), 3: the bigger flop
+// with 24 runout cards a street.
 void BM_SizeGuard(benchmark::State& state) {
   solver::SolveConfig config = bundled_spot();
-  if (state.range(0) >= 1) config.max_runout_cards.reset();
-  if (state.range(0) == 2) {
+  if (state.range(0) == 1 || state.range(0) == 2) config.max_runout_cards.reset();
+  if (state.range(0) >= 2) {
     config.spot.stack_effective = 200;
     config.tree.bet_size_rules.pot_fractions = {0.5, 0.6};
   }
@@ -119,7 +120,7 @@ void BM_WriteResultTexts(benchmark::State& state) {
   report(state, engine);
 }
 
-BENCHMARK(BM_SizeGuard)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SizeGuard)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CappedSpotIteration)->MinWarmUpTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteResultTexts)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRunoutIterationThreads)

@@ -29,8 +29,9 @@ constexpr std::uint64_t kTreeNodeBytes = 900;
 constexpr std::uint64_t kEngineNodeBytes = 160;
 // Regrets, strategy sums and the current strategy: three f32 per entry.
 constexpr std::uint64_t kTableEntryBytes = 12;
-// The last iteration's reach into every terminal, one f32 per combo.
-constexpr std::uint64_t kTerminalReachBytes = 4;
+// Every engine node and terminal keeps, for each combo of both sides, the
+// reach into it (f32) and the value it returned (f64).
+constexpr std::uint64_t kPositionComboBytes = 12;
 
 std::uint64_t weighted_combos(const domain::PlayerRange& range) {
   std::uint64_t n = 0;
@@ -86,7 +87,7 @@ SolveSizeEstimate estimate_solve_size(const SolveConfig& config, const domain::T
                            both * kConfigRangeComboChars;
   size.engine_bytes = size.table_entries * kTableEntryBytes +
                       shape.nodes * (kTreeNodeBytes + kEngineNodeBytes) +
-                      shape.terminals * both * kTerminalReachBytes;
+                      shape.nodes * both * kPositionComboBytes;
   return size;
 }
 
