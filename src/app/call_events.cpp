@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 namespace veltraxin::app {
 
 namespace {
@@ -23,6 +25,40 @@ std::string exploitability_text(const json::Value& payload) {
   if (!value || !value->is_number()) return "n/a";
   return fmt::format("{:.3f}", value->as_number());
 }
+// The top-level scalars of an object text: a finished solve's payload carries
+// its strategy and EV maps (hundreds of megabytes), which the summary does not
+// read, so nested values are skipped unparsed.
+std::optional<json::Value> top_level_scalars(std::string_view text) {
+  json::TextReader r(text);
+  if (r.peek_ws() != '{' || !r.enter().ok()) return std::nullopt;
+  r.bump();
+  json::Value out = json::Value::object();
+  bool first = true;
+  std::string key;
+  for (;;) {
+    bool more = false;
+    if (!r.next_key(first, more, key).ok()) return std::nullopt;
+    if (!more) break;
+    if (!r.object_colon().ok()) return std::nullopt;
+    const int next = r.peek_ws();
+    if (next == '{' || next == '[') {
+      if (!r.skip_value().ok()) return std::nullopt;
+      continue;
+    }
+    json::Value value;
+    if (!r.parse_value(value).ok()) return std::nullopt;
+    out.set(key, std::move(value));
+  }
+  if (!r.end_object().ok()) return std::nullopt;
+  return out;
+}
+
+// Writes the text as it is: fmt would first format a solve's payload of
+// hundreds of megabytes into a buffer of its own.
+void put_text(std::FILE* out, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), out);
+}
+
 }  // namespace
 
 Status CallEventPrinter::emit(std::string_view event, std::string_view payload_json) {
@@ -36,13 +72,16 @@ Status CallEventPrinter::emit(std::string_view event, std::string_view payload_j
     bar_drawn_ = false;
   }
   if (!progress_bar_ || event != "solve-complete") {
-    fmt::print(events_, "{{\"event\":\"{}\",\"payload\":{}}}\n", event, payload_json);
+    fmt::print(events_, "{{\"event\":\"{}\",\"payload\":", event);
+    put_text(events_, payload_json);
+    put_text(events_, "}\n");
   }
   // A waiting call ends every solve with a readable summary, terminal or not.
   if ((progress_bar_ || results_) && event == "solve-complete") summarise_solve(payload_json);
   std::fflush(events_);
   if (results_ && event == "solve-complete") {
-    fmt::print(results_, "{}\n", payload_json);
+    put_text(results_, payload_json);
+    put_text(results_, "\n");
     std::fflush(results_);
   }
   return {};
@@ -65,7 +104,7 @@ void CallEventPrinter::draw_progress(std::string_view payload_json) {
 }
 
 void CallEventPrinter::summarise_solve(std::string_view payload_json) {
-  auto payload = json::parse(payload_json);
+  auto payload = top_level_scalars(payload_json);
   if (!payload) return;
   const json::Value* record = payload->find("library_record_id");
   fmt::print(events_,

@@ -1,5 +1,7 @@
 #include "commands/library.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "core/log.h"
@@ -64,11 +66,13 @@ persistence::SolveQuality grade_library_quality(const solver::SolveState& state)
   return state.is_true_exploitability ? SolveQuality::Approximate : SolveQuality::Noisy;
 }
 
-Result<persistence::SolveLibraryRecord> save_solve_to_library(
-    persistence::Database& database, std::string_view solve_id,
+namespace {
+
+// A finished solve as a library record, its two maps left empty and its tree
+// copied in only when asked.
+Result<persistence::SolveLibraryRecord> library_record_of(
     const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
-    const solver::SolveConfig& config, const solver::SolveState& state,
-    const solver::StrategyMap& strategy, const solver::EVMap& ev) {
+    const solver::SolveConfig& config, const solver::SolveState& state, bool with_tree) {
   const domain::PlayerRange& range_oop = config.ranges[domain::kOopRangeSlot];
   const domain::PlayerRange& range_ip = config.ranges[domain::kIpRangeSlot];
   VX_TRY(std::string exact,
@@ -106,28 +110,64 @@ Result<persistence::SolveLibraryRecord> save_solve_to_library(
   s.runout_warning = state.warning;
   s.solve_quality = grade_library_quality(state);
   record.spot = config.spot;
-  record.tree = config.tree;
+  if (with_tree) record.tree = config.tree;
   record.range_oop = range_oop;
   record.range_ip = range_ip;
   record.state = state;
+  return record;
+}
+
+// The stored record's study, if any, gets the solve's metadata; a failure is
+// logged and does not fail the save.
+void refresh_study_of(persistence::Database& database, std::string_view solve_id,
+                      const persistence::SolveLibrarySummary& stored,
+                      const solver::SolveConfig& config, const solver::SolveState& state) {
+  const auto& stored_study = stored.study_id;
+  if (!stored_study) return;
+  auto metadata = persistence::build_solve_metadata(
+      std::string(solve_id), stored.id, stored.exact_fingerprint,
+      std::string(persistence::library_source_kind_text(stored.source_kind)),
+      std::string(persistence::library_sync_state_text(stored.sync_state)), state, config.tree,
+      config.ranges[domain::kOopRangeSlot], config.ranges[domain::kIpRangeSlot]);
+  auto marked = persistence::mark_study_solved(database, *stored_study, metadata);
+  if (!marked.ok()) {
+    VX_WARN(kLogTarget, "Failed to persist canonical study solve metadata for {}: {}",
+            *stored_study, marked.error().message);
+  } else if (!*marked) {
+    VX_WARN(kLogTarget, "Solved study not found during canonical update: {}", *stored_study);
+  }
+}
+
+}  // namespace
+
+Result<persistence::SolveLibraryRecord> save_solve_to_library(
+    persistence::Database& database, std::string_view solve_id,
+    const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
+    const solver::SolveConfig& config, const solver::SolveState& state,
+    const solver::StrategyMap& strategy, const solver::EVMap& ev) {
+  VX_TRY(persistence::SolveLibraryRecord record,
+         library_record_of(study_id, study_name, config, state, /*with_tree=*/true));
   record.strategy = strategy;
   record.ev = ev;
-
   VX_TRY(auto stored, persistence::upsert_library_record(database, record));
-  if (const auto& stored_study = stored.summary.study_id) {
-    auto metadata = persistence::build_solve_metadata(
-        std::string(solve_id), stored.summary.id, stored.summary.exact_fingerprint,
-        std::string(persistence::library_source_kind_text(stored.summary.source_kind)),
-        std::string(persistence::library_sync_state_text(stored.summary.sync_state)), state,
-        config.tree, range_oop, range_ip);
-    auto marked = persistence::mark_study_solved(database, *stored_study, metadata);
-    if (!marked.ok()) {
-      VX_WARN(kLogTarget, "Failed to persist canonical study solve metadata for {}: {}",
-              *stored_study, marked.error().message);
-    } else if (!*marked) {
-      VX_WARN(kLogTarget, "Solved study not found during canonical update: {}", *stored_study);
-    }
-  }
+  refresh_study_of(database, solve_id, stored.summary, config, state);
+  return stored;
+}
+
+Result<persistence::SolveLibrarySummary> save_solve_texts_to_library(
+    persistence::Database& database, std::string_view solve_id,
+    const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
+    const solver::SolveConfig& config, const solver::SolveState& state,
+    const solver::SolveResultTexts& texts) {
+  VX_TRY(persistence::SolveLibraryRecord record,
+         library_record_of(study_id, study_name, config, state, /*with_tree=*/false));
+  // The exact fingerprint hashes the whole tree through a value tree of many
+  // small allocations; hand those pages back before SQLite assembles a row of
+  // hundreds of megabytes.
+  malloc_trim(0);
+  VX_TRY(auto stored,
+         persistence::upsert_library_record_texts(database, record, config.tree, texts));
+  refresh_study_of(database, solve_id, stored, config, state);
   return stored;
 }
 

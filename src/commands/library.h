@@ -59,4 +59,12 @@ Result<persistence::SolveLibraryRecord> save_solve_to_library(
     const solver::SolveConfig& config, const solver::SolveState& state,
     const solver::StrategyMap& strategy, const solver::EVMap& ev);
 
+// The same for a solve whose maps come as their JSON text (a finished run's):
+// stored as they are, nothing parsed back; answers the stored row's summary.
+Result<persistence::SolveLibrarySummary> save_solve_texts_to_library(
+    persistence::Database& database, std::string_view solve_id,
+    const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
+    const solver::SolveConfig& config, const solver::SolveState& state,
+    const solver::SolveResultTexts& texts);
+
 }  // namespace veltraxin::commands

@@ -20,6 +20,7 @@
 #include "persistence/study_store.h"
 #include "solver/engine/api.h"
 #include "solver/engine/solver_engine.h"
+#include "solver/solve_size.h"
 
 namespace veltraxin::commands {
 namespace {
@@ -138,6 +139,9 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
                                        const std::shared_ptr<persistence::Database>& db) {
   // Everything from the page is checked before anything is written.
   VX_CHECK(check_cards(config));
+  // Counted from the tree's shape: a runout tree too big to hold or store is
+  // refused before it is built.
+  VX_CHECK(solver::check_solve_size(config, solver::solve_memory_budget()));
   if (config.solve_turn || config.solve_river) rebuild_tree_with_runouts(config);
   VX_CHECK(engine::validate_solve_tree(config));
   // An empty tree passes the check above; the structure check refuses it.
@@ -225,13 +229,13 @@ void persist_solve_row(const SolveWorkerInput& input, const solver::SolveState& 
 LibraryFigures save_to_library(const SolveWorkerInput& input, const solver::SolveConfig& config,
                                const SolveRunResult& result) {
   LibraryFigures figures;
-  auto saved = save_solve_to_library(*input.db, input.solve_id, input.study_id, input.study_name,
-                                     config, result.state, result.strategy, result.ev);
+  auto saved = save_solve_texts_to_library(*input.db, input.solve_id, input.study_id,
+                                           input.study_name, config, result.state, result.maps);
   if (!saved.ok()) {
     VX_WARN(kLogTarget, "Failed to persist solve library record: {}", saved.error().message);
     return figures;
   }
-  const persistence::SolveLibrarySummary& record = saved.value().summary;
+  const persistence::SolveLibrarySummary& record = saved.value();
   figures.record_id = record.id;
   figures.exact_fingerprint = record.exact_fingerprint;
   figures.family_fingerprint = record.family_fingerprint;
@@ -256,7 +260,8 @@ json::Value text_or_null(const std::optional<std::string>& text) {
 }
 
 // The "solve-complete" payload; json::Value keeps object keys in byte order,
-// nested maps included.
+// nested maps included. The two maps stand as null here: their text, written
+// once by the run, goes in when the payload is written (write_complete_payload).
 json::Value build_complete_payload(const std::string& solve_id, const SolveRunResult& result,
                                    const LibraryFigures& library) {
   const solver::SolveState& state = result.state;
@@ -266,7 +271,7 @@ json::Value build_complete_payload(const std::string& solve_id, const SolveRunRe
   payload.set("elapsed_ms", state.elapsed_ms);
   payload.set("equity_realization",
               state.equity_realization ? json::to_value(*state.equity_realization) : json::Value());
-  payload.set("ev", json::to_value(result.ev));
+  payload.set("ev", json::Value());
   payload.set("exact_fingerprint", text_or_null(library.exact_fingerprint));
   payload.set("exploitability", state.exploitability && std::isfinite(*state.exploitability)
                                     ? json::Value(*state.exploitability)
@@ -282,23 +287,48 @@ json::Value build_complete_payload(const std::string& solve_id, const SolveRunRe
   payload.set("max_iterations", state.max_iterations);
   payload.set("solve_id", solve_id);
   payload.set("source_kind", library.source_kind);
-  payload.set("strategy", json::to_value(result.strategy));
+  payload.set("strategy", json::Value());
   payload.set("sync_state", library.sync_state);
   return payload;
 }
 
+// The payload's text with the two maps' text in their places.
+std::string write_complete_payload(const json::Value& payload, const SolveRunResult& result) {
+  std::string text;
+  text.reserve(result.maps.strategy->size() + result.maps.ev->size() + 4096);
+  text += '{';
+  bool first = true;
+  for (const auto& member : payload.as_object()) {
+    if (!first) text += ',';
+    first = false;
+    json::write_string(text, member.key);
+    text += ':';
+    if (member.key == "strategy") {
+      text += *result.maps.strategy;
+    } else if (member.key == "ev") {
+      text += *result.maps.ev;
+    } else {
+      json::write_value(text, member.value);
+    }
+  }
+  text += '}';
+  return text;
+}
+
 // Emits "solve-complete" exactly once. Should the full payload fail to
-// build, the page still learns the outcome, without the two maps.
-void emit_completion(const SolveWorkerInput& input, const SolveRunResult& result,
+// build, the page still learns the outcome, without the two maps. The maps'
+// own texts are let go once the payload holds them.
+void emit_completion(const SolveWorkerInput& input, SolveRunResult& result,
                      const LibraryFigures& library) {
   std::string text;
   try {
-    text = json::to_text(build_complete_payload(input.solve_id, result, library));
+    text = write_complete_payload(build_complete_payload(input.solve_id, result, library), result);
+    result.maps = solver::SolveResultTexts{};
   } catch (...) {
     VX_ERROR(kLogTarget, "Solve {} result could not be written for the page: {}", input.solve_id,
              describe(std::current_exception()));
-    text = json::to_text(build_complete_payload(
-        input.solve_id, SolveRunResult{solver::clone_solve_state(result.state), {}, {}}, library));
+    const SolveRunResult bare{solver::clone_solve_state(result.state)};
+    text = write_complete_payload(build_complete_payload(input.solve_id, bare, library), bare);
   }
   (void)input.app.emit(kSolveCompleteEvent, text);
 }
@@ -306,7 +336,7 @@ void emit_completion(const SolveWorkerInput& input, const SolveRunResult& result
 }  // namespace
 
 void solve_worker_main(SolveWorkerInput input) {
-  solver::SolveConfig config = input.config;
+  const solver::SolveConfig& config = input.config;
   SolveRunResult result;
   try {
     SolveRunHandles handles{input.solve_id, input.app, input.cancel_flag, input.pause_flag,
@@ -314,7 +344,7 @@ void solve_worker_main(SolveWorkerInput input) {
     result = run_solve_job(config, solver::clone_solve_state(input.initial_state), handles,
                            input.icm_context);
   } catch (...) {
-    result = SolveRunResult{solver::clone_solve_state(input.initial_state), {}, {}};
+    result = SolveRunResult{solver::clone_solve_state(input.initial_state)};
     result.state.error = describe(std::current_exception());
     result.state.extended_quality = solver::grade_solve_state(result.state);
     VX_ERROR(kLogTarget, "Solve {} failed: {}", input.solve_id, *result.state.error);

@@ -1,5 +1,7 @@
 #include "commands/solve_run.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -99,13 +101,16 @@ class RunJob {
     record_run_configuration(config_, state_);
     try {
       run_engine();
+      // The engine's tables and tree were many allocations; hand the freed
+      // pages back before the results are stored and sent.
+      malloc_trim(0);
     } catch (const std::exception& e) {
       fail(e.what());
     } catch (...) {
       fail("unknown failure in the solve engine");
     }
     state_.extended_quality = solver::grade_solve_state(state_);
-    return SolveRunResult{std::move(state_), std::move(strategy_), std::move(ev_)};
+    return SolveRunResult{std::move(state_), std::move(maps_)};
   }
 
  private:
@@ -115,7 +120,9 @@ class RunJob {
   }
 
   void run_engine() {
-    std::unique_ptr<engine::SolverEngine> owned = engine::new_solver_engine(config_);
+    // The engine takes the configuration over: a runout tree is big, and the
+    // job reads nothing of it beyond what it kept at construction.
+    std::unique_ptr<engine::SolverEngine> owned = engine::new_solver_engine(std::move(config_));
     engine::SolverEngine& solver = *owned;
     if (icm_context_) {
       auto icm = engine::build_icm_terminal_context(*icm_context_);
@@ -136,7 +143,7 @@ class RunJob {
 
     iterate(solver);
     extract(solver);
-    record_pruning(config_, solver, state_);
+    record_pruning(solver.config, solver, state_);
     log_profile();
     if (state_.converged) {
       VX_INFO(kLogTarget, "Solve converged after {} iterations", state_.iteration);
@@ -163,7 +170,7 @@ class RunJob {
   }
 
   void iterate(engine::SolverEngine& solver) {
-    for (std::uint64_t n = 1; n <= config_.max_iterations; ++n) {
+    for (std::uint64_t n = 1; n <= solver.config.max_iterations; ++n) {
       if (cancel_requested()) {
         state_.cancelled = true;
         break;
@@ -211,12 +218,13 @@ class RunJob {
     state_.elapsed_ms = since_run_start();
     publish_status();
     VX_INFO(kLogTarget, "Iteration {}/{} | {} {:.4f} | iter={}ms, exploit={}ms", n,
-            config_.max_iterations, state_.exploitability_label, metric, iteration_ms, metric_ms);
+            solver.config.max_iterations, state_.exploitability_label, metric, iteration_ms,
+            metric_ms);
     emit_progress("solving", false);
 
     // A NaN metric fails the comparison and never converges.
     return average_strategy_mass(solver) >= kTrueExploitabilityMass &&
-           config_.convergence_threshold > metric;
+           solver.config.convergence_threshold > metric;
   }
 
   void extract(engine::SolverEngine& solver) {
@@ -224,15 +232,17 @@ class RunJob {
     emit_progress("extracting_strategy", state_.cancelled);
     const Clock::time_point strategy_start = Clock::now();
     engine::finalize_solve_tables(solver);
-    strategy_ = engine::build_strategy_map(solver);
+    // Read from the strategy sums, which the texts do not need.
+    state_.equity_realization = engine::sample_equity_realization(solver);
+    engine::release_iteration_tables(solver);
+    maps_.strategy = std::make_shared<const std::string>(engine::write_strategy_json(solver));
     strategy_ms_ = whole_ms(Clock::now() - strategy_start);
 
     state_.elapsed_ms = since_run_start();
     emit_progress("extracting_ev", state_.cancelled);
     const Clock::time_point ev_start = Clock::now();
-    ev_ = engine::build_ev_map(solver);
+    maps_.ev = std::make_shared<const std::string>(engine::write_ev_json(solver));
     ev_ms_ = whole_ms(Clock::now() - ev_start);
-    state_.equity_realization = engine::sample_equity_realization(solver);
     run_ms_ = since_run_start();
   }
 
@@ -291,8 +301,7 @@ class RunJob {
   solver::SolveState state_;
   const SolveRunHandles& handles_;
   const std::optional<solver::IcmSolveContext>& icm_context_;
-  solver::StrategyMap strategy_;
-  solver::EVMap ev_;
+  solver::SolveResultTexts maps_ = solver::empty_result_texts();
 
   Clock::time_point run_start_ = Clock::now();
   std::uint64_t init_ms_ = 0;

@@ -17,6 +17,7 @@
 #include "core/events.h"
 #include "json/value.h"
 #include "solver/solve_config.h"
+#include "solver/solve_results.h"
 #include "solver/solve_state.h"
 
 namespace veltraxin::commands {
@@ -38,10 +39,11 @@ struct SolveRunHandles {
   std::shared_ptr<SharedSolveStatus> status;
 };
 
+// The maps come as their JSON text, written once from the engine; a run that
+// built none holds two empty maps.
 struct SolveRunResult {
   solver::SolveState state;
-  solver::StrategyMap strategy;
-  solver::EVMap ev;
+  solver::SolveResultTexts maps = solver::empty_result_texts();
 };
 
 // Runs one solve to its end. Never fails: a cancel ends with `cancelled`

@@ -93,7 +93,94 @@ void deal_pass(GameTree& tree, const Pass& pass, const std::vector<GameTreeNode*
   for (GameTreeNode* showdown : showdowns) deal_under(tree, pass, cards, *showdown);
 }
 
+// The cards a chance node over a board of `board_cards` deals.
+std::uint64_t dealt_card_count(std::size_t board_cards, const RunoutOptions& options) {
+  const std::uint64_t legal = board_cards >= 52 ? 0 : 52 - board_cards;
+  if (!options.max_runout_cards) return legal;
+  return std::min<std::uint64_t>(legal, *options.max_runout_cards);
+}
+
+std::uint64_t decimal_digits(std::uint64_t k) {
+  std::uint64_t digits = 1;
+  for (; k >= 10; k /= 10) ++digits;
+  return digits;
+}
+
+// Sum of the id lengths of children ".0" to ".{n-1}" without their parent.
+std::uint64_t child_suffix_chars(std::uint64_t n) {
+  std::uint64_t chars = 0;
+  for (std::uint64_t k = 0; k < n; ++k) chars += 1 + decimal_digits(k);
+  return chars;
+}
+
+struct ShapeCounter {
+  const SpotConfig& spot;
+  const BetSizeRule& rule;
+  const RunoutOptions& options;
+  TreeShape shape;
+
+  // One street that starts at `start` (its own tree, with the root's id
+  // length left out) and stands for `copies` streets in the real tree whose
+  // root ids add up to `root_id_chars`. `deals_left` counts the later
+  // streets still to deal under its showdowns.
+  void count_street(GameTree& street, std::uint64_t copies, std::uint64_t root_id_chars,
+                    std::size_t board_cards, int deals_left) {
+    const std::size_t root_len = street.root_id.size();
+    for (const auto& [id, node] : street.nodes) {
+      const std::uint64_t suffix = id.size() - root_len;
+      const std::uint64_t id_chars = root_id_chars + copies * suffix;
+      shape.nodes += copies;
+      shape.id_chars += id_chars;
+      if (deals_left > 0 && is_showdown(node)) {
+        shape.chance_nodes += copies;
+        deal_street(node, copies, id_chars, board_cards, deals_left - 1);
+      } else if (node.is_terminal) {
+        shape.terminals += copies;
+      } else if (!node.actions.empty() || !node.board) {
+        const std::size_t side = stack_slot(node.active_player);
+        shape.decisions[side] += copies;
+        shape.decision_actions[side] += copies * node.actions.size();
+      }
+    }
+  }
+
+  // The street dealt under a showdown over `board_cards` that becomes a
+  // chance node.
+  void deal_street(const GameTreeNode& showdown, std::uint64_t copies,
+                   std::uint64_t showdown_id_chars, std::size_t board_cards, int deals_left) {
+    const std::uint64_t n = dealt_card_count(board_cards, options);
+    if (n == 0) return;
+    GameTree street;
+    street.root_id = "s";
+    GameTreeNode root;
+    root.id = street.root_id;
+    root.active_player = spot.first_to_act;
+    root.pot = showdown.pot;
+    root.stacks = showdown.stacks;
+    root.depth = static_cast<std::uint8_t>(showdown.depth + 1);
+    // A board marks later-street nodes; its cards do not shape the betting.
+    root.board = Board{};
+    GameTreeNode& held = street.nodes.emplace(root.id, std::move(root)).first->second;
+    expand_betting_node(street, held, rule, 0);
+    for (auto& [id, node] : street.nodes) {
+      if (!node.board) node.board = Board{};
+    }
+    const std::uint64_t root_chars = n * showdown_id_chars + copies * child_suffix_chars(n);
+    count_street(street, copies * n, root_chars, board_cards + 1, deals_left);
+  }
+};
+
 }  // namespace
+
+TreeShape count_game_tree(const SpotConfig& spot, const BetSizeRule& rule,
+                          const RunoutOptions& options) {
+  GameTree first = build_game_tree(spot, rule);
+  int deals = 0;
+  if (options.solve_turn && spot.board.street == Street::Flop) deals = options.solve_river ? 2 : 1;
+  ShapeCounter counter{spot, rule, options, {}};
+  counter.count_street(first, 1, first.root_id.size(), spot.board.cards.size(), deals);
+  return counter.shape;
+}
 
 std::vector<Card> runout_card_list(std::span<const Card> board, const RunoutOptions& options) {
   if (!options.max_runout_cards) return deck_without(board);

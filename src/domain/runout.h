@@ -1,6 +1,7 @@
 #pragma once
 // Later streets: each showdown of a street becomes a chance node with one
 // child per dealt card, and the betting is built again under every card.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -28,6 +29,22 @@ std::vector<Card> runout_card_list(std::span<const Card> board, const RunoutOpti
 // The deck without the board, shuffled by a 64-bit LCG seeded with `seed`
 // and cut to its first n cards; unshuffled when n covers them all. The same
 // seed deals the same cards under every chance node of a pass.
+// The size of the tree build_game_tree would make, counted without making
+// it: a street's betting tree depends only on the pot, the stacks and the
+// depth it starts from, so each street is built once per showdown above it
+// and multiplied by the cards dealt there.
+struct TreeShape {
+  std::uint64_t nodes = 0;
+  std::uint64_t terminals = 0;
+  std::uint64_t chance_nodes = 0;
+  // Decision nodes and their actions, per acting side (PlayerSide code).
+  std::array<std::uint64_t, 2> decisions{};
+  std::array<std::uint64_t, 2> decision_actions{};
+  std::uint64_t id_chars = 0;  // total length of the node ids
+};
+TreeShape count_game_tree(const SpotConfig& spot, const BetSizeRule& rule,
+                          const RunoutOptions& options);
+
 std::vector<Card> remaining_runout_cards(std::span<const Card> board, std::size_t n,
                                          std::uint64_t seed);
 

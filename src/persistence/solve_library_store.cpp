@@ -122,17 +122,16 @@ bool has_remote_information(const SolveLibrarySummary& s) {
          s.last_synced_at || s.last_published_at;
 }
 
-SolveLibraryRecord merge_with_stored(const SolveLibraryRecord& incoming,
-                                     const SolveLibraryRecord& stored) {
-  SolveLibraryRecord merged = incoming;
-  SolveLibrarySummary& n = merged.summary;
-  const SolveLibrarySummary& e = stored.summary;
+SolveLibrarySummary merge_with_stored(const SolveLibrarySummary& incoming,
+                                      const SolveLibrarySummary& stored) {
+  SolveLibrarySummary n = incoming;
+  const SolveLibrarySummary& e = stored;
   n.id = e.id;
   n.created_at = e.created_at;
   if (!n.study_id) n.study_id = e.study_id;
   if (!n.study_name) n.study_name = e.study_name;
   if (n.tags.empty()) n.tags = e.tags;
-  if (has_remote_information(e) && !has_remote_information(incoming.summary)) {
+  if (has_remote_information(e) && !has_remote_information(incoming)) {
     n.remote_id = e.remote_id;
     n.source_kind = e.source_kind;
     n.sync_state = e.sync_state;
@@ -143,7 +142,7 @@ SolveLibraryRecord merge_with_stored(const SolveLibraryRecord& incoming,
     n.last_sync_error = e.last_sync_error;
   }
   n.solve_status = solve_status_for_sync_state(n.solve_status, n.sync_state);
-  return merged;
+  return n;
 }
 
 // Trims Unicode white space (the ASCII blanks, NEL, NBSP and the Unicode
@@ -264,8 +263,12 @@ namespace {
 // The values of every column of a library row, in kLibraryFullColumns order.
 // The counts keep their bits: the columns are signed, the fields were
 // unsigned when the record was built.
-std::vector<SqlValue> library_row_values(const SolveLibraryRecord& record) {
-  const SolveLibrarySummary& s = record.summary;
+// `s` and `tree` stand in for the record's own summary and tree; the strategy
+// and EV columns come ready.
+std::vector<SqlValue> library_row_values(const SolveLibrarySummary& s,
+                                         const SolveLibraryRecord& record,
+                                         const domain::GameTree& tree, SqlValue strategy,
+                                         SqlValue ev) {
   auto optional_time = [](const std::optional<Timestamp>& t) -> SqlValue {
     if (!t) return SqlNull{};
     return sql_text(format_stored_timestamp(*t));
@@ -285,12 +288,12 @@ std::vector<SqlValue> library_row_values(const SolveLibraryRecord& record) {
       sql_text(std::string(library_solve_status_text(s.solve_status))),
       sql_text(write_string_list_json(s.tags)),
       sql_text(spot_column_text(record.spot)),
-      sql_text(tree_column_text(record.tree)),
+      sql_text(tree_column_text(tree)),
       sql_text(range_column_text(record.range_oop)),
       sql_text(range_column_text(record.range_ip)),
       sql_text(solver::write_solve_state_json(record.state)),
-      sql_text(solver::write_strategy_map_json(record.strategy)),
-      sql_text(solver::write_ev_map_json(record.ev)),
+      std::move(strategy),
+      std::move(ev),
       sql_optional_real(s.final_exploitability),
       sql_bool(s.is_true_exploitability),
       sql_text(s.exploitability_label),
@@ -343,8 +346,11 @@ std::string upsert_library_sql() {
 }  // namespace
 
 Status upsert_library_row(Database& database, const SolveLibraryRecord& record) {
-  return without_count(
-      run_write(database, upsert_library_sql(), [&] { return library_row_values(record); }));
+  return without_count(run_write(database, upsert_library_sql(), [&] {
+    return library_row_values(record.summary, record, record.tree,
+                              sql_text(solver::write_strategy_map_json(record.strategy)),
+                              sql_text(solver::write_ev_map_json(record.ev)));
+  }));
 }
 
 LibraryListClause build_library_list_clause(const SolveLibraryListFilter& filter) {
@@ -419,10 +425,40 @@ Result<SolveLibraryRecord> upsert_library_record(Database& database,
               solve_quality_text(stored->summary.solve_quality), fingerprint);
       return std::move(*stored);
     }
-    row = merge_with_stored(record, *stored);
+    row.summary = merge_with_stored(record.summary, stored->summary);
   }
   VX_CHECK(upsert_library_row(database, row));
   VX_TRY(auto written, load_library_record_by_fingerprint(database, fingerprint));
+  if (!written) {
+    return make_error(
+        fmt::format("Solve library row missing after upsert for fingerprint {}", fingerprint));
+  }
+  return std::move(*written);
+}
+
+Result<SolveLibrarySummary> upsert_library_record_texts(Database& database,
+                                                        const SolveLibraryRecord& record,
+                                                        const domain::GameTree& tree,
+                                                        const solver::SolveResultTexts& texts) {
+  const std::string& fingerprint = record.summary.exact_fingerprint;
+  VX_TRY(auto stored, load_library_summary_by_fingerprint(database, fingerprint));
+  SolveLibrarySummary summary = record.summary;
+  if (stored) {
+    if (record.summary.solve_quality == SolveQuality::Incomplete &&
+        stored->solve_quality != SolveQuality::Incomplete) {
+      VX_WARN(kLogTarget,
+              "Kept the stored {} solve for fingerprint {}: the new solve is incomplete "
+              "(no iteration ran or it failed)",
+              solve_quality_text(stored->solve_quality), fingerprint);
+      return std::move(*stored);
+    }
+    summary = merge_with_stored(record.summary, *stored);
+  }
+  VX_CHECK(without_count(run_write(database, upsert_library_sql(), [&] {
+    return library_row_values(summary, record, tree, SqlSharedText(texts.strategy),
+                              SqlSharedText(texts.ev));
+  })));
+  VX_TRY(auto written, load_library_summary_by_fingerprint(database, fingerprint));
   if (!written) {
     return make_error(
         fmt::format("Solve library row missing after upsert for fingerprint {}", fingerprint));

@@ -117,6 +117,12 @@ Status Statement::bind_all(const std::vector<SqlValue>& values) {
     } else if (auto* text = std::get_if<std::string>(&value)) {
       rc = sqlite3_bind_text64(statement_, position, text->data(), text->size(), SQLITE_TRANSIENT,
                                SQLITE_UTF8);
+    } else if (auto* shared = std::get_if<SqlSharedText>(&value)) {
+      // The caller's value list, which holds the text, outlives the statement's run.
+      static const std::string kNoText;
+      const std::string& text = *shared ? **shared : kNoText;
+      rc = sqlite3_bind_text64(statement_, position, text.data(), text.size(), SQLITE_STATIC,
+                               SQLITE_UTF8);
     } else if (auto* bytes = std::get_if<SqlBlob>(&value)) {
       rc =
           sqlite3_bind_blob64(statement_, position, bytes->data(), bytes->size(), SQLITE_TRANSIENT);

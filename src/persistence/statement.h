@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,9 +27,12 @@ struct SqlNull {
   bool operator==(const SqlNull&) const = default;
 };
 using SqlBlob = std::vector<std::uint8_t>;
+// A text shared with its owner and bound without a copy: a solve's strategy
+// map runs to hundreds of megabytes, and SQLite reads it in place.
+using SqlSharedText = std::shared_ptr<const std::string>;
 
 // A value bound to one positional parameter.
-using SqlValue = std::variant<SqlNull, std::int64_t, double, std::string, SqlBlob>;
+using SqlValue = std::variant<SqlNull, std::int64_t, double, std::string, SqlBlob, SqlSharedText>;
 
 SqlValue sql_text(std::string text);
 SqlValue sql_optional_text(const std::optional<std::string>& text);

@@ -80,6 +80,11 @@ json::Value ActionFrequencyMapKind::to_value(const value_type& v) {
   return json::Value(std::move(members));
 }
 
+SolveResultTexts empty_result_texts() {
+  return {std::make_shared<const std::string>("{\"data\":{}}"),
+          std::make_shared<const std::string>("{\"data\":{}}")};
+}
+
 std::string write_strategy_map_json(const StrategyMap& map) {
   return json::to_text(map);
 }

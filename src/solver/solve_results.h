@@ -3,6 +3,7 @@
 // realization, the strategy of every combo at every decision node, and the
 // value of every combo at every terminal.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,6 +44,16 @@ struct EVMap {
 
   bool operator==(const EVMap&) const = default;
 };
+
+// A finished solve's two maps as JSON text in their tree form ({"data":{...}},
+// keys in byte order at every level), written once from the engine and
+// shared, never copied, by the stores and the page payload.
+struct SolveResultTexts {
+  std::shared_ptr<const std::string> strategy;
+  std::shared_ptr<const std::string> ev;
+};
+// Two empty maps: {"data":{}} each.
+SolveResultTexts empty_result_texts();
 
 // Compact JSON text: {"data":{...}}, non-finite numbers as null.
 std::string write_strategy_map_json(const StrategyMap& map);

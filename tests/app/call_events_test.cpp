@@ -62,4 +62,25 @@ TEST(CallEvents, WaitingWithoutATerminalKeepsTheEventLinesAndAddsTheSummary) {
 }
 
 }  // namespace
+// A finished solve's payload carries its maps; the summary reads around them.
+TEST(CallEvents, SummaryReadsTheScalarsAroundTheSolvesMaps) {
+  const std::string payload =
+      R"J({"cancelled":false,"elapsed_ms":4200,"equity_realization":{"ip":{"equity":0.5}},)J"
+      R"J("ev":{"data":{"root.0.0":{"AhKh":1.5}}},"exploitability":3.25,)J"
+      R"J("exploitability_label":"Exploitability (mBB/hand)","extended_quality":"Study",)J"
+      R"J("iteration":200,"library_record_id":"rec-1","solve_id":"s-1",)J"
+      R"J("strategy":{"data":{"root:AhKh":{"0":0.25,"1":0.75}}},"sync_state":"local_only"})J";
+  std::FILE* events = std::tmpfile();
+  std::FILE* results = std::tmpfile();
+  CallEventPrinter printer(events, results, /*progress_bar=*/true);
+  ASSERT_TRUE(printer.emit("solve-complete", payload).ok());
+  EXPECT_NE(contents(events).find("Solve s-1: 200 iterations, Exploitability (mBB/hand) 3.250, "
+                                  "quality Study, 4.2s, library record rec-1\n"),
+            std::string::npos)
+      << contents(events);
+  EXPECT_EQ(contents(results), payload + "\n");
+  std::fclose(events);
+  std::fclose(results);
+}
+
 }  // namespace veltraxin::app

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "domain/game_tree.h"
+#include "domain/tree_builder.h"
 #include "json/record.h"
 #include "json/text_reader.h"
 #include "solver/engine/api.h"
@@ -47,6 +48,29 @@ TEST(ExampleSpots, ReadAsStartSolveArgumentsAndPassItsChecks) {
     EXPECT_GE(weighted_combos(config->ranges[domain::kOopRangeSlot]), 150u) << c.file;
     EXPECT_GE(weighted_combos(config->ranges[domain::kIpRangeSlot]), 150u) << c.file;
   }
+}
+
+// The flop spot carries its first street only: start_solve deals the turn and
+// river from 24 seeded cards under it.
+TEST(ExampleSpots, FlopSpotDealsTwentyFourSampledCardsAStreet) {
+  std::ifstream in(std::string(VELTRAXIN_SOURCE_DIR) + "/examples/flop_sampled_spot.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto arguments = json::parse(text.str());
+  ASSERT_TRUE(arguments.ok());
+  auto config = json::from_value<solver::SolveConfig>(*arguments->find("config"));
+  ASSERT_TRUE(config.ok()) << config.error().message;
+  EXPECT_EQ(config->spot.board.street, domain::Street::Flop);
+  EXPECT_EQ(weighted_combos(config->ranges[domain::kOopRangeSlot]), 225u);
+  EXPECT_EQ(weighted_combos(config->ranges[domain::kIpRangeSlot]), 310u);
+  const domain::RunoutOptions options{config->max_runout_cards, config->runout_sampling_seed,
+                                      config->solve_turn, config->solve_river};
+  config->tree = domain::build_game_tree(config->spot, config->tree.bet_size_rules, options);
+  EXPECT_EQ(config->tree.nodes.size(), 54813u);
+  const auto runouts = solver::engine::detect_runout_truncation(*config);
+  EXPECT_EQ(runouts.runout_mode, solver::LibraryRunoutMode::ApproximateSampled);
+  EXPECT_EQ(runouts.runouts_used, 24u);
+  EXPECT_EQ(runouts.runouts_total, 49u);
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST(SolveRunJob, EmitsOneEventPerIterationTwoAtEachMetricStepAndTwoExtractions)
   EXPECT_EQ(phases[102], "extracting_strategy");
   EXPECT_EQ(phases[103], "extracting_ev");
   EXPECT_EQ(r.result.state.iteration, 100u);
-  EXPECT_FALSE(r.result.strategy.data.empty());
+  EXPECT_FALSE(solver::parse_strategy_map_json(*r.result.maps.strategy).value().data.empty());
+  EXPECT_TRUE(solver::parse_ev_map_json(*r.result.maps.ev).ok());
 }
 
 TEST(SolveRunJob, ProgressPayloadHasItsThirteenKeysInByteOrder) {

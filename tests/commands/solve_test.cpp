@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "commands/library.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/worker_threads.h"
+#include "json/record.h"
 #include "json/text_reader.h"
 #include "json/value.h"
 #include "persistence/solve_store.h"
@@ -123,6 +126,28 @@ TEST_F(StartSolve, RefusalsWriteNoRowAndKeepThePreviousSolveInTheSlot) {
 
   EXPECT_EQ(count("solves"), 1);
   EXPECT_TRUE(get_solve_status(session_, first->solve_id).ok());
+}
+
+// The bundled flop spot dealt out in full: 221k nodes whose strategy map alone
+// would pass SQLite's limit for one value. It is refused from its shape, at
+// once, before its tree is built or a row written.
+TEST_F(StartSolve, RunoutTreeTooBigToStoreIsRefusedBeforeItIsBuilt) {
+  std::ifstream in(std::string(VELTRAXIN_SOURCE_DIR) + "/examples/flop_sampled_spot.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto config = json::from_value<solver::SolveConfig>(*parse(text.str()).find("config")).value();
+  config.max_runout_cards.reset();
+  const auto begin = std::chrono::steady_clock::now();
+  auto refused = start(std::move(config));
+  const auto took = std::chrono::steady_clock::now() - begin;
+  ASSERT_FALSE(refused.ok());
+  const std::string& message = refused.error().message;
+  EXPECT_EQ(message.rfind("Solve too large: 221256 nodes, about ", 0), 0u) << message;
+  EXPECT_NE(message.find(" MB in memory and "), std::string::npos) << message;
+  EXPECT_TRUE(message.ends_with(" MB of results; set max_runout_cards or use fewer bet sizes"))
+      << message;
+  EXPECT_LT(took, 1s);
+  EXPECT_EQ(count("solves"), 0);
 }
 
 TEST_F(StartSolve, IcmContextIsCheckedUnderExperimentalAndDroppedOtherwise) {

@@ -149,5 +149,59 @@ TEST(RunoutStreets, only_flop_spots_get_runouts_and_folds_stay_terminal) {
   EXPECT_TRUE(fold.actions.empty());
 }
 
+// What count_game_tree must report, read off a tree that was built.
+TreeShape shape_of(const GameTree& tree) {
+  TreeShape shape;
+  for (const auto& [id, node] : tree.nodes) {
+    ++shape.nodes;
+    shape.id_chars += id.size();
+    if (node.is_terminal) {
+      ++shape.terminals;
+    } else if (node.has_runout_action()) {
+      ++shape.chance_nodes;
+    } else if (is_decision_node(node)) {
+      ++shape.decisions[stack_slot(node.active_player)];
+      shape.decision_actions[stack_slot(node.active_player)] += node.actions.size();
+    }
+  }
+  return shape;
+}
+
+TEST(RunoutTreeCount, equals_the_built_tree_without_building_it) {
+  struct Case {
+    const char* name;
+    Street street;
+    std::uint64_t stack;
+    BetSizeRule rule;
+    RunoutOptions options;
+  };
+  const BetSizeRule two_sizes{{0.5, 1.0}, true, 2, std::nullopt};
+  const BetSizeRule all_in_only{{}, true, 1, std::nullopt};
+  const std::vector<Case> cases = {
+      {"no runouts", Street::Flop, 1000, two_sizes, {std::nullopt, std::nullopt, false, false}},
+      {"turn only, full", Street::Flop, 1000, two_sizes, {std::nullopt, std::nullopt, true, false}},
+      {"turn and river, cut", Street::Flop, 300, two_sizes, {3, std::nullopt, true, true}},
+      {"turn and river, sampled", Street::Flop, 250, two_sizes, {4, 7, true, true}},
+      {"all-in calls dealt out, full", Street::Flop, 120, all_in_only,
+       {std::nullopt, std::nullopt, true, true}},
+      {"turn board deals nothing", Street::Turn, 1000, two_sizes,
+       {std::nullopt, std::nullopt, true, true}},
+  };
+  for (const Case& c : cases) {
+    SpotConfig spot = flop_spot(c.street == Street::Flop ? cards({"2c", "7d", "Ks"})
+                                                         : cards({"2c", "7d", "Ks", "9h"}));
+    spot.board.street = c.street;
+    spot.stack_effective = c.stack;
+    const TreeShape built = shape_of(build_game_tree(spot, c.rule, c.options));
+    const TreeShape counted = count_game_tree(spot, c.rule, c.options);
+    EXPECT_EQ(counted.nodes, built.nodes) << c.name;
+    EXPECT_EQ(counted.terminals, built.terminals) << c.name;
+    EXPECT_EQ(counted.chance_nodes, built.chance_nodes) << c.name;
+    EXPECT_EQ(counted.decisions, built.decisions) << c.name;
+    EXPECT_EQ(counted.decision_actions, built.decision_actions) << c.name;
+    EXPECT_EQ(counted.id_chars, built.id_chars) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace veltraxin::domain

@@ -1,4 +1,7 @@
 // Turns a tree and two ranges into the engine's flat tables.
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <map>
 #include <numeric>
@@ -169,6 +172,12 @@ void build_edges(SolverEngine& engine, const std::vector<const GameTreeNode*>& o
     engine.node_index.emplace(node->id, n);
     t.node_action_counts.push_back(node->actions.size());
     t.node_kinds.push_back(engine_node_kind(*node));
+    double weight = 0.0;
+    if (engine_node_kind(*node) == kKindChance) {
+      const size_t board_cards = board_of(engine, *node).size();
+      weight = chance_child_weight(node->actions.size(), board_cards >= 52 ? 0 : 52 - board_cards);
+    }
+    t.chance_weights.push_back(weight);
   }
   for (const GameTreeNode* node : order) {
     const bool chance = engine_node_kind(*node) == kKindChance;
@@ -231,7 +240,6 @@ void build_node_tables(SolverEngine& engine) {
     std::fill(t.tables.current_strategy.begin() + t.tables.node_offsets[n],
               t.tables.current_strategy.begin() + t.tables.node_offsets[n + 1], uniform);
   }
-  t.row_strategy = t.tables.current_strategy;  // regret matching of zero regrets
   for (int s = 0; s < 2; ++s) {
     const size_t count = t.combo_count(s);
     t.node_reach[s].assign(t.node_count() * count, 0.0f);
@@ -246,9 +254,11 @@ void build_board_cache(SolverEngine& engine) {
   EngineTables& t = engine.flat;
   t.boards.clear();
   t.board_index.clear();
-  t.boards.push_back(make_board_entry(engine, engine.config.spot.board.cards));
-  t.board_index.emplace(t.boards[0].key, 0);
-  // Every terminal of the tree that carries a board, in id order.
+  // The spot board first, then every other board a terminal carries, in
+  // terminal id order; each board's entry is independent of the others and
+  // built on the pool.
+  std::vector<std::span<const domain::Card>> cards{engine.config.spot.board.cards};
+  t.board_index.emplace(domain::board_cache_key(cards[0]), 0);
   std::vector<const GameTreeNode*> boarded;
   for (const auto& [id, node] : engine.config.tree.nodes) {
     if (node.is_terminal && node.board) boarded.push_back(&node);
@@ -258,9 +268,16 @@ void build_board_cache(SolverEngine& engine) {
   for (const GameTreeNode* node : boarded) {
     const std::string key = domain::board_cache_key(node->board->cards);
     if (t.board_index.count(key)) continue;
-    t.board_index.emplace(key, static_cast<uint32_t>(t.boards.size()));
-    t.boards.push_back(make_board_entry(engine, node->board->cards));
+    t.board_index.emplace(key, static_cast<uint32_t>(cards.size()));
+    cards.push_back(node->board->cards);
   }
+  t.boards.resize(cards.size());
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, cards.size(), 1),
+                    [&](const tbb::blocked_range<size_t>& range) {
+                      for (size_t b = range.begin(); b != range.end(); ++b) {
+                        t.boards[b] = make_board_entry(engine, cards[b]);
+                      }
+                    });
 }
 
 void describe_terminals(SolverEngine& engine) {

@@ -91,8 +91,7 @@ void traverse_chance_node(EngineTables& t, uint64_t n) {
   const uint64_t actions = t.node_action_counts[n];
   const uint64_t edge0 = t.edge_offsets[n];
   const float* parent_reach[2] = {t.reach(kIp, n), t.reach(kOop, n)};
-  // Each runout counts 1/A, A counting every action, also the skipped ones.
-  const double weight = 1.0 / static_cast<double>(actions);
+  const double weight = t.chance_weights[n];
   const bool shared = t.node_shared[n];
   for (int s = 0; s < 2; ++s) {
     double* out = t.values(s, n);
@@ -123,6 +122,22 @@ bool action_pruned(const EngineTables& t, uint64_t edge) {
   return t.settings.pruning_enabled && edge < t.prune_flags.size() && t.prune_flags[edge] == 1;
 }
 
+// Regret matching on every row again, after the closing pass wrote the
+// average strategy over the played one.
+void restore_played_strategy(EngineTables& t) {
+  for (uint64_t n = 0; n < t.node_count(); ++n) {
+    const uint64_t actions = t.tables.action_counts[n];
+    const uint64_t rows = t.tables.combo_counts[n];
+    const uint64_t base = t.tables.node_offsets[n];
+    for (uint64_t r = 0; r < rows; ++r) {
+      regret_matching_row(t.tables.regrets.data() + base + r * actions,
+                          static_cast<uint32_t>(actions),
+                          t.tables.current_strategy.data() + base + r * actions);
+    }
+  }
+  t.strategy_is_average = false;
+}
+
 }  // namespace
 
 void evaluate_terminal(EngineTables& t, uint64_t slot) {
@@ -144,10 +159,10 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
   }
 
   // The strategy played here is regret matching on the regrets as they stand;
-  // the node's last update left it in row_strategy.
+  // the node's last update left it in current_strategy.
   const float* own_reach = t.reach(acting, n);
   const float* opp_reach = t.reach(opp, n);
-  const float* strategy = t.row_strategy.data() + base;
+  const float* strategy = t.tables.current_strategy.data() + base;
 
   // Opponent values: the children's values summed in action order.
   double* opp_out = t.values(opp, n);
@@ -195,7 +210,7 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
   const UpdateFactors factors = update_factors(t.settings, t.iteration + 1);
   RowUpdate update{t.values(acting, n),
                    own_reach,
-                   t.row_strategy.data() + base,
+                   t.tables.current_strategy.data() + base,
                    t.tables.regrets.data() + base,
                    t.tables.strategy_sums.data() + base,
                    t.tables.current_strategy.data() + base,
@@ -221,6 +236,7 @@ void traverse_node(EngineTables& t, uint64_t n) {
 }
 
 void run_iteration(EngineTables& t) {
+  if (t.strategy_is_average) restore_played_strategy(t);
   std::fill(t.terminal_recorded.begin(), t.terminal_recorded.end(), uint8_t{0});
   if (t.root_node != kNone) {
     for (int s = 0; s < 2; ++s) {

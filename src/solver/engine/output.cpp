@@ -1,6 +1,10 @@
 #include "solver/engine/output.h"
 
+#include <algorithm>
 #include <array>
+#include <numeric>
+
+#include "json/writer.h"
 
 #include "solver/engine/terminal_values.h"
 
@@ -45,6 +49,12 @@ void compatible_reach(const EngineTables& t, const BoardEntry& board, int side,
   }
 }
 
+struct EvScratch {
+  std::vector<double> weight;
+  std::vector<int64_t> count;
+  std::vector<double> value;
+};
+
 }  // namespace
 
 void insert_ev_entry(EVMap& map, const std::string& node_id, const std::string& combo_key,
@@ -70,38 +80,268 @@ StrategyMap build_strategy_map(const SolverEngine& engine) {
   return map;
 }
 
+namespace {
+
+// Every EV entry of terminal `slot` in the order build_ev_map inserts them
+// (OOP combos first, then IP), as emit(side, combo, value); nothing for a
+// terminal without a kind or one the last iteration did not reach.
+template <class Emit>
+void for_each_ev_entry(const EngineTables& t, uint64_t slot, EvScratch& scratch, Emit&& emit) {
+  const TerminalInfo& info = t.terminals[slot];
+  if (info.kind == kNoTerminalKind || !t.terminal_recorded[slot]) return;
+  const BoardEntry& board = t.boards[info.board];
+  const bool fold = info.kind == kTerminalFoldIp || info.kind == kTerminalFoldOop;
+  const int winner = info.kind == kTerminalFoldIp ? kIp : kOop;
+  // EVs are chips whatever the utility the solve ran with.
+  TerminalInfo chips = info;
+  chips.win = {info.chip_stake, info.chip_stake};
+  chips.lose = {-info.chip_stake, -info.chip_stake};
+  for (int side : {kOop, kIp}) {
+    const float* own = t.term_reach(side, slot);
+    const float* opp = t.term_reach(1 - side, slot);
+    compatible_reach(t, board, side, opp, scratch.weight, scratch.count);
+    if (!fold) {
+      scratch.value.resize(t.combo_count(side));
+      terminal_side_values_with(t, chips, side, opp, scratch.value.data());
+    }
+    for (uint32_t i : board.sorted_live[side]) {
+      if (!(own[i] > 0.0f) || scratch.count[i] <= 0 || !(scratch.weight[i] > 0.0)) continue;
+      const double ev = fold ? (side == winner ? info.chip_stake : -info.chip_stake)
+                             : scratch.value[i] / scratch.weight[i];
+      emit(side, i, ev);
+    }
+  }
+}
+
+// A combo's label ("AhKh") as a number that sorts as the text does.
+uint32_t label_order_key(const std::string& label) {
+  uint32_t key = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    key = (key << 8) | static_cast<unsigned char>(k < label.size() ? label[k] : 0);
+  }
+  return key;
+}
+
+// One side's combo labels, and its rows in label order with each label once:
+// where two rows share a label (a range can name a hand in both card orders)
+// the later row is the one a map keeps.
+struct SideLabels {
+  std::vector<std::string> label;
+  std::vector<uint32_t> key;
+  std::vector<uint32_t> rows_in_order;
+};
+
+SideLabels side_labels(const std::vector<EngineCombo>& combos) {
+  SideLabels out;
+  for (const EngineCombo& combo : combos) {
+    out.label.push_back(domain::format_card_pair_label(combo.cards));
+    out.key.push_back(label_order_key(out.label.back()));
+  }
+  std::vector<uint32_t> rows(combos.size());
+  std::iota(rows.begin(), rows.end(), 0u);
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](uint32_t a, uint32_t b) { return out.label[a] < out.label[b]; });
+  for (size_t k = 0; k < rows.size(); ++k) {
+    if (k + 1 < rows.size() && out.label[rows[k + 1]] == out.label[rows[k]]) continue;
+    out.rows_in_order.push_back(rows[k]);
+  }
+  return out;
+}
+
+// Action indices 0..n-1 in the byte order of their decimal texts ("10" before "2").
+const std::vector<uint32_t>& actions_in_text_order(uint64_t actions,
+                                                   std::vector<std::vector<uint32_t>>& cache) {
+  if (cache.size() <= actions) cache.resize(actions + 1);
+  std::vector<uint32_t>& order = cache[actions];
+  if (order.size() != actions) {
+    order.resize(actions);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [](uint32_t a, uint32_t b) { return std::to_string(a) < std::to_string(b); });
+  }
+  return order;
+}
+
+// A JSON string's opening quote and escaped text, without the closing quote.
+std::string open_json_string(std::string_view text) {
+  std::string out;
+  json::write_string(out, text);
+  out.pop_back();
+  return out;
+}
+
+void write_strategy_entry(std::string& out, const EngineTables& t, uint64_t n, uint32_t row,
+                          const std::string& open_key, const std::string& label,
+                          const std::vector<uint32_t>& action_order) {
+  const uint64_t actions = t.node_action_counts[n];
+  const float* strategy = t.tables.current_strategy.data() + t.tables.node_offsets[n] + row * actions;
+  out += open_key;
+  out += label;
+  out += "\":{";
+  for (size_t k = 0; k < action_order.size(); ++k) {
+    if (k) out += ',';
+    out += '"';
+    json::write_u64(out, action_order[k]);
+    out += "\":";
+    json::write_f64(out, static_cast<double>(strategy[action_order[k]]));
+  }
+  out += '}';
+}
+
+// Room for the longest number the writer gives a double ("-1.2345678901234567e-123").
+constexpr size_t kMaxNumberChars = 24;
+
+// An upper bound of the strategy text's length. Reserved up front, so the
+// text is never copied while it grows; the pages it does not fill are never
+// touched and cost no memory.
+size_t strategy_text_bound(const EngineTables& t, const std::vector<uint64_t>& nodes,
+                           const std::array<SideLabels, 2>& labels) {
+  size_t bound = 16;
+  for (uint64_t n : nodes) {
+    const size_t rows = labels[t.acting_side(n)].rows_in_order.size();
+    const size_t actions = t.node_action_counts[n];
+    // An id escapes to at most six bytes a byte (\u00xx).
+    const size_t key = 6 * t.node_ids[n].size() + 16;
+    bound += rows * (key + actions * (kMaxNumberChars + 24));
+  }
+  return bound;
+}
+
+}  // namespace
+
+void release_iteration_tables(SolverEngine& engine) {
+  EngineTables& t = engine.flat;
+  auto release = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
+  release(t.tables.regrets);
+  release(t.tables.strategy_sums);
+  for (int s = 0; s < 2; ++s) {
+    release(t.node_values[s]);
+    release(t.terminal_values[s]);
+  }
+}
+
+std::string write_strategy_json(const SolverEngine& engine) {
+  const EngineTables& t = engine.flat;
+  std::array<SideLabels, 2> labels{side_labels(engine.combos(kIp)), side_labels(engine.combos(kOop))};
+  std::vector<uint64_t> nodes;
+  bool id_with_colon = false;
+  for (uint64_t n = 0; n < t.node_count(); ++n) {
+    if (t.node_kinds[n] == kKindChance) continue;
+    nodes.push_back(n);
+    id_with_colon = id_with_colon || t.node_ids[n].find(':') != std::string::npos;
+  }
+  // Keys are "id:label". With no colon in any id, every key of a node falls
+  // between the node's neighbours in "id:" order, so ordering nodes and then
+  // labels orders the keys; otherwise the keys are sorted whole.
+  struct Key {
+    uint64_t node;
+    uint32_t row;
+  };
+  std::vector<Key> keys;
+  if (!id_with_colon) {
+    std::vector<std::string> prefixes(t.node_count());
+    for (uint64_t n : nodes) prefixes[n] = t.node_ids[n] + ":";
+    std::sort(nodes.begin(), nodes.end(),
+              [&](uint64_t a, uint64_t b) { return prefixes[a] < prefixes[b]; });
+    for (uint64_t n : nodes) {
+      for (uint32_t r : labels[t.acting_side(n)].rows_in_order) keys.push_back({n, r});
+    }
+  } else {
+    std::vector<std::pair<std::string, Key>> whole;
+    for (uint64_t n : nodes) {
+      for (uint32_t r : labels[t.acting_side(n)].rows_in_order) {
+        whole.push_back({t.node_ids[n] + ":" + labels[t.acting_side(n)].label[r], {n, r}});
+      }
+    }
+    std::sort(whole.begin(), whole.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [text, key] : whole) keys.push_back(key);
+  }
+
+  std::string out;
+  out.reserve(strategy_text_bound(t, nodes, labels));
+  out += "{\"data\":{";
+  std::vector<std::vector<uint32_t>> orders;
+  uint64_t open_node = kNone;
+  std::string open_key;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const Key& key = keys[k];
+    if (key.node != open_node) {
+      open_node = key.node;
+      open_key = open_json_string(t.node_ids[key.node] + ":");
+    }
+    if (k) out += ',';
+    write_strategy_entry(out, t, key.node, key.row, open_key,
+                         labels[t.acting_side(key.node)].label[key.row],
+                         actions_in_text_order(t.node_action_counts[key.node], orders));
+  }
+  out += "}}";
+  return out;
+}
+
+std::string write_ev_json(const SolverEngine& engine) {
+  const EngineTables& t = engine.flat;
+  std::array<SideLabels, 2> labels{side_labels(engine.combos(kIp)), side_labels(engine.combos(kOop))};
+  std::vector<uint64_t> slots(t.terminals.size());
+  std::iota(slots.begin(), slots.end(), uint64_t{0});
+  std::sort(slots.begin(), slots.end(),
+            [&](uint64_t a, uint64_t b) { return t.terminals[a].id < t.terminals[b].id; });
+  struct Entry {
+    uint32_t key;
+    uint32_t seq;
+    int side;
+    uint32_t combo;
+    double value;
+  };
+  std::vector<Entry> entries;
+  EvScratch scratch;
+  std::string out;
+  size_t bound = 16;
+  const size_t entry_chars = kMaxNumberChars + 10;
+  for (const TerminalInfo& info : t.terminals) {
+    bound += 6 * info.id.size() + 8 + (t.combo_count(kIp) + t.combo_count(kOop)) * entry_chars;
+  }
+  out.reserve(bound);
+  out += "{\"data\":{";
+  bool first_terminal = true;
+  for (uint64_t slot : slots) {
+    entries.clear();
+    for_each_ev_entry(t, slot, scratch, [&](int side, uint32_t i, double ev) {
+      entries.push_back({labels[side].key[i], static_cast<uint32_t>(entries.size()), side, i, ev});
+    });
+    if (entries.empty()) continue;
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      return a.key != b.key ? a.key < b.key : a.seq < b.seq;
+    });
+    if (!first_terminal) out += ',';
+    first_terminal = false;
+    json::write_string(out, t.terminals[slot].id);
+    out += ":{";
+    bool first_entry = true;
+    for (size_t k = 0; k < entries.size(); ++k) {
+      // A combo both sides hold keeps the value inserted last.
+      if (k + 1 < entries.size() && entries[k + 1].key == entries[k].key) continue;
+      if (!first_entry) out += ',';
+      first_entry = false;
+      json::write_string(out, labels[entries[k].side].label[entries[k].combo]);
+      out += ':';
+      json::write_f64(out, entries[k].value);
+    }
+    out += '}';
+  }
+  out += "}}";
+  return out;
+}
+
 EVMap build_ev_map(const SolverEngine& engine) {
   EVMap map;
   const EngineTables& t = engine.flat;
-  std::vector<double> weight;
-  std::vector<int64_t> count;
-  std::vector<double> value;
+  EvScratch scratch;
   for (uint64_t slot = 0; slot < t.terminals.size(); ++slot) {
-    const TerminalInfo& info = t.terminals[slot];
-    if (info.kind == kNoTerminalKind || !t.terminal_recorded[slot]) continue;
-    const BoardEntry& board = t.boards[info.board];
-    const bool fold = info.kind == kTerminalFoldIp || info.kind == kTerminalFoldOop;
-    const int winner = info.kind == kTerminalFoldIp ? kIp : kOop;
-    // EVs are chips whatever the utility the solve ran with.
-    TerminalInfo chips = info;
-    chips.win = {info.chip_stake, info.chip_stake};
-    chips.lose = {-info.chip_stake, -info.chip_stake};
-    for (int side : {kOop, kIp}) {
-      const float* own = t.term_reach(side, slot);
-      const float* opp = t.term_reach(1 - side, slot);
-      compatible_reach(t, board, side, opp, weight, count);
-      if (!fold) {
-        value.resize(t.combo_count(side));
-        terminal_side_values_with(t, chips, side, opp, value.data());
-      }
-      const auto& combos = engine.combos(side);
-      for (uint32_t i : board.sorted_live[side]) {
-        if (!(own[i] > 0.0f) || count[i] <= 0 || !(weight[i] > 0.0)) continue;
-        const double ev =
-            fold ? (side == winner ? info.chip_stake : -info.chip_stake) : value[i] / weight[i];
-        insert_ev_entry(map, info.id, domain::format_card_pair_label(combos[i].cards), ev);
-      }
-    }
+    const std::string& id = t.terminals[slot].id;
+    for_each_ev_entry(t, slot, scratch, [&](int side, uint32_t i, double ev) {
+      insert_ev_entry(map, id, domain::format_card_pair_label(engine.combos(side)[i].cards), ev);
+    });
   }
   return map;
 }

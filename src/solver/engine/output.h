@@ -18,6 +18,20 @@ StrategyMap build_strategy_map(const SolverEngine& engine);
 // then IP entries, so a combo both ranges hold shows the IP value.
 EVMap build_ev_map(const SolverEngine& engine);
 
+// The two maps written straight from the tables as the JSON text of their
+// tree form: {"data":{...}}, keys in byte order at every level (action
+// indices by their decimal text). The same text as json::to_text of
+// json::to_value of the built map, without building the map.
+std::string write_strategy_json(const SolverEngine& engine);
+std::string write_ev_json(const SolverEngine& engine);
+
+// Frees what only the iterations and the strategy walks read (regrets,
+// strategy sums, the values every position returned) once a run is over and
+// its equity realization measured: the two texts above need only the current
+// strategy, the reach of the last iteration and the boards. The engine can
+// run no further iteration afterwards.
+void release_iteration_tables(SolverEngine& engine);
+
 void insert_ev_entry(EVMap& map, const std::string& node_id, const std::string& combo_key,
                      double value);
 

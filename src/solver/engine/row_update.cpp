@@ -151,7 +151,10 @@ void update_rows_for_rule(const RowUpdate& u, const UpdateFactors& f) {
   }
 }
 
+// The engine plays from the table it shows (the two are one); a caller with
+// its own strategy rows gets them copied out.
 void copy_current(const RowUpdate& u) {
+  if (u.current == u.strategy) return;
   std::copy(u.strategy, u.strategy + u.rows * u.actions, u.current);
 }
 

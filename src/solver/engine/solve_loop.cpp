@@ -100,6 +100,7 @@ void finalize_solve_tables(SolverEngine& engine) {
       }
     }
   }
+  t.strategy_is_average = true;
 }
 
 SolveState run_solve_loop(SolverEngine& engine, SolveState& state) {

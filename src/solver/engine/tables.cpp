@@ -1,5 +1,6 @@
 #include "solver/engine/tables.h"
 
+#include <algorithm>
 #include <string>
 
 namespace veltraxin::solver::engine {
@@ -23,6 +24,16 @@ Result<NodeTables> build_node_table_layout(std::vector<uint32_t> action_counts,
   tables.action_counts = std::move(action_counts);
   tables.combo_counts = std::move(combo_counts);
   return tables;
+}
+
+double chance_child_weight(uint64_t dealt, uint64_t legal) {
+  if (dealt == 0) return 0.0;
+  // A tree from outside may deal more children than there are cards left;
+  // each then stands for one card of a deck that large.
+  const uint64_t deck = std::max(dealt, legal);
+  if (deck <= 4) return 1.0 / static_cast<double>(dealt);
+  return static_cast<double>(deck) /
+         (static_cast<double>(dealt) * static_cast<double>(deck - 4));
 }
 
 RowSlices node_table_range(NodeTables& tables, uint64_t node, uint64_t row) {

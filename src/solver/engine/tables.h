@@ -152,6 +152,9 @@ struct EngineTables {
   // can record two all-in actions under one child): its children then run one
   // after another and each child's values are taken before the next visit.
   std::vector<uint8_t> node_shared;
+  // What each child of a chance node counts for in the node's average (0 at
+  // decision nodes); see `chance_child_weight`.
+  std::vector<double> chance_weights;
 
   // Per action, flattened: edges of node n are [edge_offsets[n], edge_offsets[n + 1]).
   std::vector<uint64_t> edge_offsets{0};
@@ -160,8 +163,12 @@ struct EngineTables {
   std::vector<uint64_t> terminal_slots;  // terminal index, or kNone
   std::vector<uint8_t> dealt_cards;      // card index dealt by a runout action, or kNoCard
 
+  // The strategy an iteration plays at a row is regret matching on its
+  // regrets as they stand, which is what current_strategy holds between
+  // iterations; finalize_solve_tables replaces it by the average strategy and
+  // sets this flag, and an iteration after that first matches the regrets again.
   NodeTables tables;
-  std::vector<float> row_strategy;  // regret matching at the start of the node's update
+  bool strategy_is_average = false;
 
   // Reach into every engine node and terminal, and the values they return, per side:
   // entry [n * combo_count + i].
@@ -209,6 +216,14 @@ struct EngineTables {
     return terminal_values[side].data() + terminal * sides[side].size();
   }
 };
+
+// The weight of each child of a chance node that deals `dealt` of the `legal`
+// cards not on its board. Two live hands block four of the legal cards and
+// already get no reach under them, so of a full fan-out only legal - 4 children
+// count for any pair: each counts 1/(legal - 4), the exact chance of its card.
+// A fan-out cut to `dealt` cards scales that by legal/dealt, the same estimate
+// on average over the sampled cards.
+double chance_child_weight(uint64_t dealt, uint64_t legal);
 
 // Sum of every strategy-sum entry of the nodes [first, last), added to `start`.
 double sum_average_strategy(const EngineTables& tables, uint64_t first, uint64_t last,

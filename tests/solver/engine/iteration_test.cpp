@@ -5,6 +5,7 @@
 
 #include "domain/runout.h"
 #include "solver/engine/engine_fixture.h"
+#include "solver/engine/solve_loop.h"
 #include "solver/engine/solver_engine.h"
 
 namespace veltraxin::solver::engine {
@@ -144,6 +145,17 @@ TEST(Pruning, FirstPrunesInThe110thIterationAndKeepsOneActionPerNode) {
     EXPECT_GE(active, 1) << t.node_ids[n];
   }
   EXPECT_EQ(t.reactivated_actions_count, 0u);
+}
+
+// The closing pass shows the average strategy in the table the iterations
+// play from; an iteration after it plays regret matching again, as if the
+// pass had not run.
+TEST(Iteration, IteratingAfterTheClosingPassPlaysTheRegretMatchedStrategy) {
+  auto interrupted = run(make_config(river_spot()), 12);
+  finalize_solve_tables(*interrupted);
+  for (int i = 0; i < 8; ++i) run_cfr_iteration(*interrupted);
+  auto straight = run(make_config(river_spot()), 20);
+  expect_same_tables(*interrupted, *straight);
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// The bundled flop spot (examples/flop_sampled_spot.json: Qs Jh 2h, 225 and
+// 310 combos, half-pot bets and all-in, three raises, turn and river dealt):
+// per-iteration time with 24 seeded runout cards a street, thread scaling
+// 1 -> 8 with every card dealt (221k nodes; the size guard of start_solve,
+// which refuses that solve for its stored results, is not applied here: the
+// engine runs without storing), the size guard's own time on the full-runout
+// flops, and the time to write the two result maps as JSON text.
+#include <benchmark/benchmark.h>
+#include <tbb/task_arena.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/log.h"
+#include "domain/tree_builder.h"
+#include "json/record.h"
+#include "json/text_reader.h"
+#include "solver/engine/output.h"
+#include "solver/engine/solve_loop.h"
+#include "solver/engine/solver_engine.h"
+#include "solver/solve_size.h"
+
+namespace {
+
+using namespace veltraxin;
+using solver::engine::SolverEngine;
+
+double peak_rss_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0.0;
+}
+
+solver::SolveConfig bundled_spot() {
+  std::ifstream in(std::string(VELTRAXIN_SOURCE_DIR) + "/examples/flop_sampled_spot.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto arguments = json::parse(text.str());
+  if (!arguments.ok()) throw std::runtime_error(arguments.error().message);
+  auto config = json::from_value<solver::SolveConfig>(*arguments->find("config"));
+  if (!config.ok()) throw std::runtime_error(config.error().message);
+  return std::move(config).value();
+}
+
+// The spot as start_solve runs it: its tree rebuilt with the runouts.
+std::unique_ptr<SolverEngine> ready_engine(bool full_runouts) {
+  solver::SolveConfig config = bundled_spot();
+  if (full_runouts) config.max_runout_cards.reset();
+  const domain::RunoutOptions options{config.max_runout_cards, config.runout_sampling_seed,
+                                      config.solve_turn, config.solve_river};
+  config.tree = domain::build_game_tree(config.spot, config.tree.bet_size_rules, options);
+  auto engine = solver::engine::new_solver_engine(std::move(config));
+  solver::engine::initialize_solver(*engine);
+  return engine;
+}
+
+SolverEngine& shared_engine(bool full_runouts) {
+  static std::unique_ptr<SolverEngine> engines[2];
+  auto& engine = engines[full_runouts ? 1 : 0];
+  if (!engine) engine = ready_engine(full_runouts);
+  return *engine;
+}
+
+void report(benchmark::State& state, const SolverEngine& engine) {
+  state.counters["nodes"] = static_cast<double>(engine.config.tree.nodes.size());
+  state.counters["table_entries"] = static_cast<double>(engine.flat.tables.regrets.size());
+  state.counters["peak_MiB"] = peak_rss_mib();
+}
+
+void BM_CappedSpotIteration(benchmark::State& state) {
+  SolverEngine& engine = shared_engine(/*full_runouts=*/false);
+  for (auto _ : state) solver::engine::run_cfr_iteration(engine);
+  report(state, engine);
+}
+
+void BM_FullRunoutIterationThreads(benchmark::State& state) {
+  SolverEngine& engine = shared_engine(/*full_runouts=*/true);
+  tbb::task_arena arena(static_cast<int>(state.range(0)));
+  for (auto _ : state) arena.execute([&] { solver::engine::run_cfr_iteration(engine); });
+  state.counters["threads"] = static_cast<double>(state.range(0));
+  report(state, engine);
+}
+
+// 0: the capped spot, 1: full runouts, 2: the bigger flop (pot 50, stacks
+// 200, 0.5 and 0.6 of the pot, full runouts: 4.25M nodes), 3: the bigger flop
+// with 24 runout cards a street.
+void BM_SizeGuard(benchmark::State& state) {
+  solver::SolveConfig config = bundled_spot();
+  if (state.range(0) == 1 || state.range(0) == 2) config.max_runout_cards.reset();
+  if (state.range(0) >= 2) {
+    config.spot.stack_effective = 200;
+    config.tree.bet_size_rules.pot_fractions = {0.5, 0.6};
+  }
+  bool refused = false;
+  for (auto _ : state) {
+    refused = !solver::check_solve_size(config, solver::solve_memory_budget()).ok();
+  }
+  const solver::SolveSizeEstimate size =
+      solver::estimate_solve_size(config, solver::solve_tree_shape(config));
+  state.counters["nodes"] = static_cast<double>(size.nodes);
+  state.counters["engine_MB"] = static_cast<double>(size.engine_bytes) / 1e6;
+  state.counters["results_MB"] = static_cast<double>(size.result_bytes()) / 1e6;
+  state.counters["refused"] = refused ? 1.0 : 0.0;
+}
+
+void BM_WriteResultTexts(benchmark::State& state) {
+  SolverEngine& engine = shared_engine(/*full_runouts=*/false);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string strategy = solver::engine::write_strategy_json(engine);
+    const std::string ev = solver::engine::write_ev_json(engine);
+    bytes = strategy.size() + ev.size();
+  }
+  state.counters["text_MB"] = static_cast<double>(bytes) / 1e6;
+  report(state, engine);
+}
+
+BENCHMARK(BM_SizeGuard)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CappedSpotIteration)->MinWarmUpTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteResultTexts)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRunoutIterationThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  veltraxin::log::set_filter("warn");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
