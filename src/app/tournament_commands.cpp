@@ -7,6 +7,7 @@
 #include "app/command_call.h"
 #include "app/command_table.h"
 #include "commands/tournament.h"
+#include "hand_history/imported_hand.h"
 #include "icm/payout_library.h"
 #include "persistence/db.h"
 #include "tournament/mtt_metrics.h"
@@ -67,6 +68,11 @@ void add_tournament_commands(CommandTable& table) {
     VX_TRY(auto input, call.arg<tournament::MttMetricsInput>("input"));
     VX_TRY(auto metrics, tournament::compute_mtt_metrics(input));
     return write_json(metrics);
+  });
+  table.set_body("detect_push_fold_spot", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto hand, call.arg<hand_history::ImportedHand>("hand"));
+    auto spot = commands::detect_push_fold_spot(hand);
+    return spot ? write_json(*spot) : json_null();
   });
 }
 

@@ -1,17 +1,20 @@
 #pragma once
 // Bodies of the tournament commands that use the database: payout structures
-// (the built-in library and the user's own) and the inference of a
-// tournament's state from its stored hands. The command table decodes their
-// arguments and encodes their results.
+// (the built-in library and the user's own), the inference of a
+// tournament's state from its stored hands, and the push/fold spot of one
+// imported hand. The command table decodes their arguments and encodes their
+// results.
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "core/result.h"
+#include "hand_history/imported_hand.h"
 #include "icm/payout_library.h"
 #include "persistence/db.h"
 #include "tournament/inference.h"
+#include "tournament/push_fold_spot.h"
 #include "tournament/save_user_structure_input.h"
 
 namespace veltraxin::commands {
@@ -36,5 +39,11 @@ Result<tournament::InferredTournamentState> infer_tournament_state(persistence::
                                                                    std::string_view tournament_id,
                                                                    std::string_view hero_name,
                                                                    std::string_view played_at);
+
+// The hero's preflop all-in decision in `hand` (the hero shoved, or faced a
+// shove while still in), or none: a hand that does not fit, or whose replay
+// cannot be built, simply has no spot.
+std::optional<tournament::PushFoldSpot> detect_push_fold_spot(
+    const hand_history::ImportedHand& hand);
 
 }  // namespace veltraxin::commands
