@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "persistence/db.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,10 +50,17 @@ class CliTest : public ::testing::Test {
            "' VELTRAXIN_LOG=warn VELTRAXIN_LOG_STYLE=never ";
   }
 
-  RunResult run(const std::string& arguments, const std::string& stdin_text = "") {
-    fs::path in = folder / "stdin.txt", out = folder / "stdout.txt", err = folder / "stderr.txt";
+  // `tag` keeps the files of runs made at the same time apart; a run given a
+  // `start_signal` file waits for it to appear before it starts the program.
+  RunResult run(const std::string& arguments, const std::string& stdin_text = "",
+                const std::string& tag = "", const fs::path& start_signal = {}) {
+    fs::path in = folder / ("stdin" + tag + ".txt"), out = folder / ("stdout" + tag + ".txt"),
+             err = folder / ("stderr" + tag + ".txt");
     std::ofstream(in) << stdin_text;
-    std::string command = environment() + "'" + VELTRAXIN_BINARY + "' " + arguments + " <'" +
+    std::string wait = start_signal.empty() ? std::string()
+                                            : "while [ ! -e '" + start_signal.string() +
+                                                  "' ]; do sleep 0.002; done; ";
+    std::string command = wait + environment() + "'" + VELTRAXIN_BINARY + "' " + arguments + " <'" +
                           in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
     int status = std::system(command.c_str());
     return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
@@ -130,6 +140,76 @@ TEST_F(CliTest, ServeAnswersWithTheTokenFromItsAccessFileAndStopsCleanlyOnSigter
   EXPECT_EQ(WEXITSTATUS(status), 0) << read_file(out);
   EXPECT_FALSE(fs::exists(access));                          // the token dies with the server
   EXPECT_EQ(read_file(out).find(token), std::string::npos);  // and was never printed
+}
+
+// Processes started together on one data folder (a page's `serve` beside a
+// command line) each run the migrations, which rebuild `solves`; none of them
+// may lose a stored row to another's half-done rebuild.
+TEST_F(CliTest, StartUpsRacingOnOneFolderKeepEveryStoredRow) {
+  const fs::path file = folder / "Veltraxin" / "veltraxin.db";
+  {
+    veltraxin::persistence::Database database;
+    ASSERT_TRUE(database.open(file).ok());
+    ASSERT_TRUE(veltraxin::persistence::run_migrations(database).ok());
+    auto seeded = database.with_connection([](sqlite3* connection) -> veltraxin::Status {
+      const char* sql =
+          "INSERT INTO studies (id, name, created_at, updated_at) VALUES "
+          "('s1', 'one', '2026-01-01T00:00:00+00:00', '2026-01-01T00:00:00+00:00'),"
+          "('s2', 'two', '2026-01-02T00:00:00+00:00', '2026-01-02T00:00:00+00:00');"
+          "INSERT INTO solves (id, study_id, started_at, total_iterations) VALUES "
+          "('r1', 's1', 't', 5), ('r2', 's1', 't', 5), ('r3', 's2', 't', 5);"
+          "INSERT INTO solve_library (id, exact_fingerprint, family_fingerprint, created_at, "
+          "updated_at, source_kind, sync_state, solve_status, spot_json, tree_json, "
+          "range_oop_json, range_ip_json, state_json, strategy_json, ev_json) VALUES "
+          "('L1', 'e1', 'f', 't', 't', 'solved_local', 'local_only', 'exact_local', '{}', '{}', "
+          "'{}', '{}', '{}', '{}', '{}'),"
+          "('L2', 'e2', 'f', 't', 't', 'solved_local', 'local_only', 'exact_local', '{}', '{}', "
+          "'{}', '{}', '{}', '{}', '{}');";
+      if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return veltraxin::make_error(sqlite3_errmsg(connection));
+      }
+      return {};
+    });
+    ASSERT_TRUE(seeded.ok()) << seeded.error().message;
+  }
+
+  // All sixteen wait for one signal, so their migrations overlap; a few rounds,
+  // since an unlucky schedule can still run them one after another.
+  constexpr int kProcesses = 16;
+  for (int round = 0; round < 3; ++round) {
+    const fs::path go = folder / ("go" + std::to_string(round));
+    std::vector<RunResult> results(kProcesses);
+    std::vector<std::thread> starters;
+    for (int i = 0; i < kProcesses; ++i) {
+      starters.emplace_back(
+          [&, i] { results[i] = run("call list_studies", "", std::to_string(i), go); });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::ofstream(go) << "go";
+    for (auto& starter : starters) starter.join();
+    for (int i = 0; i < kProcesses; ++i) {
+      EXPECT_EQ(results[i].status, 0) << i << ": " << results[i].err;
+      EXPECT_EQ(results[i].err, "") << i;  // no migration failed either
+      EXPECT_NE(results[i].out.find("\"two\""), std::string::npos) << i << ": " << results[i].out;
+    }
+  }
+
+  veltraxin::persistence::Database database;
+  ASSERT_TRUE(database.open(file).ok());
+  auto counts = database.with_connection([](sqlite3* connection) -> veltraxin::Result<std::string> {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(connection,
+                       "SELECT (SELECT COUNT(*) FROM studies) || '/' || (SELECT COUNT(*) FROM "
+                       "solves) || '/' || (SELECT COUNT(*) FROM solve_library)",
+                       -1, &statement, nullptr);
+    std::string text = sqlite3_step(statement) == SQLITE_ROW
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                           : sqlite3_errmsg(connection);
+    sqlite3_finalize(statement);
+    return text;
+  });
+  ASSERT_TRUE(counts.ok());
+  EXPECT_EQ(*counts, "2/3/2");
 }
 
 }  // namespace
