@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands/library.h"
+#include "commands/range.h"
 #include "commands/solve_run.h"
 #include "core/log.h"
 #include "core/uuid.h"
@@ -27,12 +28,6 @@ namespace {
 namespace engine = solver::engine;
 
 constexpr const char* kLogTarget = "veltraxin_lib::commands::solve";
-
-std::uint64_t count_weighted_combos(const domain::PlayerRange& range) {
-  std::uint64_t n = 0;
-  for (const auto& [key, weight] : range.combos) n += weight > 0.0 ? 1 : 0;  // NaN does not count
-  return n;
-}
 
 // A board from the page must hold real cards, each at most once; the
 // evaluator and the runout builder index tables by card.
@@ -74,9 +69,12 @@ void rebuild_tree_with_runouts(solver::SolveConfig& config) {
           config.tree.nodes.size());
 }
 
+// Only hands that can be dealt count: a label naming no combo, or a combo
+// holding a board card, would leave a side with nothing to play.
 Status check_ranges(const solver::SolveConfig& config) {
-  const std::uint64_t oop = count_weighted_combos(config.ranges[domain::kOopRangeSlot]);
-  const std::uint64_t ip = count_weighted_combos(config.ranges[domain::kIpRangeSlot]);
+  const std::uint64_t oop =
+      count_live_combos(config.ranges[domain::kOopRangeSlot], config.spot.board);
+  const std::uint64_t ip = count_live_combos(config.ranges[domain::kIpRangeSlot], config.spot.board);
   if (oop == 0 || ip == 0) {
     return make_error(fmt::format(
         "Ranges have 0 combos (OOP: {}, IP: {}). Go to the Ranges tab, select hands, and click "

@@ -92,6 +92,21 @@ TEST_F(StartSolve, RefusalsWriteNoRowAndKeepThePreviousSolveInTheSlot) {
        [](auto& c) { testing::set_all_weights(c.ranges[domain::kIpRangeSlot], 0.0); },
        "Ranges have 0 combos (OOP: 5, IP: 0). Go to the Ranges tab, select hands, and click 'Sync "
        "to Backend' before solving."},
+      {"labels that name no hand",
+       [](auto& c) {
+         c.ranges[domain::kOopRangeSlot].combos = {{"XxYy", 1.0}, {"KhKh", 1.0}};
+         c.ranges[domain::kIpRangeSlot].combos = {{"Zz11", 1.0}};
+       },
+       "Ranges have 0 combos (OOP: 0, IP: 0). Go to the Ranges tab, select hands, and click 'Sync "
+       "to Backend' before solving."},
+      {"every combo of a side blocked by the board",
+       [](auto& c) {
+         // IP holds only hands with a card of Ks 9d 5c 2h 2s; OOP keeps one real combo.
+         c.ranges[domain::kOopRangeSlot].combos = {{"KcKd", 1.0}, {"KdKc", 1.0}, {"AhAh", 1.0}};
+         c.ranges[domain::kIpRangeSlot].combos = {{"KsQs", 1.0}, {"9d9c", 1.0}, {"2h3h", 1.0}};
+       },
+       "Ranges have 0 combos (OOP: 1, IP: 0). Go to the Ranges tab, select hands, and click 'Sync "
+       "to Backend' before solving."},
       {"river runouts without turn runouts", [](auto& c) { c.solve_river = true; },
        "solve_river=true requires solve_turn=true (river runouts are layered on top of turn "
        "runouts)."},
