@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "json/record.h"
 #include "persistence/db.h"
+#include "solver/solve_config.h"
+#include "support/solve_fixture.h"
 
 #include <chrono>
 #include <filesystem>
@@ -64,6 +67,42 @@ class CliTest : public ::testing::Test {
                           in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
     int status = std::system(command.c_str());
     return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+  }
+
+  // Starts `veltraxin serve` in the background, its output in `out`.
+  pid_t start_serve(const fs::path& out) const {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      std::string command =
+          "exec " + environment() + "'" + VELTRAXIN_BINARY + "' serve >'" + out.string() + "' 2>&1";
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  struct Access {
+    int port = 0;
+    std::string token;
+  };
+
+  // The port and token a started server wrote; port 0 when it never did.
+  Access wait_for_access() const {
+    fs::path access = folder / "Veltraxin" / "serve-access.json";
+    for (int i = 0; i < 500 && !fs::exists(access); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::string text = read_file(access);
+    if (text.find(':') == std::string::npos) return {};
+    return Access{std::stoi(text.substr(text.find(':') + 1)),
+                  text.substr(text.find("\"token\":\"") + 9, 64)};
+  }
+
+  static int stop(pid_t pid, int signal) {
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   fs::path folder;
@@ -210,6 +249,76 @@ TEST_F(CliTest, StartUpsRacingOnOneFolderKeepEveryStoredRow) {
   });
   ASSERT_TRUE(counts.ok());
   EXPECT_EQ(*counts, "2/3/2");
+}
+
+TEST_F(CliTest, ASecondServeOnTheSameFolderLeavesTheFirstReachable) {
+  const pid_t first = start_serve(folder / "first.txt");
+  ASSERT_GT(first, 0);
+  const Access access = wait_for_access();
+  ASSERT_GT(access.port, 0) << read_file(folder / "first.txt");
+
+  RunResult second = run("serve");
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.err, "Another veltraxin serve is running for this data folder (port " +
+                            std::to_string(access.port) + ")\n");
+  // The first server's access file and token still hold.
+  EXPECT_EQ(wait_for_access().token, access.token);
+  httplib::Client client("127.0.0.1", access.port);
+  auto answered = client.Post("/invoke/compute_spr", {{"Authorization", "Bearer " + access.token}},
+                              R"({"stackEffective":1,"pot":4})", "application/json");
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(answered->status, 200);
+
+  EXPECT_EQ(stop(first, SIGTERM), 0);
+  // Once the first has gone, a new server starts on the folder.
+  const pid_t third = start_serve(folder / "third.txt");
+  ASSERT_GT(third, 0);
+  EXPECT_GT(wait_for_access().port, 0) << read_file(folder / "third.txt");
+  EXPECT_EQ(stop(third, SIGTERM), 0);
+}
+
+// A spot small enough to iterate fast and a limit it would take hours to reach.
+std::string endless_solve_arguments() {
+  return R"({"config":)" + veltraxin::json::to_text(veltraxin::testing::tiny_river_config(
+                                 100'000'000)) +
+         "}";
+}
+
+TEST_F(CliTest, CtrlCOnServeStoresTheRunningSolveAsCancelled) {
+  const pid_t pid = start_serve(folder / "serve.txt");
+  ASSERT_GT(pid, 0);
+  const Access access = wait_for_access();
+  ASSERT_GT(access.port, 0) << read_file(folder / "serve.txt");
+  httplib::Client client("127.0.0.1", access.port);
+  const httplib::Headers auth{{"Authorization", "Bearer " + access.token}};
+  auto started = client.Post("/invoke/start_solve", auth, endless_solve_arguments(),
+                             "application/json");
+  ASSERT_TRUE(started);
+  ASSERT_EQ(started->status, 200) << started->body;
+  const std::string solve_id = started->body.substr(started->body.find("\"solve_id\":\"") + 12, 36);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(stop(pid, SIGINT), 0) << read_file(folder / "serve.txt");
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(11));
+
+  veltraxin::persistence::Database database;
+  ASSERT_TRUE(database.open(folder / "Veltraxin" / "veltraxin.db").ok());
+  auto row = database.with_connection([&](sqlite3* connection) -> veltraxin::Result<std::string> {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(connection,
+                       "SELECT (completed_at IS NOT NULL) || '/' || (iterations_completed > 0) || "
+                       "'/' || json_extract(state_json, '$.cancelled') FROM solves WHERE id = ?1",
+                       -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, solve_id.c_str(), -1, SQLITE_TRANSIENT);
+    std::string text = sqlite3_step(statement) == SQLITE_ROW
+                           ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                           : "no row";
+    sqlite3_finalize(statement);
+    return text;
+  });
+  ASSERT_TRUE(row.ok());
+  EXPECT_EQ(*row, "1/1/1");  // completed, with its iterations, as cancelled
 }
 
 }  // namespace
