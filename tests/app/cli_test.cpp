@@ -56,14 +56,15 @@ class CliTest : public ::testing::Test {
   // `tag` keeps the files of runs made at the same time apart; a run given a
   // `start_signal` file waits for it to appear before it starts the program.
   RunResult run(const std::string& arguments, const std::string& stdin_text = "",
-                const std::string& tag = "", const fs::path& start_signal = {}) {
+                const std::string& tag = "", const fs::path& start_signal = {},
+                const std::string& launcher = "") {
     fs::path in = folder / ("stdin" + tag + ".txt"), out = folder / ("stdout" + tag + ".txt"),
              err = folder / ("stderr" + tag + ".txt");
     std::ofstream(in) << stdin_text;
     std::string wait = start_signal.empty() ? std::string()
                                             : "while [ ! -e '" + start_signal.string() +
                                                   "' ]; do sleep 0.002; done; ";
-    std::string command = wait + environment() + "'" + VELTRAXIN_BINARY + "' " + arguments + " <'" +
+    std::string command = wait + launcher + environment() + "'" + VELTRAXIN_BINARY + "' " + arguments + " <'" +
                           in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
     int status = std::system(command.c_str());
     return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
@@ -257,7 +258,7 @@ TEST_F(CliTest, ASecondServeOnTheSameFolderLeavesTheFirstReachable) {
   const Access access = wait_for_access();
   ASSERT_GT(access.port, 0) << read_file(folder / "first.txt");
 
-  RunResult second = run("serve");
+  RunResult second = run("serve", "", "", {}, "timeout 10 ");
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.err, "Another veltraxin serve is running for this data folder (port " +
                             std::to_string(access.port) + ")\n");
