@@ -106,6 +106,28 @@ class CliTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  // "{completed}/{iterated}/{cancelled}" of a solve's row, as 1s and 0s.
+  std::string solve_row_outcome(const std::string& solve_id) const {
+    veltraxin::persistence::Database database;
+    if (!database.open(folder / "Veltraxin" / "veltraxin.db").ok()) return "no database";
+    auto row =
+        database.with_connection([&](sqlite3* connection) -> veltraxin::Result<std::string> {
+          sqlite3_stmt* statement = nullptr;
+          sqlite3_prepare_v2(connection,
+                             "SELECT (completed_at IS NOT NULL) || '/' || (iterations_completed > "
+                             "0) || '/' || json_extract(state_json, '$.cancelled') FROM solves "
+                             "WHERE id = ?1",
+                             -1, &statement, nullptr);
+          sqlite3_bind_text(statement, 1, solve_id.c_str(), -1, SQLITE_TRANSIENT);
+          std::string text = sqlite3_step(statement) == SQLITE_ROW
+                                 ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                                 : "no row";
+          sqlite3_finalize(statement);
+          return text;
+        });
+    return row.ok() ? *row : row.error().message;
+  }
+
   fs::path folder;
 };
 
@@ -303,23 +325,35 @@ TEST_F(CliTest, CtrlCOnServeStoresTheRunningSolveAsCancelled) {
   EXPECT_EQ(stop(pid, SIGINT), 0) << read_file(folder / "serve.txt");
   EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(11));
 
-  veltraxin::persistence::Database database;
-  ASSERT_TRUE(database.open(folder / "Veltraxin" / "veltraxin.db").ok());
-  auto row = database.with_connection([&](sqlite3* connection) -> veltraxin::Result<std::string> {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(connection,
-                       "SELECT (completed_at IS NOT NULL) || '/' || (iterations_completed > 0) || "
-                       "'/' || json_extract(state_json, '$.cancelled') FROM solves WHERE id = ?1",
-                       -1, &statement, nullptr);
-    sqlite3_bind_text(statement, 1, solve_id.c_str(), -1, SQLITE_TRANSIENT);
-    std::string text = sqlite3_step(statement) == SQLITE_ROW
-                           ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
-                           : "no row";
-    sqlite3_finalize(statement);
-    return text;
-  });
-  ASSERT_TRUE(row.ok());
-  EXPECT_EQ(*row, "1/1/1");  // completed, with its iterations, as cancelled
+  EXPECT_EQ(solve_row_outcome(solve_id), "1/1/1");  // completed, with its iterations, as cancelled
+}
+
+TEST_F(CliTest, CtrlCOnAWaitingCallStoresItsSolveAsCancelled) {
+  const fs::path spot = folder / "spot.json";
+  std::ofstream(spot) << endless_solve_arguments();
+  const fs::path out = folder / "call-out.txt";
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::string command = "exec " + environment() + "'" + VELTRAXIN_BINARY +
+                          "' call start_solve @'" + spot.string() + "' --wait >'" + out.string() +
+                          "' 2>/dev/null";
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string answer;
+  for (int i = 0; i < 500 && answer.find('\n') == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    answer = read_file(out);
+  }
+  ASSERT_NE(answer.find("\"solve_id\":\""), std::string::npos) << answer;
+  const std::string solve_id = answer.substr(answer.find("\"solve_id\":\"") + 12, 36);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  EXPECT_EQ(stop(pid, SIGINT), 128 + SIGINT);
+  EXPECT_EQ(solve_row_outcome(solve_id), "1/1/1");
+  // The cancelled solve still reported its end.
+  EXPECT_NE(read_file(out).find("\"cancelled\":true"), std::string::npos);
 }
 
 }  // namespace
