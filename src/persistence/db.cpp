@@ -68,7 +68,7 @@ bool Database::is_open() const {
 
 Status create_private_folder(const std::filesystem::path& folder) {
   std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec)) return {};
+  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return {};
   if (folder.has_parent_path()) {
     std::filesystem::create_directories(folder.parent_path(), ec);
     if (ec) return make_error(ec.message());
