@@ -89,9 +89,9 @@ class StreamPlace {
 
 bool declares_oversized_body(const httplib::Request& request) {
   const std::string length = request.get_header_value("Content-Length");
-  if (length.empty()) return false;
-  if (length.find_first_not_of("0123456789") != std::string::npos) return true;
-  // More digits than any length we accept has.
+  // An ill-formed length is httplib's to refuse.
+  if (length.empty() || length.find_first_not_of("0123456789") != std::string::npos) return false;
+  // More digits than any length we accept has (and than stoull can hold).
   return length.size() > 12 || std::stoull(length) > kMaxBodyBytes;
 }
 
