@@ -237,7 +237,7 @@ class SaveFailures {
   // warning it already carries.
   void mark(solver::SolveState& state) const {
     if (reasons_.empty()) return;
-    std::string text = "Result not saved: " + fmt::format("{}", fmt::join(reasons_, "; "));
+    std::string text = fmt::format("Result not saved: {}", fmt::join(reasons_, "; "));
     state.warning = state.warning ? *state.warning + "; " + text : text;
   }
 
