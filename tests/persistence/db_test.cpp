@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "core/log.h"
 #include "persistence/settings_store.h"
@@ -122,6 +124,23 @@ TEST(DatabaseStart, AFailedMigrationRunLeavesNoPartOfItBehind) {
                             "'solves_new', 'idx_studies_updated')"),
             "0");
   EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solves"), "1");
+}
+
+// Another process (a `serve` beside a `call`) holding the file's write lock
+// for a moment: a store statement waits for it instead of failing at once.
+TEST(DatabaseStart, StoreStatementsWaitForAnotherConnectionsWrite) {
+  TempDatabase first;
+  auto second = std::make_shared<Database>();
+  ASSERT_TRUE(second->open(first.file()).ok());
+  first.exec("BEGIN IMMEDIATE; INSERT INTO app_settings VALUES ('held', '1', 't')");
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    first.exec("COMMIT");
+  });
+  auto written = upsert_setting_value(*second, "k", "true", "t");
+  holder.join();
+  ASSERT_TRUE(written.ok()) << written.error().message;
+  EXPECT_EQ(first.scalar("SELECT COUNT(*) FROM app_settings"), "2");
 }
 
 TEST(DatabaseStart, SecondStartKeepsEveryRow) {
