@@ -36,7 +36,8 @@ Result<ServeLock> ServeLock::acquire(const std::filesystem::path& data_folder) {
   VX_CHECK(persistence::create_private_folder(data_folder));
   const std::filesystem::path file = data_folder / "serve.lock";
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return make_error(fmt::format("Could not open {}: {}", file.string(), os_error(errno)));
+  if (fd < 0)
+    return make_error(fmt::format("Could not open {}: {}", file.string(), os_error(errno)));
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int code = errno;
     std::string message =

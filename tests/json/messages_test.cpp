@@ -40,9 +40,9 @@ TEST(QuotedValues, ReachTheReadingErrorsCutShort) {
   EXPECT_EQ(describe_string(std::string(10'000, '"')),
             "string \"" + repeat("\\\"", 200) + kEllipsis + "\"");
   const std::string_view names[] = {"Flop", "Turn"};
-  EXPECT_EQ(unknown_variant(std::string(300, 'Z'), names),
-            "unknown variant `" + std::string(200, 'Z') + kEllipsis +
-                "`, expected `Flop` or `Turn`");
+  EXPECT_EQ(
+      unknown_variant(std::string(300, 'Z'), names),
+      "unknown variant `" + std::string(200, 'Z') + kEllipsis + "`, expected `Flop` or `Turn`");
 }
 
 }  // namespace
