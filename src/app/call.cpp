@@ -1,5 +1,6 @@
 #include "app/call.h"
 
+#include "json/messages.h"
 #include "json/writer.h"
 
 #include <fmt/format.h>
@@ -9,7 +10,10 @@ namespace veltraxin::app {
 void invoke_or_reject(CommandHandler& handler, const std::string& name, CallPayload payload,
                       Responder respond) {
   if (!handler.invoke(name, std::move(payload), respond)) {
-    respond(Answer::failure(fmt::format("Command {} not found", name), /*not_found=*/true));
+    // The name comes from outside (a request path, a command line): a huge one
+    // is echoed cut short.
+    respond(Answer::failure(fmt::format("Command {} not found", json::clip_quoted_value(name)),
+                            /*not_found=*/true));
   }
 }
 

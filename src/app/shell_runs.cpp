@@ -7,9 +7,13 @@
 #include "app/event_hub.h"
 #include "app/http_server.h"
 #include "app/logging_setup.h"
+#include "app/serve_lock.h"
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/worker_threads.h"
+#include "json/text_reader.h"
+#include "json/value.h"
+#include "json/writer.h"
 #include "persistence/db.h"
 
 #include <signal.h>
@@ -46,6 +50,16 @@ Result<std::string> read_arguments(const std::string& source) {
   return source;
 }
 
+// SIGINT and SIGTERM, blocked in every thread and taken by sigwait only.
+sigset_t block_stop_signals() {
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  return stop_signals;
+}
+
 // Answers the call and waits for an asynchronous command's task to answer.
 Answer invoke_and_wait(CommandHandler& handler, const std::string& name, CallPayload payload) {
   auto answered = std::make_shared<std::promise<Answer>>();
@@ -53,6 +67,33 @@ Answer invoke_and_wait(CommandHandler& handler, const std::string& name, CallPay
   invoke_or_reject(handler, name, std::move(payload),
                    [answered](Answer a) { answered->set_value(std::move(a)); });
   return answer.get();
+}
+
+// What a waited solve left in its final state that makes the call fail: an
+// error, or a result that could not be stored. None for a solve that ended
+// well, or when the answer started no solve.
+std::optional<std::string> waited_solve_failure(CommandHandler& handler,
+                                                const std::string& answer_json) {
+  auto started = json::parse(answer_json);
+  if (!started || !started->is_object()) return std::nullopt;
+  const json::Value* solve_id = started->find("solve_id");
+  if (!solve_id || !solve_id->is_string()) return std::nullopt;
+  json::Value arguments = json::Value::object();
+  arguments.set("solveId", solve_id->as_string());
+  Answer status = invoke_and_wait(handler, "get_solve_status",
+                                  CallPayload{false, json::to_text(arguments)});
+  if (!status.ok) return status.error;
+  auto state = json::parse(status.json);
+  if (!state) return std::nullopt;
+  if (const json::Value* error = state->find("error"); error && error->is_string()) {
+    return "Solve failed: " + error->as_string();
+  }
+  if (const json::Value* warning = state->find("warning"); warning && warning->is_string()) {
+    constexpr std::string_view kNotSaved = "Result not saved: ";
+    const std::string& text = warning->as_string();
+    if (std::size_t at = text.find(kNotSaved); at != std::string::npos) return text.substr(at);
+  }
+  return std::nullopt;
 }
 }  // namespace
 
@@ -65,6 +106,9 @@ Answer invoke_and_wait(CommandHandler& handler, const std::string& name, CallPay
 }
 
 [[noreturn]] void run_call(const CallOptions& options) {
+  // Ctrl-C stops the solves this call started and lets them store what they
+  // have, instead of cutting their rows off half written.
+  sigset_t stop_signals = block_stop_signals();
   init_logging(log_settings_from_environment());
   StartupHooks hooks = default_startup_hooks();
   SharedState state = start_up(hooks);
@@ -74,6 +118,13 @@ Answer invoke_and_wait(CommandHandler& handler, const std::string& name, CallPay
       std::make_shared<CallEventPrinter>(stderr, options.wait ? stdout : nullptr, progress_bar);
   AppHandle app(printer, std::make_shared<WorkerThreads>());
   CommandTable table(state, app);
+
+  std::thread([stop_signals, state, app] {
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    shut_down(state, app);
+    exit_process(128 + signal);
+  }).detach();
 
   auto arguments = read_arguments(options.arguments);
   if (!arguments) {
@@ -88,20 +139,38 @@ Answer invoke_and_wait(CommandHandler& handler, const std::string& name, CallPay
   }
   fmt::print(stdout, "{}\n", answer.json);
   std::fflush(stdout);
-  if (options.wait) app.workers()->wait_idle();
-  exit_process(0);
+  int status = 0;
+  if (options.wait) {
+    app.workers()->wait_idle();
+    if (auto failure = waited_solve_failure(table, answer.json)) {
+      fmt::print(stderr, "{}\n", *failure);
+      status = 1;
+    }
+  }
+  // A solve left running by a call that does not wait ends cancelled, with
+  // its row stored, rather than cut off by the end of the process.
+  shut_down(state, app);
+  exit_process(status);
 }
 
 [[noreturn]] void run_serve(std::uint16_t port) {
   // Blocked before any thread exists, so every thread inherits the mask and
   // the two signals arrive only at the sigwait below.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  sigset_t stop_signals = block_stop_signals();
 
   init_logging(log_settings_from_environment());
+  // A second server on the same folder leaves before touching anything.
+  auto folder = persistence::resolve_data_folder();
+  if (!folder) {
+    VX_ERROR(kTarget, "error while running Veltraxin: {}", folder.error().message);
+    exit_process(1);
+  }
+  auto serve_lock = ServeLock::acquire(*folder);
+  if (!serve_lock) {
+    fmt::print(stderr, "{}\n", serve_lock.error().message);
+    exit_process(1);
+  }
+
   StartupHooks hooks = default_startup_hooks();
   SharedState state = start_up(hooks);
 
@@ -115,10 +184,8 @@ Answer invoke_and_wait(CommandHandler& handler, const std::string& name, CallPay
   CommandTable table(state, app);
 
   auto token = new_access_token();
-  auto folder = persistence::resolve_data_folder();
-  if (!token || !folder) {
-    VX_ERROR(kTarget, "error while running Veltraxin: {}",
-             !token ? token.error().message : folder.error().message);
+  if (!token) {
+    VX_ERROR(kTarget, "error while running Veltraxin: {}", token.error().message);
     exit_process(1);
   }
   HttpServer server(table, hub, std::move(*context), *token);
@@ -126,6 +193,9 @@ Answer invoke_and_wait(CommandHandler& handler, const std::string& name, CallPay
   if (!bound) {
     VX_ERROR(kTarget, "error while running Veltraxin: {}", bound.error().message);
     exit_process(1);
+  }
+  if (auto recorded = serve_lock->record_port(*bound); !recorded) {
+    VX_WARN(kTarget, "{}", recorded.error().message);
   }
   std::filesystem::path access_file = *folder / "serve-access.json";
   if (auto written = write_access_file(access_file, *bound, *token); !written) {
@@ -148,6 +218,9 @@ Answer invoke_and_wait(CommandHandler& handler, const std::string& name, CallPay
   VX_INFO(kTarget, "Stopping on signal {}", signal);
   server.stop();
   listener.join();
+  // No new command arrives now; the running solves are cancelled and given
+  // the time to store their rows.
+  shut_down(state, app);
   std::error_code ignored;
   std::filesystem::remove(access_file, ignored);
   exit_process(0);

@@ -15,12 +15,16 @@ struct CallOptions {
 };
 
 // `veltraxin call`: start-up, one command, its answer; ends the process with
-// status 0 or 1.
+// status 0 or 1 (1 also when a waited solve failed or could not store its
+// result). At its end, and on SIGINT or SIGTERM, the solves still running are
+// cancelled and given up to 10 s to store their rows.
 [[noreturn]] void run_call(const CallOptions& options);
 
-// `veltraxin serve`: start-up, then HTTP on 127.0.0.1 until SIGINT or SIGTERM.
-// Ends the process; the shared objects are never torn down under a worker
-// that may still use them.
+// `veltraxin serve`: start-up, then HTTP on 127.0.0.1 until SIGINT or SIGTERM,
+// holding the data folder's serve lock throughout. On the signal the running
+// solves are cancelled and given up to 10 s to store their rows. Ends the
+// process; the shared objects are never torn down under a worker that may
+// still use them.
 [[noreturn]] void run_serve(std::uint16_t port);
 
 // Ends the process after flushing the log and the standard streams, without

@@ -53,7 +53,7 @@ void add_range_commands(CommandTable& table) {
   });
   table.set_body("import_range_json", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto text, call.arg<std::string>("json"));
-    auto range = domain::parse_player_range_json(text);
+    VX_TRY(auto range, commands::import_range_json(text));
     return range ? write_json(*range) : json_null();
   });
 }

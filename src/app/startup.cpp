@@ -4,6 +4,7 @@
 #include "commands/hh_watcher.h"
 #include "commands/solve_session.h"
 #include "core/log.h"
+#include "core/worker_threads.h"
 #include "persistence/db.h"
 #include "persistence/settings_store.h"
 
@@ -79,6 +80,14 @@ SharedState start_up(const StartupHooks& hooks) {
   state.plexon_url = std::make_shared<const commands::PlexonUrl>(
       commands::normalise_plexon_url(commands::plexon_url_text(hooks.plexon_url_environment())));
   return state;
+}
+
+bool shut_down(const SharedState& state, const AppHandle& app, std::chrono::milliseconds limit) {
+  if (state.solve_session) state.solve_session->cancel_running();
+  if (app.workers()->wait_idle_for(limit)) return true;
+  VX_WARN(kTarget, "{} worker(s) still running at exit after waiting {} ms",
+          app.workers()->running(), limit.count());
+  return false;
 }
 
 void on_auto_resumed_new_hand(const AppHandle& app, const Result<std::string>& hand_json) {

@@ -10,6 +10,7 @@
 #include "core/events.h"
 #include "core/result.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -70,6 +71,17 @@ void setup_app(const SharedState& state, const AppHandle& app, const StartupHook
 
 Status auto_resume_hh_watcher(const SharedState& state, const AppHandle& app,
                               const StartupHooks& hooks);
+
+// How long the end of the process waits for cancelled workers to store what
+// they have.
+inline constexpr std::chrono::milliseconds kShutdownWait{10'000};
+
+// The orderly end of a `serve` or `call`: cancels the running solve (the
+// analyses, once this build has them, belong here too) and waits, at most
+// `limit`, for every worker to finish, so their rows are stored rather than
+// cut off. True when all workers finished in time.
+bool shut_down(const SharedState& state, const AppHandle& app,
+               std::chrono::milliseconds limit = kShutdownWait);
 
 // Forwards one captured hand to the page as "hh-capture-new-hand".
 void on_auto_resumed_new_hand(const AppHandle& app, const Result<std::string>& hand_json);

@@ -1,12 +1,16 @@
 #include "commands/range.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <unordered_map>
+
+#include <fmt/format.h>
 
 #include "domain/card.h"
 #include "domain/combo.h"
 #include "domain/hand_class.h"
+#include "json/messages.h"
 
 namespace veltraxin::commands {
 namespace {
@@ -70,9 +74,46 @@ domain::PlayerRange remove_blocked_combos(domain::PlayerRange range,
   return range;
 }
 
+std::uint64_t count_live_combos(const domain::PlayerRange& range, const domain::Board& board) {
+  std::uint64_t board_mask = 0;
+  for (const domain::Card& card : board.cards) {
+    if (domain::is_valid_card(card)) board_mask |= domain::card_bit(card);
+  }
+  // "AhKd" and "KdAh" name one combo: each is counted once.
+  std::bitset<domain::kDeckSize * domain::kDeckSize> seen;
+  std::uint64_t live = 0;
+  for (const auto& [key, weight] : range.combos) {
+    if (!(weight > 0.0)) continue;  // NaN does not count
+    const std::optional<domain::Combo> combo = parse_real_combo(key);
+    if (!combo) continue;
+    const std::uint64_t mask = domain::card_bit(combo->first) | domain::card_bit(combo->second);
+    if (mask & board_mask) continue;
+    const std::size_t index = static_cast<std::size_t>(domain::card_index(combo->first)) *
+                                  domain::kDeckSize +
+                              static_cast<std::size_t>(domain::card_index(combo->second));
+    if (seen.test(index)) continue;
+    seen.set(index);
+    ++live;
+  }
+  return live;
+}
+
 }  // namespace veltraxin::commands
 
 namespace veltraxin::commands {
+
+Result<std::optional<domain::PlayerRange>> import_range_json(std::string_view text) {
+  auto parsed = domain::parse_player_range_json(text);
+  if (!parsed) return std::optional<domain::PlayerRange>();
+  domain::PlayerRange range;
+  for (const auto& [key, weight] : parsed->combos) {
+    if (!parse_real_combo(key)) {
+      return make_error(fmt::format("invalid combo label: {}", json::clip_quoted_value(key)));
+    }
+    if (weight > 0.0) range.combos.emplace(key, std::min(weight, 1.0));
+  }
+  return std::optional<domain::PlayerRange>(std::move(range));
+}
 
 std::string export_range_json(const domain::PlayerRange& range) {
   return json::to_text(range);

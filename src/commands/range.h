@@ -1,12 +1,17 @@
 #pragma once
 // Bodies of the page's range commands: the page edits a 13 x 13 matrix of
-// hand classes, the solver works on a weight per combo. No errors of their
-// own: texts that are no card or no combo are skipped or change nothing.
+// hand classes, the solver works on a weight per combo. The editing commands
+// have no errors of their own: texts that are no card or no combo are skipped
+// or change nothing. Only an imported range is refused for a label that names
+// no hand.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/result.h"
+#include "domain/board.h"
 #include "domain/range.h"
 #include "json/record.h"
 
@@ -37,9 +42,19 @@ domain::PlayerRange update_combo_weight(domain::PlayerRange range, const std::st
 domain::PlayerRange remove_blocked_combos(domain::PlayerRange range,
                                           const std::vector<std::string>& board_cards);
 
+// The number of distinct real combos with weight above 0 that the board
+// leaves possible: keys naming no combo, or one card twice, count for nothing.
+std::uint64_t count_live_combos(const domain::PlayerRange& range, const domain::Board& board);
+
 }  // namespace veltraxin::commands
 
 namespace veltraxin::commands {
+
+// A range from JSON text ({"combos":{...}}): none when the text is no range.
+// A label that is no combo fails with "invalid combo label: {}"; weights are
+// kept as update_combo_weight keeps them (at most 1, entries of 0 or below
+// dropped).
+Result<std::optional<domain::PlayerRange>> import_range_json(std::string_view text);
 
 // The range as compact JSON text ({"combos":{...}}), as the page saves it;
 // the empty text should writing fail.

@@ -1,13 +1,16 @@
 #include "commands/solve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <future>
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "commands/library.h"
+#include "commands/range.h"
 #include "commands/solve_run.h"
 #include "core/log.h"
 #include "core/uuid.h"
@@ -28,12 +31,6 @@ namespace {
 namespace engine = solver::engine;
 
 constexpr const char* kLogTarget = "veltraxin_lib::commands::solve";
-
-std::uint64_t count_weighted_combos(const domain::PlayerRange& range) {
-  std::uint64_t n = 0;
-  for (const auto& [key, weight] : range.combos) n += weight > 0.0 ? 1 : 0;  // NaN does not count
-  return n;
-}
 
 // A board from the page must hold real cards, each at most once; the
 // evaluator and the runout builder index tables by card.
@@ -75,9 +72,12 @@ void rebuild_tree_with_runouts(solver::SolveConfig& config) {
           config.tree.nodes.size());
 }
 
+// Only hands that can be dealt count: a label naming no combo, or a combo
+// holding a board card, would leave a side with nothing to play.
 Status check_ranges(const solver::SolveConfig& config) {
-  const std::uint64_t oop = count_weighted_combos(config.ranges[domain::kOopRangeSlot]);
-  const std::uint64_t ip = count_weighted_combos(config.ranges[domain::kIpRangeSlot]);
+  const std::uint64_t oop =
+      count_live_combos(config.ranges[domain::kOopRangeSlot], config.spot.board);
+  const std::uint64_t ip = count_live_combos(config.ranges[domain::kIpRangeSlot], config.spot.board);
   if (oop == 0 || ip == 0) {
     return make_error(fmt::format(
         "Ranges have 0 combos (OOP: {}, IP: {}). Go to the Ranges tab, select hands, and click "
@@ -161,6 +161,8 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
   // The thread is started first, held at the gate: a thread that cannot be
   // created then leaves no row behind and the previous solve in the slot.
   WorkerGate gate;
+  // Filled in below, before the gate opens: the worker reads it only after.
+  auto insert_failure = std::make_shared<std::optional<std::string>>();
   SolveWorkerInput input{solver::clone_solve_state(state),
                          config,
                          app,
@@ -171,16 +173,22 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
                          cancel_flag,
                          pause_flag,
                          status,
-                         db};
-  VX_CHECK(app.start_worker("solve", [input = std::move(input), go = gate.signal()]() mutable {
-    if (go.get()) solve_worker_main(std::move(input));
+                         db,
+                         std::nullopt};
+  VX_CHECK(app.start_worker("solve", [input = std::move(input), go = gate.signal(),
+                                      insert_failure]() mutable {
+    if (!go.get()) return;
+    input.row_insert_failure = *insert_failure;
+    solve_worker_main(std::move(input));
   }));
 
+  // A row that cannot be written means a result that cannot be saved: the
+  // solve still runs, and its end says so.
   Status row =
       persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"), state, config);
   if (!row.ok()) {
-    VX_WARN(kLogTarget, "Failed to persist solve record (this is OK for first run): {}",
-            row.error().message);
+    VX_ERROR(kLogTarget, "Failed to persist solve record: {}", row.error().message);
+    *insert_failure = row.error().message;
   }
 
   Status replaced =
@@ -220,19 +228,50 @@ void publish_final_status(SharedSolveStatus& status, const solver::SolveState& s
   (*guard)->finished = true;
 }
 
-void persist_solve_row(const SolveWorkerInput& input, const solver::SolveState& state) {
-  Status updated = persistence::update_solve_row_progress(*input.db, input.solve_id, state);
-  if (!updated.ok())
-    VX_WARN(kLogTarget, "Failed to persist solve result: {}", updated.error().message);
+// The reasons a result could not be stored, each said once.
+class SaveFailures {
+ public:
+  void add(std::string reason) {
+    if (std::find(reasons_.begin(), reasons_.end(), reason) == reasons_.end())
+      reasons_.push_back(std::move(reason));
+  }
+  bool empty() const { return reasons_.empty(); }
+
+  // Appends "Result not saved: {reasons}" to the state's warning, after any
+  // warning it already carries.
+  void mark(solver::SolveState& state) const {
+    if (reasons_.empty()) return;
+    std::string text = fmt::format("Result not saved: {}", fmt::join(reasons_, "; "));
+    state.warning = state.warning ? *state.warning + "; " + text : text;
+  }
+
+ private:
+  std::vector<std::string> reasons_;
+};
+
+// Writes the final state into the solves row; the failure, if any.
+std::optional<std::string> persist_solve_row(const SolveWorkerInput& input,
+                                             const solver::SolveState& state) {
+  try {
+    Status updated = persistence::update_solve_row_progress(*input.db, input.solve_id, state);
+    if (updated.ok()) return std::nullopt;
+    VX_ERROR(kLogTarget, "Failed to persist solve result: {}", updated.error().message);
+    return updated.error().message;
+  } catch (...) {
+    std::string reason = describe(std::current_exception());
+    VX_ERROR(kLogTarget, "Failed to persist solve result: {}", reason);
+    return reason;
+  }
 }
 
 LibraryFigures save_to_library(const SolveWorkerInput& input, const solver::SolveConfig& config,
-                               const SolveRunResult& result) {
+                               const SolveRunResult& result, SaveFailures& failures) {
   LibraryFigures figures;
   auto saved = save_solve_texts_to_library(*input.db, input.solve_id, input.study_id,
                                            input.study_name, config, result.state, result.maps);
   if (!saved.ok()) {
-    VX_WARN(kLogTarget, "Failed to persist solve library record: {}", saved.error().message);
+    VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", saved.error().message);
+    failures.add(saved.error().message);
     return figures;
   }
   const persistence::SolveLibrarySummary& record = saved.value();
@@ -349,24 +388,28 @@ void solve_worker_main(SolveWorkerInput input) {
     result.state.extended_quality = solver::grade_solve_state(result.state);
     VX_ERROR(kLogTarget, "Solve {} failed: {}", input.solve_id, *result.state.error);
   }
-  publish_final_status(*input.status, result.state);
-
-  try {
-    persist_solve_row(input, result.state);
-  } catch (...) {
-    VX_WARN(kLogTarget, "Failed to persist solve result: {}", describe(std::current_exception()));
-  }
+  SaveFailures failures;
+  if (input.row_insert_failure) failures.add(*input.row_insert_failure);
+  const std::optional<std::string> row_failure = persist_solve_row(input, result.state);
+  if (row_failure) failures.add(*row_failure);
 
   LibraryFigures library;
   if (!result.state.cancelled && !result.state.error) {
     try {
-      library = save_to_library(input, config, result);
+      library = save_to_library(input, config, result, failures);
     } catch (...) {
-      VX_WARN(kLogTarget, "Failed to persist solve library record: {}",
-              describe(std::current_exception()));
+      std::string reason = describe(std::current_exception());
+      VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", reason);
+      failures.add(std::move(reason));
     }
   }
 
+  if (!failures.empty()) {
+    failures.mark(result.state);
+    // The row, when it could be written, says what the library could not keep.
+    if (!row_failure && !input.row_insert_failure) (void)persist_solve_row(input, result.state);
+  }
+  publish_final_status(*input.status, result.state);
   emit_completion(input, result, library);
 }
 

@@ -48,12 +48,18 @@ struct SolveWorkerInput {
   std::shared_ptr<SolveFlag> pause_flag;
   std::shared_ptr<SharedSolveStatus> status;
   std::shared_ptr<persistence::Database> db;
+  // Why start_solve could not write the `solves` row, if it could not: the
+  // result then cannot be saved in full, whatever the later writes do.
+  std::optional<std::string> row_insert_failure;
 };
 
 // The body of the solve worker thread: runs the solve, stores the result in
 // the `solves` row and, for a finished solve, in the solve library, then
 // emits "solve-complete" once. Catches every failure: a solve that breaks
-// is stored with its error and still reported to the page.
+// is stored with its error and still reported to the page. A result that
+// could not be stored is logged at error level and said in the final state's
+// `warning` ("Result not saved: {reason}", after any runout warning), which
+// the shared status then holds.
 void solve_worker_main(SolveWorkerInput input);
 
 }  // namespace veltraxin::commands

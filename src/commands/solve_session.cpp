@@ -31,8 +31,19 @@ R with_entry(PoisonableLock<std::optional<ActiveSolve>>& slot, const std::string
 Status SolveSessionState::replace_active(ActiveSolve entry) {
   auto guard = active_.lock();
   if (!guard) return lock_error();
+  if (const std::optional<ActiveSolve>& previous = **guard) {
+    previous->cancel_flag->store(true, std::memory_order_relaxed);
+  }
   **guard = std::move(entry);
   return {};
+}
+
+void SolveSessionState::cancel_running() {
+  auto guard = active_.lock();
+  if (!guard) return;
+  if (const std::optional<ActiveSolve>& active = **guard) {
+    active->cancel_flag->store(true, std::memory_order_relaxed);
+  }
 }
 
 Status pause_solve(SolveSessionState& session, const std::string& solve_id) {

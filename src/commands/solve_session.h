@@ -3,9 +3,11 @@
 // and observe it: pause_solve, resume_solve, cancel_solve, get_solve_status.
 //
 // start_solve puts each new solve into the session slot, replacing the one
-// before; a replaced solve runs on to its end on its own handles but no
-// command reaches it any more. The slot is never emptied: after a solve
-// ends its entry stays, so the commands still answer for its id.
+// before. A replaced solve still running is cancelled first: no command could
+// reach it any more, so it would otherwise run on to its iteration limit
+// unstoppable. It ends as any cancelled solve does, its row stored and its one
+// "solve-complete" emitted. The slot is never emptied: after a solve ends its
+// entry stays, so the commands still answer for its id.
 //
 // Lock order: the session lock, then a solve's status lock. The worker
 // takes only the status lock, to copy its working state in. The pause and
@@ -35,7 +37,7 @@ using SharedSolveStatus = PoisonableLock<SolveStatusRecord>;
 using SolveFlag = std::atomic<bool>;
 
 // The session's view of one started solve. The three handles are shared
-// with the worker; dropping the entry never stops or signals the worker.
+// with the worker; dropping the entry by itself never signals the worker.
 struct ActiveSolve {
   solver::SolveConfig config;  // as started, after the runout rebuild
   std::string solve_id;
@@ -47,10 +49,15 @@ struct ActiveSolve {
 // Registered once by the application shell, empty at start-up.
 struct SolveSessionState {
  public:
-  // Puts a newly started solve into the slot; the previous entry is dropped
-  // without touching its flags. Fails with "Lock error: ..." when the
-  // session lock is poisoned, and then changes nothing.
+  // Puts a newly started solve into the slot, raising the cancel flag of the
+  // entry it replaces (a finished solve ignores it). Fails with "Lock error:
+  // ..." when the session lock is poisoned, and then changes nothing.
   Status replace_active(ActiveSolve entry);
+
+  // Raises the cancel flag of the solve in the slot, at shut-down: a worker
+  // cut off by the end of the process would leave its row unfinished.
+  // Solves replaced earlier were cancelled when they were replaced.
+  void cancel_running();
 
  private:
   friend Status pause_solve(SolveSessionState&, const std::string&);

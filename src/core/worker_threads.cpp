@@ -44,6 +44,11 @@ void WorkerThreads::wait_idle() const {
   idle_.wait(lock, [this] { return running_ == 0; });
 }
 
+bool WorkerThreads::wait_idle_for(std::chrono::milliseconds limit) const {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, limit, [this] { return running_ == 0; });
+}
+
 void WorkerThreads::finished() {
   std::lock_guard lock(mutex_);
   if (--running_ == 0) idle_.notify_all();

@@ -6,6 +6,7 @@
 
 #include "core/result.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -26,6 +27,9 @@ class WorkerThreads : public std::enable_shared_from_this<WorkerThreads> {
 
   // Blocks until no worker is running (workers may start more workers).
   void wait_idle() const;
+
+  // As wait_idle, but for at most `limit`; true when no worker is running.
+  bool wait_idle_for(std::chrono::milliseconds limit) const;
 
  private:
   void finished();

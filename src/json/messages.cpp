@@ -45,7 +45,28 @@ std::size_t utf8_length(std::string_view s, std::size_t i, std::uint32_t& cp) {
   return len;
 }
 
+// The byte length of the first `limit` code points of `s` (all of it when it
+// has no more).
+std::size_t prefix_bytes(std::string_view s, std::size_t limit) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < limit && i < s.size(); ++n) {
+    std::uint32_t cp;
+    i += utf8_length(s, i, cp);
+  }
+  return i;
+}
+
+constexpr std::string_view kEllipsis = "\u2026";
+
 }  // namespace
+
+std::string clip_quoted_value(std::string_view text) {
+  const std::size_t kept = prefix_bytes(text, kQuotedValueLimit);
+  if (kept == text.size()) return std::string(text);
+  std::string out(text.substr(0, kept));
+  out += kEllipsis;
+  return out;
+}
 
 std::string describe(const Value& v) {
   return describe_tree(v);
@@ -54,7 +75,9 @@ std::string describe(const BufferedValue& v) {
   return describe_tree(v);
 }
 
-std::string describe_string(std::string_view s) {
+std::string describe_string(std::string_view text) {
+  const std::size_t kept = prefix_bytes(text, kQuotedValueLimit);
+  const std::string_view s = text.substr(0, kept);
   std::string out = "string \"";
   for (std::size_t i = 0; i < s.size();) {
     std::uint32_t cp;
@@ -86,6 +109,7 @@ std::string describe_string(std::string_view s) {
     }
     i += len;
   }
+  if (kept < text.size()) out += kEllipsis;
   out += '"';
   return out;
 }
@@ -129,7 +153,7 @@ std::string duplicate_field(std::string_view key) {
 
 std::string unknown_variant(std::string_view name, std::span<const std::string_view> names) {
   std::string out = "unknown variant `";
-  out.append(name);
+  out.append(clip_quoted_value(name));
   if (names.empty()) return out.append("`, there are no variants"), out;
   out.append("`, expected ");
   if (names.size() == 1) return out.append("`").append(names[0]).append("`"), out;

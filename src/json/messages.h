@@ -11,6 +11,12 @@
 
 namespace veltraxin::json {
 
+// A value from outside quoted in an error text: its first 200 characters
+// (code points), then "…", when it is longer; shorter values are unchanged. A
+// 50 MB argument must not come back as a 50 MB message.
+inline constexpr std::size_t kQuotedValueLimit = 200;
+std::string clip_quoted_value(std::string_view text);
+
 // What was found, as the messages name it: "null", "boolean `true`", "integer `-1`",
 // "floating point `3.0`", "string \"abc\"", "sequence", "map".
 std::string describe(const Value& v);

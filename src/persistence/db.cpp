@@ -1,5 +1,10 @@
 #include "persistence/db.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -10,7 +15,6 @@ namespace veltraxin::persistence {
 namespace {
 
 constexpr const char* kLogTarget = "veltraxin_lib::persistence::db";
-constexpr int kBusyTimeoutMs = 5000;
 
 // Read-write, create when missing, URI names allowed, and no SQLite mutex:
 // the Database lock already serialises every use of the connection.
@@ -62,10 +66,41 @@ bool Database::is_open() const {
   return connection_ != nullptr;
 }
 
-Status Database::open(const std::filesystem::path& path) {
+Status create_private_folder(const std::filesystem::path& folder) {
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  if (ec) return make_error(ec.message());
+  if (folder.empty() || std::filesystem::is_directory(folder, ec)) return {};
+  if (folder.has_parent_path()) {
+    std::filesystem::create_directories(folder.parent_path(), ec);
+    if (ec) return make_error(ec.message());
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return make_error(std::error_code(errno, std::generic_category()).message());
+  }
+  if (!std::filesystem::is_directory(folder, ec)) {
+    return make_error(std::error_code(ENOTDIR, std::generic_category()).message());
+  }
+  return {};
+}
+
+namespace {
+
+// The file holds the user's studies and solves: a new one is made readable by
+// the user only before SQLite first opens it (its journals copy the mode).
+Status create_private_file(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  if (errno == EEXIST) return {};
+  return make_error(std::error_code(errno, std::generic_category()).message());
+}
+
+}  // namespace
+
+Status Database::open(const std::filesystem::path& path) {
+  VX_CHECK(create_private_folder(path.parent_path()));
+  VX_CHECK(create_private_file(path));
 
   sqlite3* connection = nullptr;
   int rc = sqlite3_open_v2(path.string().c_str(), &connection, kOpenFlags, nullptr);

@@ -25,6 +25,10 @@ namespace veltraxin::persistence {
 
 inline constexpr std::string_view kDatabaseNotInitialized = "Database not initialized";
 
+// How long a statement waits for a file locked by another process (a `serve`
+// and a `call` sharing one data folder) before it fails.
+inline constexpr int kBusyTimeoutMs = 5000;
+
 class Database {
  public:
   Database() = default;
@@ -33,7 +37,8 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // Opens (creating when missing) the file at `path`, creating its folder, and
-  // installs the connection, closing any connection held before.
+  // installs the connection, closing any connection held before. A folder or
+  // file made here is readable by the user only.
   Status open(const std::filesystem::path& path);
 
   bool is_open() const;
@@ -64,6 +69,10 @@ std::optional<std::string> process_env(const char* name);
 // never made relative to whatever the working directory happens to be.
 Result<std::filesystem::path> resolve_data_folder(const EnvLookup& env = process_env);
 
+// Creates `folder` readable by the user only (0700), with any missing parents
+// left to the usual mode; an existing folder is left as it is.
+Status create_private_folder(const std::filesystem::path& folder);
+
 // The database file inside the data folder.
 Result<std::filesystem::path> resolve_database_path(const EnvLookup& env = process_env);
 
@@ -72,9 +81,12 @@ Result<std::filesystem::path> resolve_database_path(const EnvLookup& env = proce
 // every store operation answers "Database not initialized".
 DatabaseHandle init_database(const EnvLookup& env = process_env);
 
-// Runs the ordered migration list under one hold of the lock. Every statement
-// is written to be harmless when run again, so the whole list runs at each
-// start; adding a column that already exists is the one failure ignored.
+// Runs the ordered migration list under one hold of the lock, inside one
+// immediate transaction: processes starting together on one file (a `serve`
+// and a `call`) run the list one after another, waiting up to 10 s for each
+// other, and a failing statement rolls the whole run back. Every statement is
+// written to be harmless when run again, so the whole list runs at each start;
+// adding a column that already exists is the one failure ignored.
 Status run_migrations(Database& database);
 
 // The migration statements, in order (exposed so tests can build the schema of

@@ -1,5 +1,5 @@
 // The schema, as the ordered list of statements that builds it. The list runs
-// in full at every start: CREATE ... IF NOT EXISTS and DROP ... IF EXISTS make
+// in full at every start, as one transaction: CREATE ... IF NOT EXISTS and DROP ... IF EXISTS make
 // the tables and indexes idempotent, and an ADD COLUMN over an existing column
 // fails with "duplicate column name", which the runner ignores. New schema
 // changes are appended; a statement once shipped is never edited, since old
@@ -358,6 +358,38 @@ Status execute_batch(sqlite3* connection, std::string_view sql) {
   return make_error(std::move(reason));
 }
 
+// The busy timeout of a migration run: long enough for a dozen processes
+// starting together to take their turns, each run lasting milliseconds.
+constexpr int kMigrationBusyTimeoutMs = 10'000;
+
+Status run_statements(sqlite3* connection, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    Status status = execute_batch(connection, kMigrations[i]);
+    if (status.ok()) continue;
+    if (status.error().message.find("duplicate column name") != std::string::npos) continue;
+    return make_error(fmt::format("Migration {} failed: {}", i + 1, status.error().message));
+  }
+  return {};
+}
+
+// Statements 7 to 10 rebuild `solves` by copy, drop and rename: two processes
+// interleaving them one autocommit statement at a time would each drop the
+// table the other had just filled. One immediate transaction makes a whole run
+// the unit another process waits for.
+Status run_in_one_transaction(sqlite3* connection, std::size_t count) {
+  Status begun = execute_batch(connection, "BEGIN IMMEDIATE");
+  if (!begun.ok()) {
+    return make_error(fmt::format("Could not lock the database for migrations: {}",
+                                  begun.error().message));
+  }
+  Status ran = run_statements(connection, count);
+  if (ran.ok()) ran = execute_batch(connection, "COMMIT");
+  if (!ran.ok() && !sqlite3_get_autocommit(connection)) {
+    (void)execute_batch(connection, "ROLLBACK");
+  }
+  return ran;
+}
+
 }  // namespace
 
 const std::vector<std::string_view>& migration_statements() {
@@ -366,13 +398,11 @@ const std::vector<std::string_view>& migration_statements() {
 
 Status run_migration_prefix(Database& database, std::size_t count) {
   return database.with_connection([&](sqlite3* connection) -> Status {
-    std::size_t last = std::min(count, kMigrations.size());
-    for (std::size_t i = 0; i < last; ++i) {
-      Status status = execute_batch(connection, kMigrations[i]);
-      if (status.ok()) continue;
-      if (status.error().message.find("duplicate column name") != std::string::npos) continue;
-      return make_error(fmt::format("Migration {} failed: {}", i + 1, status.error().message));
-    }
+    const std::size_t last = std::min(count, kMigrations.size());
+    sqlite3_busy_timeout(connection, kMigrationBusyTimeoutMs);
+    Status ran = run_in_one_transaction(connection, last);
+    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
+    if (!ran.ok()) return ran;
     if (last == kMigrations.size()) VX_INFO(kLogTarget, "Database migrations completed");
     return {};
   });

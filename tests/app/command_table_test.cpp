@@ -234,5 +234,19 @@ TEST_F(CommandTableTest, ComputeSprDividesTheStackByThePot) {
   for (const auto& c : cases) EXPECT_EQ(call("compute_spr", c.body).json, c.expected) << c.body;
 }
 
+TEST_F(CommandTableTest, HugeValuesComeBackCutShortInErrorTexts) {
+  const std::string huge(50'000'000, 'x');
+  const std::string clipped = std::string(200, 'x') + "\u2026";
+  Answer wrong_kind = call("compute_spr", "{\"stackEffective\":\"" + huge + "\",\"pot\":1}");
+  ASSERT_FALSE(wrong_kind.ok);
+  EXPECT_NE(wrong_kind.error.find("string \"" + clipped + "\""), std::string::npos)
+      << wrong_kind.error.substr(0, 400);
+  EXPECT_LT(wrong_kind.error.size(), 500u);
+
+  Answer unknown = call(huge, "{}");
+  ASSERT_FALSE(unknown.ok);
+  EXPECT_EQ(unknown.error, "Command " + clipped + " not found");
+}
+
 }  // namespace
 }  // namespace veltraxin::app

@@ -4,8 +4,12 @@
 #include "app/command_table.h"
 #include "core/worker_threads.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -46,13 +50,16 @@ class ServerFixture : public ::testing::Test {
 
   void TearDown() override {
     server->stop();
-    listener.join();
+    if (listener.joinable()) listener.join();
   }
 
   httplib::Headers with_token(httplib::Headers headers = {}) const {
     headers.emplace("Authorization", "Bearer " + token);
     return headers;
   }
+
+  // Emits one event to every open stream.
+  Status call_event_hub() { return hub->emit("solve-progress", "{}"); }
 
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", port);
@@ -127,19 +134,66 @@ TEST_F(ServerFixture, ForeignHostIsRefusedEvenWithTheToken) {
   EXPECT_EQ(response->status, 403);
 }
 
-TEST_F(ServerFixture, OpeningThePageWithTheTokenSetsTheCookieAndThePolicy) {
+TEST_F(ServerFixture, OpeningThePageWithTheTokenSetsTheCookieAndRedirectsItAway) {
   auto refused = client().Get("/");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 401);
 
-  auto page = client().Get(("/?token=" + token).c_str());
+  auto opened = client().Get(("/?token=" + token).c_str());
+  ASSERT_TRUE(opened);
+  // The token leaves the address bar: 303 to the bare page.
+  EXPECT_EQ(opened->status, 303);
+  EXPECT_EQ(opened->get_header_value("Location"), "/");
+  const std::string cookie = opened->get_header_value("Set-Cookie");
+  EXPECT_NE(cookie.find("veltraxin_token=" + token), std::string::npos);
+  EXPECT_NE(cookie.find("HttpOnly"), std::string::npos);
+
+  auto page = client().Get("/", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("Veltraxin core " VELTRAXIN_VERSION), std::string::npos);
-  EXPECT_NE(page->get_header_value("Set-Cookie").find("veltraxin_token=" + token),
-            std::string::npos);
-  EXPECT_NE(page->get_header_value("Set-Cookie").find("HttpOnly"), std::string::npos);
   EXPECT_EQ(page->get_header_value("Content-Security-Policy").rfind("default-src 'self';", 0), 0u);
+}
+
+TEST_F(ServerFixture, EveryAnswerCarriesNosniffAndThePolicy) {
+  struct Case {
+    std::string name;
+    std::string method;
+    std::string path;
+    httplib::Headers headers;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"command", "POST", "/invoke/compute_spr", with_token(), 200},
+      {"page", "GET", "/", with_token(), 200},
+      {"redirect", "GET", "/?token=" + token, {}, 303},
+      {"unknown command", "POST", "/invoke/nothing_here", with_token(), 404},
+      {"unknown path", "GET", "/nothing-here", with_token(), 404},
+      {"no token", "POST", "/invoke/compute_spr", {}, 401},
+      {"foreign host", "GET", "/", with_token({{"Host", "evil.example"}}), 403},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto c_client = client();
+    auto response = c.method == "GET"
+                        ? c_client.Get(c.path.c_str(), c.headers)
+                        : c_client.Post(c.path.c_str(), c.headers, "{}", "application/json");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, c.status);
+    EXPECT_EQ(response->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(response->get_header_value("Content-Security-Policy").rfind("default-src 'self';", 0),
+              0u);
+  }
+}
+
+TEST_F(ServerFixture, HostCheckIgnoresLetterCase) {
+  for (std::string host : {"LOCALHOST", "LocalHost", "localhost"}) {
+    auto response = client().Post("/invoke/compute_spr",
+                                  with_token({{"Host", host + ":" + std::to_string(port)}}), "{}",
+                                  "application/json");
+    ASSERT_TRUE(response) << host;
+    EXPECT_EQ(response->status, 200) << host;
+  }
 }
 
 TEST_F(ServerFixture, EventsStreamCarriesEmittedEvents) {
@@ -177,6 +231,126 @@ TEST_F(ServerFixture, StopEndsOpenEventStreams) {
   server->stop();
   reader.join();
   EXPECT_TRUE(stream_ended);
+}
+
+// A raw connection to the server, for requests no well-behaved client sends.
+class RawConnection {
+ public:
+  explicit RawConnection(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    timeval timeout{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  }
+  ~RawConnection() { ::close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  void send_text(const std::string& text) { (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
+  // The answer's status line and headers (or what came before the server
+  // closed or went quiet for 10 s).
+  std::string receive_head() {
+    std::string text;
+    char buffer[4096];
+    while (text.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+TEST_F(ServerFixture, BodiesOverTheLimitAreRefusedBeforeTheyAreRead) {
+  // 100 MB announced, none of it sent: the answer must not wait for it.
+  RawConnection announced(port);
+  ASSERT_TRUE(announced.connected());
+  announced.send_text("POST /invoke/compute_spr HTTP/1.1\r\nHost: 127.0.0.1:" +
+                      std::to_string(port) + "\r\nAuthorization: Bearer " + token +
+                      "\r\nContent-Type: application/json\r\nContent-Length: 100000000\r\n\r\n");
+  const auto asked = std::chrono::steady_clock::now();
+  const std::string answer = announced.receive_head();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+  EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer.substr(0, 200);
+
+  // A chunked body has no length to announce; it is cut off at the limit.
+  std::size_t sent = 0;
+  auto chunked = client().Post(
+      "/invoke/compute_spr", with_token(),
+      [&sent](std::size_t, httplib::DataSink& sink) {
+        if (sent > kMaxBodyBytes + (1u << 20)) {
+          sink.done();
+          return true;
+        }
+        static const std::string block(1 << 20, ' ');
+        sent += block.size();
+        return sink.write(block.data(), block.size());
+      },
+      "application/json");
+  if (chunked) {  // else the server closed before the client had sent it all
+    EXPECT_EQ(chunked->status, 413);
+  }
+}
+
+TEST_F(ServerFixture, OpenEventStreamsAndSlowCallersLeaveCommandsAnswering) {
+  // 20 pages listening for events, and 20 callers that never finish their headers.
+  constexpr int kStreams = 20;
+  std::atomic<int> listening{0};
+  std::atomic<bool> closing{false};
+  std::vector<std::thread> readers;
+  auto open_stream = [&] {
+    readers.emplace_back([&] {
+      bool counted = false;
+      client().Get("/events", with_token(), [&](const char*, std::size_t) {
+        if (!counted) listening += 1, counted = true;
+        return !closing.load();
+      });
+    });
+  };
+  for (int i = 0; i < kStreams; ++i) open_stream();
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 20; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(port));
+    slow.back()->send_text("POST /invoke/compute_spr HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  }
+  // Events flow once each stream is subscribed.
+  for (int i = 0; i < 500 && listening < kStreams; ++i) {
+    (void)call_event_hub();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(listening.load(), kStreams);
+
+  auto c = client();
+  c.set_read_timeout(std::chrono::seconds(1));
+  const auto asked = std::chrono::steady_clock::now();
+  auto answered = c.Post("/invoke/compute_spr", with_token(), "{}", "application/json");
+  ASSERT_TRUE(answered) << "a command did not answer within a second";
+  EXPECT_EQ(answered->status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+
+  // Up to the limit of streams, then 503.
+  for (int i = kStreams; i < kMaxEventStreams; ++i) open_stream();
+  for (int i = 0; i < 500 && listening < kMaxEventStreams; ++i) {
+    (void)call_event_hub();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(listening.load(), kMaxEventStreams);
+  auto one_too_many = client().Get("/events", with_token());
+  ASSERT_TRUE(one_too_many);
+  EXPECT_EQ(one_too_many->status, 503);
+  EXPECT_EQ(one_too_many->body, "\"Too many open event streams\"");
+
+  closing = true;
+  server->stop();
+  for (auto& reader : readers) reader.join();
 }
 
 TEST(AccessFile, HoldsPortAndTokenReadableOnlyByTheUser) {

@@ -95,5 +95,59 @@ TEST(RemoveBlockedCombos, drops_board_blocked_and_unreadable_keys) {
   EXPECT_EQ(sorted(left), (std::map<std::string, double>{{"QsQh", 0.5}, {"9h9s", 0.5}}));
 }
 
+TEST(LiveCombos, CountOnlyDistinctRealHandsTheBoardLeavesPossible) {
+  const domain::Board board{{*domain::parse_card("Ks"), *domain::parse_card("9d"),
+                             *domain::parse_card("5c")},
+                            domain::Street::Flop};
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, double>> combos;
+    std::uint64_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"real hands", {{"AhAd", 1.0}, {"QcJc", 0.5}}, 2},
+      {"no card", {{"XxYy", 1.0}, {"Zz11", 1.0}, {"AhK", 1.0}}, 0},
+      {"one card twice", {{"KhKh", 1.0}}, 0},
+      {"a board card", {{"KsQs", 1.0}, {"9d9c", 1.0}, {"AhAd", 1.0}}, 1},
+      {"one hand named in both orders", {{"AhKd", 1.0}, {"KdAh", 1.0}}, 1},
+      {"weight zero, negative or not a number",
+       {{"AhAd", 0.0}, {"AcAd", -1.0}, {"AsAd", std::nan("")}},
+       0},
+  };
+  for (const auto& c : cases) {
+    domain::PlayerRange range;
+    for (const auto& [key, weight] : c.combos) range.combos[key] = weight;
+    EXPECT_EQ(count_live_combos(range, board), c.expected) << c.name;
+  }
+}
+
+TEST(ImportRangeJson, RefusesLabelsThatNameNoHandAndKeepsWeightsInRange) {
+  struct Case {
+    std::string text;
+    std::optional<std::map<std::string, double>> expected;  // none: imports as no range
+    std::string error;                                      // set: refused with this text
+  };
+  const std::vector<Case> cases = {
+      {R"({"combos":{"AhKs":0.5,"QcQd":1}})", {{{"AhKs", 0.5}, {"QcQd", 1.0}}}, ""},
+      {R"({"combos":{"AhKs":1.5,"QcQd":0,"JcJd":-2}})", {{{"AhKs", 1.0}}}, ""},
+      {R"({"combos":{"AhKs":1,"XxYy":1}})", std::nullopt, "invalid combo label: XxYy"},
+      {R"({"combos":{"KhKh":1}})", std::nullopt, "invalid combo label: KhKh"},
+      {R"({"combos":)", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    auto imported = import_range_json(c.text);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(imported.ok()) << c.text;
+      EXPECT_EQ(imported.error().message, c.error);
+      continue;
+    }
+    ASSERT_TRUE(imported.ok()) << c.text;
+    ASSERT_EQ(imported->has_value(), c.expected.has_value()) << c.text;
+    if (c.expected) {
+      EXPECT_EQ(sorted(**imported), *c.expected) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace veltraxin::commands

@@ -87,16 +87,26 @@ TEST(SolveSession, StatusIsACopyOfTheSharedState) {
   EXPECT_EQ((*s.status->lock())->state.iteration, 42u);
 }
 
-TEST(SolveSession, ANewerSolveTakesTheSlotWithoutSignallingTheOlder) {
+TEST(SolveSession, ANewerSolveTakesTheSlotAndCancelsTheOlder) {
   SolveSessionState session;
   Started first = put_solve(session, "old");
-  put_solve(session, "new");
+  Started second = put_solve(session, "new");
   EXPECT_EQ(pause_solve(session, "old").error().message, "Solve not found or not running");
   EXPECT_EQ(cancel_solve(session, "old").error().message, "Solve not found or not running");
   EXPECT_EQ(get_solve_status(session, "old").error().message, "Solve not found");
-  EXPECT_FALSE(first.cancel->load());
+  // No command reaches the older solve any more, so it is stopped now.
+  EXPECT_TRUE(first.cancel->load());
   EXPECT_FALSE(first.pause->load());
+  EXPECT_FALSE(second.cancel->load());
   EXPECT_TRUE(get_solve_status(session, "new").ok());
+}
+
+TEST(SolveSession, ShutDownCancelsTheSolveInTheSlot) {
+  SolveSessionState session;
+  session.cancel_running();  // nothing started: nothing to do
+  Started s = put_solve(session, "s1");
+  session.cancel_running();
+  EXPECT_TRUE(s.cancel->load());
 }
 
 TEST(SolveSession, CancelAfterTheSolveFinishedLeavesItsFinalStatus) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -94,6 +95,21 @@ TEST_F(StartSolve, RefusalsWriteNoRowAndKeepThePreviousSolveInTheSlot) {
       {"one side without weight",
        [](auto& c) { testing::set_all_weights(c.ranges[domain::kIpRangeSlot], 0.0); },
        "Ranges have 0 combos (OOP: 5, IP: 0). Go to the Ranges tab, select hands, and click 'Sync "
+       "to Backend' before solving."},
+      {"labels that name no hand",
+       [](auto& c) {
+         c.ranges[domain::kOopRangeSlot].combos = {{"XxYy", 1.0}, {"KhKh", 1.0}};
+         c.ranges[domain::kIpRangeSlot].combos = {{"Zz11", 1.0}};
+       },
+       "Ranges have 0 combos (OOP: 0, IP: 0). Go to the Ranges tab, select hands, and click 'Sync "
+       "to Backend' before solving."},
+      {"every combo of a side blocked by the board",
+       [](auto& c) {
+         // IP holds only hands with a card of Ks 9d 5c 2h 2s; OOP keeps one real combo.
+         c.ranges[domain::kOopRangeSlot].combos = {{"KcKd", 1.0}, {"KdKc", 1.0}, {"AhAh", 1.0}};
+         c.ranges[domain::kIpRangeSlot].combos = {{"KsQs", 1.0}, {"9d9c", 1.0}, {"2h3h", 1.0}};
+       },
+       "Ranges have 0 combos (OOP: 1, IP: 0). Go to the Ranges tab, select hands, and click 'Sync "
        "to Backend' before solving."},
       {"river runouts without turn runouts", [](auto& c) { c.solve_river = true; },
        "solve_river=true requires solve_turn=true (river runouts are layered on top of turn "
@@ -293,7 +309,7 @@ TEST_F(StartSolve, AWorkerWhoseEngineBreaksStoresTheErrorAndStillCompletesOnce) 
   solve_worker_main(SolveWorkerInput{state, config, app_, "broken", std::nullopt, std::nullopt,
                                      std::nullopt, std::make_shared<SolveFlag>(false),
                                      std::make_shared<SolveFlag>(false), status,
-                                     database_.handle()});
+                                     database_.handle(), std::nullopt});
 
   const auto completions = events_named("solve-complete");
   ASSERT_EQ(completions.size(), 1u);
@@ -363,7 +379,7 @@ TEST_F(StartSolve, CancelWhilePausedRunsOneMoreIterationThenStops) {
                             "Solve cancelled at iteration " + std::to_string(paused_at + 1)));
 }
 
-TEST_F(StartSolve, ANewerSolveLeavesTheOlderRunningButOutOfReach) {
+TEST_F(StartSolve, ANewerSolveCancelsTheOlderWhichStillStoresItsRowAndCompletesOnce) {
   auto old_solve = start(testing::tiny_river_config(100'000'000));
   ASSERT_TRUE(old_solve.ok());
   wait_for_iteration(old_solve->solve_id, 1);
@@ -372,15 +388,31 @@ TEST_F(StartSolve, ANewerSolveLeavesTheOlderRunningButOutOfReach) {
   EXPECT_NE(new_solve->solve_id, old_solve->solve_id);
   EXPECT_EQ(pause_solve(session_, old_solve->solve_id).error().message,
             "Solve not found or not running");
-  // The older solve keeps reporting progress under its own id.
-  std::this_thread::sleep_for(50ms);
-  const std::size_t before = sink_->events().size();
-  std::this_thread::sleep_for(50ms);
-  std::size_t old_events = 0;
-  const auto events = sink_->events();
-  for (std::size_t i = before; i < events.size(); ++i)
-    old_events += events[i].payload_json.find(old_solve->solve_id) != std::string::npos;
-  EXPECT_GT(old_events, 0u);
+
+  // Out of reach of every command, the older solve must end by itself.
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (app_.workers()->running() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_EQ(app_.workers()->running(), 0u) << "the replaced solve was never stopped";
+
+  std::map<std::string, json::Value> completions;
+  for (const auto& event : events_named("solve-complete")) {
+    json::Value payload = parse(event.payload_json);
+    const std::string id = payload.find("solve_id")->as_string();
+    EXPECT_TRUE(completions.emplace(id, std::move(payload)).second) << "second completion " << id;
+  }
+  ASSERT_EQ(completions.size(), 2u);
+  EXPECT_TRUE(completions.at(old_solve->solve_id).find("cancelled")->as_bool());
+  EXPECT_FALSE(completions.at(new_solve->solve_id).find("cancelled")->as_bool());
+  EXPECT_EQ(completions.at(new_solve->solve_id).find("iteration")->as_u64(), 10u);
+  EXPECT_NE(database_.scalar("SELECT completed_at FROM solves WHERE id = '" +
+                             old_solve->solve_id + "'"),
+            "NULL");
+  EXPECT_NE(database_.scalar("SELECT state_json FROM solves WHERE id = '" + old_solve->solve_id +
+                             "'")
+                .find("\"cancelled\":true"),
+            std::string::npos);
 }
 
 TEST_F(StartSolve, StoreFailuresAreLoggedAndTheCompletionStillComesOnce) {
@@ -391,18 +423,78 @@ TEST_F(StartSolve, StoreFailuresAreLoggedAndTheCompletionStillComesOnce) {
                              std::nullopt, app_, session_, closed);
   ASSERT_TRUE(started.ok());
   wait_for_workers();
-  EXPECT_TRUE(logs.contains(
-      log::Level::Warn,
-      "Failed to persist solve record (this is OK for first run): Database not initialized"));
   EXPECT_TRUE(
-      logs.contains(log::Level::Warn, "Failed to persist solve result: Database not initialized"));
-  EXPECT_TRUE(logs.contains(log::Level::Warn,
+      logs.contains(log::Level::Error, "Failed to persist solve record: Database not initialized"));
+  EXPECT_TRUE(
+      logs.contains(log::Level::Error, "Failed to persist solve result: Database not initialized"));
+  EXPECT_TRUE(logs.contains(log::Level::Error,
                             "Failed to persist solve library record: Database not initialized"));
   const auto completions = events_named("solve-complete");
   ASSERT_EQ(completions.size(), 1u);
   const json::Value payload = parse(completions[0].payload_json);
   EXPECT_TRUE(payload.find("library_record_id")->is_null());
   EXPECT_EQ(payload.find("sync_state")->as_string(), "local_only");
+  EXPECT_EQ(get_solve_status(session_, started->solve_id)->warning,
+            std::optional<std::string>("Result not saved: Database not initialized"));
+}
+
+TEST_F(StartSolve, AResultThatCannotBeSavedSaysSoInItsFinalState) {
+  struct Case {
+    std::string name;
+    std::string setup_sql;                // makes some writes fail
+    std::optional<std::string> warning;   // the runout warning the solve starts with
+    std::string expected_warning;
+    bool row_holds_warning;
+  };
+  const std::vector<Case> cases = {
+      {"read-only database", "PRAGMA query_only = ON", std::nullopt,
+       "Result not saved: attempt to write a readonly database", false},
+      {"full disk at the library save",
+       "CREATE TRIGGER full_disk BEFORE INSERT ON solve_library BEGIN "
+       "SELECT RAISE(ABORT, 'database or disk is full'); END",
+       std::string("Sampled 8 of 44 river cards"),
+       "Sampled 8 of 44 river cards; Result not saved: database or disk is full", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDatabase database;
+    solver::SolveConfig config = testing::tiny_river_config(20);
+    solver::SolveState state;
+    state.solve_id = "r";
+    state.max_iterations = 20;
+    state.warning = c.warning;
+    ASSERT_TRUE(persistence::insert_solve_row(database.db(), "r", "default", state, config).ok());
+    database.exec(c.setup_sql);
+    auto status = std::make_shared<SharedSolveStatus>(SolveStatusRecord{state, false});
+    log::Capture logs;
+
+    solve_worker_main(SolveWorkerInput{state, config, app_, "r", std::nullopt, std::nullopt,
+                                       std::nullopt, std::make_shared<SolveFlag>(false),
+                                       std::make_shared<SolveFlag>(false), status,
+                                       database.handle(), std::nullopt});
+
+    auto final_status = status->lock();
+    ASSERT_TRUE(final_status);
+    EXPECT_EQ((*final_status)->state.warning, std::optional<std::string>(c.expected_warning));
+    EXPECT_FALSE(logs.records().empty());
+    bool logged_error = false;
+    for (const auto& record : logs.records())
+      logged_error |= record.level == log::Level::Error &&
+                      record.message.rfind("Failed to persist solve", 0) == 0;
+    EXPECT_TRUE(logged_error);
+    EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solve_library"), "0");
+    const std::string row_state = database.scalar("SELECT state_json FROM solves");
+    EXPECT_EQ(row_state.find(c.expected_warning) != std::string::npos, c.row_holds_warning)
+        << row_state;
+  }
+  // The page's payload keeps its keys: the outcome travels in the state.
+  const auto completions = events_named("solve-complete");
+  ASSERT_EQ(completions.size(), 2u);
+  for (const auto& completion : completions) {
+    const json::Value payload = parse(completion.payload_json);
+    EXPECT_EQ(payload.find("warning"), nullptr);
+    EXPECT_TRUE(payload.find("library_record_id")->is_null());
+  }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "core/log.h"
 #include "persistence/settings_store.h"
@@ -91,6 +93,54 @@ TEST(DatabaseStart, FreshFolderGetsFileAndEveryTable) {
       });
   ASSERT_TRUE(tables.ok());
   EXPECT_TRUE(tables->empty()) << "missing table " << tables->front();
+}
+
+TEST(DatabaseStart, NewFolderAndFileAreReadableByTheUserOnly) {
+  TempFolder folder;
+  auto database = init_database(env_of({{"APPDATA", folder.path().string()}}));
+  ASSERT_TRUE(database->is_open());
+  ASSERT_TRUE(run_migrations(*database).ok());
+  namespace fs = std::filesystem;
+  EXPECT_EQ(fs::status(folder.path() / "Veltraxin").permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  EXPECT_EQ(fs::status(folder.path() / "Veltraxin" / "veltraxin.db").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(DatabaseStart, AFailedMigrationRunLeavesNoPartOfItBehind) {
+  TempDatabase database(/*migrate=*/false);
+  ASSERT_TRUE(run_migration_prefix(database.db(), 2).ok());
+  database.exec("INSERT INTO solves (id, study_id, started_at, total_iterations) "
+                "VALUES ('r1', 's', 't', 5)");
+  // A view where statement 11's table belongs: the run fails after the solves rebuild.
+  database.exec("CREATE VIEW solve_checkpoints AS SELECT 1");
+  database.exec("CREATE VIEW idx_checkpoints_config_hash AS SELECT 1");
+  auto migrated = run_migrations(database.db());
+  ASSERT_FALSE(migrated.ok());
+  EXPECT_EQ(migrated.error().message.rfind("Migration 12 failed: ", 0), 0u)
+      << migrated.error().message;
+  // Statements 3 to 11 were undone with it, and the row is where it was.
+  EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('solve_progress', "
+                            "'solves_new', 'idx_studies_updated')"),
+            "0");
+  EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solves"), "1");
+}
+
+// Another process (a `serve` beside a `call`) holding the file's write lock
+// for a moment: a store statement waits for it instead of failing at once.
+TEST(DatabaseStart, StoreStatementsWaitForAnotherConnectionsWrite) {
+  TempDatabase first;
+  auto second = std::make_shared<Database>();
+  ASSERT_TRUE(second->open(first.file()).ok());
+  first.exec("BEGIN IMMEDIATE; INSERT INTO app_settings VALUES ('held', '1', 't')");
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    first.exec("COMMIT");
+  });
+  auto written = upsert_setting_value(*second, "k", "true", "t");
+  holder.join();
+  ASSERT_TRUE(written.ok()) << written.error().message;
+  EXPECT_EQ(first.scalar("SELECT COUNT(*) FROM app_settings"), "2");
 }
 
 TEST(DatabaseStart, SecondStartKeepsEveryRow) {
