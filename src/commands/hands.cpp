@@ -25,14 +25,12 @@ Result<std::vector<hand_history::ImportedHand>> list_imported_hands(persistence:
 Result<ImportSummary> import_hand_history_text(persistence::Database& db, std::string input,
                                                std::optional<std::string> source_name) {
   std::vector<ImportItem> items;
-  items.push_back(
-      ImportItem{source_name ? std::move(*source_name) : std::string(kManualSource),
-                 std::move(input)});
+  items.push_back(ImportItem{source_name ? std::move(*source_name) : std::string(kManualSource),
+                             std::move(input)});
   return import_hand_history_texts(db, items);
 }
 
-Result<ImportSummary> import_hand_history_file(persistence::Database& db,
-                                               const std::string& path) {
+Result<ImportSummary> import_hand_history_file(persistence::Database& db, const std::string& path) {
   auto text = hand_history::read_hand_history_file(path);
   if (!text) {
     return make_error(
@@ -57,11 +55,9 @@ Result<ImportSummary> import_hand_history_folder(persistence::Database& db,
   for (const fs::path& file : files) {
     auto text = hand_history::read_hand_history_file(file);
     if (!text) {
-      unreadable.push_back(HandParseFailure{hand_history::path_text(file), std::nullopt,
-                                            std::nullopt,
-                                            fmt::format("Could not read file: {}",
-                                                        text.error().message),
-                                            ""});
+      unreadable.push_back(
+          HandParseFailure{hand_history::path_text(file), std::nullopt, std::nullopt,
+                           fmt::format("Could not read file: {}", text.error().message), ""});
       continue;
     }
     items.push_back(ImportItem{hand_history::path_text(file), std::move(*text)});

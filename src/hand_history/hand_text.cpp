@@ -313,7 +313,14 @@ Result<Timestamp> parse_hand_date_time(std::string_view text) {
   auto ymd =
       year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
                      std::chrono::day{static_cast<unsigned>(day)}};
-  return Timestamp{sys_days{ymd} + hours{hour} + minutes{minute} + seconds{second}};
+  sys_seconds at = sys_days{ymd} + hours{hour} + minutes{minute} + seconds{second};
+  // Instants are kept in nanoseconds, which reach only the years 1678 to
+  // 2261; a header dated beyond them would overflow.
+  if (at < time_point_cast<seconds>(Timestamp::min()) ||
+      at > time_point_cast<seconds>(Timestamp::max())) {
+    return make_error("input is out of range");
+  }
+  return Timestamp{at};
 }
 
 std::string join_validation_errors(const std::vector<std::string>& messages) {

@@ -72,14 +72,14 @@ Result<std::vector<fs::path>> collect_hand_history_files(const fs::path& folder)
   };
   visitor.on_unlistable = [&](const fs::path& subfolder, const std::string& reason) {
     if (!unlistable) {
-      unlistable = make_error(
-          fmt::format("Could not read folder '{}': {}", path_text(subfolder), reason));
+      unlistable =
+          make_error(fmt::format("Could not read folder '{}': {}", path_text(subfolder), reason));
     }
   };
   auto walked = walk_folder_files(folder, visitor);
   if (!walked) {
-    return make_error(fmt::format("Could not read folder '{}': {}", path_text(folder),
-                                  walked.error().message));
+    return make_error(
+        fmt::format("Could not read folder '{}': {}", path_text(folder), walked.error().message));
   }
   if (unlistable) return *unlistable;
   return files;

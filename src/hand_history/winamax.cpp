@@ -226,8 +226,8 @@ TournamentSubFormat classify_sub_format(std::string_view header,
 Result<ImportedBlindLevel> parse_blinds(const std::string& stakes,
                                         const std::optional<std::string>& currency) {
   std::string stripped = stakes;
-  for (std::string_view unit : {std::string_view("$"), kEuro, std::string_view("EUR"),
-                                std::string_view("USD")}) {
+  for (std::string_view unit :
+       {std::string_view("$"), kEuro, std::string_view("EUR"), std::string_view("USD")}) {
     stripped = remove_all(std::move(stripped), unit);
   }
   auto parts = split_at(trim_white_space(stripped), "/");
@@ -236,8 +236,7 @@ Result<ImportedBlindLevel> parse_blinds(const std::string& stakes,
   }
   ImportedBlindLevel blinds;
   VX_TRY(blinds.big_blind, parse_winamax_finite_money(trim_white_space(parts.back())));
-  VX_TRY(blinds.small_blind,
-         parse_winamax_finite_money(trim_white_space(parts[parts.size() - 2])));
+  VX_TRY(blinds.small_blind, parse_winamax_finite_money(trim_white_space(parts[parts.size() - 2])));
   blinds.currency = currency;
   return blinds;
 }
@@ -268,7 +267,8 @@ Result<Header> parse_header(std::string_view header, const std::vector<std::stri
       h.game_type == ImportedGameType::Tournament) {
     h.tournament_id = header_tournament_id(header);
   }
-  if (h.game_type == ImportedGameType::Tournament) h.sub_format = classify_sub_format(header, lines);
+  if (h.game_type == ImportedGameType::Tournament)
+    h.sub_format = classify_sub_format(header, lines);
 
   auto stakes = text_between(header, "(", ")");
   if (!stakes) return make_error("Missing stakes in Winamax header");

@@ -100,7 +100,8 @@ TEST(HandImportCalls, pasted_texts_answer_their_summary) {
   Answer second = fixture.call("import_hand_history_text", h1);
   EXPECT_TRUE(summary_field(second.json, "imported", "hand_id").empty());
   EXPECT_EQ(summary_field(second.json, "duplicates", "hand_id"), std::vector<std::string>{"100"});
-  auto villain = persistence::load_villain_by_alias(*fixture.state.database, "pokerstars", "Villain");
+  auto villain =
+      persistence::load_villain_by_alias(*fixture.state.database, "pokerstars", "Villain");
   ASSERT_TRUE(villain.ok() && *villain);
   EXPECT_EQ((*villain)->hands_observed, 1u);
 
@@ -114,13 +115,15 @@ TEST(HandImportCalls, a_file_is_read_whole_without_its_byte_order_mark) {
   testing::TempFolder folder;
   const fs::path bom = folder.path() / "bom.txt";
   write_file(bom, "\xEF\xBB\xBF" + std::string(testing::kHandH1));
-  Answer read = fixture.call("import_hand_history_file", R"({"path":)" + quoted(bom.string()) + "}");
+  Answer read =
+      fixture.call("import_hand_history_file", R"({"path":)" + quoted(bom.string()) + "}");
   ASSERT_TRUE(read.ok) << read.error;
   EXPECT_EQ(summary_field(read.json, "imported", "hand_id"), std::vector<std::string>{"100"});
 
   const fs::path latin1 = folder.path() / "latin1.txt";
   write_file(latin1, "Seat 1: Jos\xE9");
-  Answer bad = fixture.call("import_hand_history_file", R"({"path":)" + quoted(latin1.string()) + "}");
+  Answer bad =
+      fixture.call("import_hand_history_file", R"({"path":)" + quoted(latin1.string()) + "}");
   EXPECT_EQ(bad.error, "Could not read hand-history file '" + latin1.string() +
                            "': stream did not contain valid UTF-8");
   Answer missing = fixture.call("import_hand_history_file", R"({"path":"/no/such/file.txt"})");
@@ -149,9 +152,9 @@ TEST(HandImportCalls, a_folder_imports_every_readable_file_and_reports_the_other
   Answer answer =
       fixture.call("import_hand_history_folder", R"({"path":)" + quoted(root.string()) + "}");
   ASSERT_TRUE(answer.ok) << answer.error;
-  EXPECT_EQ(summary_field(answer.json, "imported", "hand_id"),
-            (std::vector<std::string>{"100", "1234567-10-1700000000", "1234567-11-1700000100",
-                                      "101"}));
+  EXPECT_EQ(
+      summary_field(answer.json, "imported", "hand_id"),
+      (std::vector<std::string>{"100", "1234567-10-1700000000", "1234567-11-1700000100", "101"}));
   EXPECT_TRUE(summary_field(answer.json, "duplicates", "hand_id").empty());
   EXPECT_EQ(summary_field(answer.json, "failures", "source"),
             (std::vector<std::string>{(root / "b-broken.txt").string(),
@@ -171,7 +174,8 @@ TEST(HandImportCalls, a_folder_imports_every_readable_file_and_reports_the_other
             "Could not read folder '" + file + "': Not a directory");
   testing::TempFolder empty;
   EXPECT_EQ(
-      fixture.call("import_hand_history_folder", R"({"path":)" + quoted(empty.path().string()) + "}")
+      fixture
+          .call("import_hand_history_folder", R"({"path":)" + quoted(empty.path().string()) + "}")
           .json,
       R"({"imported":[],"duplicates":[],"failures":[]})");
 }

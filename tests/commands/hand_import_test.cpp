@@ -111,8 +111,7 @@ TEST(ImportPipeline, rejected_texts_and_hands_set_aside_are_failure_entries) {
                                   {"b", "just a note"},
                                   {"c", testing::session_text({kHandH1, ps_sat_out})},
                                   {"d", std::string(kHandW1) + "\n" + wx_sat_out}});
-  EXPECT_EQ(hand_ids(summary.imported),
-            (std::vector<std::string>{"100", "1234567-10-1700000000"}));
+  EXPECT_EQ(hand_ids(summary.imported), (std::vector<std::string>{"100", "1234567-10-1700000000"}));
   const std::vector<HandParseFailure> expected = {
       {"a", PokerRoom::Winamax, std::nullopt,
        "Winamax parser error: Winamax hand must start with 'Winamax Poker -'", refused},
@@ -135,8 +134,9 @@ TEST(ImportPipeline, rejected_texts_and_hands_set_aside_are_failure_entries) {
 
 TEST(ImportPipeline, a_store_error_ends_the_import_and_keeps_what_was_stored) {
   TempDatabase t;
-  t.exec("CREATE TRIGGER refuse BEFORE INSERT ON imported_hands WHEN NEW.hand_id = '101' "
-         "BEGIN SELECT RAISE(ABORT, 'hand 101 refused'); END");
+  t.exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON imported_hands WHEN NEW.hand_id = '101' "
+      "BEGIN SELECT RAISE(ABORT, 'hand 101 refused'); END");
   auto summary = import_hand_history_texts(
       t.db(), {{"x", testing::session_text({kHandH1, kHandH2})}, {"y", std::string(kHandW1)}});
   ASSERT_FALSE(summary.ok());
@@ -155,9 +155,9 @@ TEST(ImportPipeline, a_failed_sighting_is_logged_and_the_hand_still_counts) {
   EXPECT_EQ(hand_ids(summary.imported), std::vector<std::string>{"100"});
   auto warned = warnings(logs);
   ASSERT_EQ(warned.size(), 1u);
-  EXPECT_EQ(
-      warned[0].rfind("veltraxin_lib::commands::hands: villain aggregator failed for hand 100: ", 0),
-      0u)
+  EXPECT_EQ(warned[0].rfind(
+                "veltraxin_lib::commands::hands: villain aggregator failed for hand 100: ", 0),
+            0u)
       << warned[0];
 }
 

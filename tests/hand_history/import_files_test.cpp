@@ -27,9 +27,10 @@ std::vector<std::string> relative(const std::vector<fs::path>& files, const fs::
 
 TEST(HandHistoryFiles, extensions_hh_txt_and_log_in_any_case) {
   const std::vector<std::pair<std::string, bool>> names = {
-      {"HANDS.TXT", true},      {"a.Hh", true},       {"x.LOG", true},  {"..txt", true},
-      {"notes.txt.bak", false}, {"summary", false},   {"hand.xml", false},
-      {".txt", false},          {"a.", false},        {"a.t\xFFt", false},
+      {"HANDS.TXT", true}, {"a.Hh", true},           {"x.LOG", true},
+      {"..txt", true},     {"notes.txt.bak", false}, {"summary", false},
+      {"hand.xml", false}, {".txt", false},          {"a.", false},
+      {"a.t\xFFt", false},
   };
   for (const auto& [name, taken] : names) {
     EXPECT_EQ(is_hand_history_file_name(name), taken) << name;
@@ -46,7 +47,7 @@ TEST(HandHistoryFiles, the_walk_is_depth_first_and_enters_each_folder_once) {
   touch(root / "c.txt");
   touch(root / "c.xml");
   fs::create_directory_symlink(root, root / "b" / "loop");  // back to the top
-  fs::create_symlink(root / "a.txt", root / "z.txt");        // a file link is a file
+  fs::create_symlink(root / "a.txt", root / "z.txt");       // a file link is a file
 
   auto files = collect_hand_history_files(root);
   ASSERT_TRUE(files.ok()) << files.error().message;
@@ -69,9 +70,9 @@ TEST(HandHistoryFiles, a_subfolder_that_cannot_be_listed_fails_the_collection) {
   auto locked = collect_hand_history_files(folder.path());
   fs::permissions(folder.path() / "locked", fs::perms::owner_all);
   ASSERT_FALSE(locked.ok());
-  EXPECT_EQ(locked.error().message,
-            "Could not read folder '" + (folder.path() / "locked").string() +
-                "': Permission denied");
+  EXPECT_EQ(
+      locked.error().message,
+      "Could not read folder '" + (folder.path() / "locked").string() + "': Permission denied");
 }
 
 TEST(HandHistoryFiles, path_text_replaces_bytes_that_are_not_utf8) {

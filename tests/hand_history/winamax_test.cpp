@@ -109,8 +109,8 @@ TEST(WinamaxMarkup, headings_cards_and_board_lines_are_rewritten) {
       {"[b]Turn[/b]\n[2c 7h Ts] [3D]", {"*** TURN *** [2c 7h Ts 3d]"}},
       {"[b]show down[/b]\n[b]SHOW-DOWN[/b]", {"*** SHOW DOWN ***", "*** SHOW DOWN ***"}},
       {"[b]blinds[/b]\n[b]preflop[/b]\nx", {"x"}},
-      {"a\n[b]river[/b]", {"a", "*** RIVER ***"}},          // at the end: a heading alone
-      {"[b]river[/b]\n  \n", {"*** RIVER ***", "  "}},       // no cards: the next line stays
+      {"a\n[b]river[/b]", {"a", "*** RIVER ***"}},      // at the end: a heading alone
+      {"[b]river[/b]\n  \n", {"*** RIVER ***", "  "}},  // no cards: the next line stays
       {"Dealt to Hero  \n10c 9c", {"Dealt to Hero [Tc 9c]"}},
       {"Dealt to Hero [Ah Kd]\n10c", {"Dealt to Hero [Ah Kd]", "10c"}},
       {"  Board: 5 cards\nah kd qc", {"Board: [Ah Kd Qc]"}},
@@ -123,8 +123,8 @@ TEST(WinamaxMarkup, headings_cards_and_board_lines_are_rewritten) {
 
 TEST(WinamaxMarkup, card_tokens_take_rank_then_suit) {
   const std::vector<std::pair<std::string, std::string>> tokens = {
-      {"10h", "Th"}, {"ah", "Ah"}, {"KS", "Ks"}, {" qd ", "Qd"}, {"x", "x"},
-      {"A\u2665", "A\u2665"}, {"\u00e9s", "\u00e9s"}, {"", ""},
+      {"10h", "Th"}, {"ah", "Ah"},           {"KS", "Ks"},           {" qd ", "Qd"},
+      {"x", "x"},    {"A\u2665", "A\u2665"}, {"\u00e9s", "\u00e9s"}, {"", ""},
   };
   for (const auto& [token, card] : tokens) {
     EXPECT_EQ(normalize_winamax_card_token(token), card) << token;
@@ -137,8 +137,8 @@ TEST(WinamaxHand, winnings_of_every_pot_add_up) {
   ImportedHand h = parse(kHandW2);
   EXPECT_EQ(h.result, (ImportedResult{std::nullopt, "EUR", 2.5, 0.0, 2.5}));
   EXPECT_EQ(h.board, (std::vector<std::string>{"2c", "7h", "Ts", "3d", "9s"}));
-  EXPECT_EQ(h.positions, (std::vector<ImportedPosition>{
-                             {"Villain", "BTN"}, {"Other", "SB"}, {"Hero", "BB"}}));
+  EXPECT_EQ(h.positions,
+            (std::vector<ImportedPosition>{{"Villain", "BTN"}, {"Other", "SB"}, {"Hero", "BB"}}));
   ASSERT_EQ(h.actions_by_street.size(), 4u);
   EXPECT_EQ(h.actions_by_street[0].actions[0],
             (ImportedAction{"Villain", "raise", 0.48, 0.5,
@@ -176,12 +176,14 @@ TEST(WinamaxHand, non_finite_amounts_fail_where_money_is_needed_and_drop_elsewhe
   }
 
   std::string tolerated = with(kHandW1, "Villain calls 0.04\u20ac", "Villain calls inf\u20ac");
-  tolerated = with(tolerated, "Seat 2: Villain (2\u20ac)",
-                   "Seat 2: Villain (2\u20ac)\nSeat 3: Ghost (nan\u20ac)\nSeat 4: B (5, inf bounty)");
+  tolerated =
+      with(tolerated, "Seat 2: Villain (2\u20ac)",
+           "Seat 2: Villain (2\u20ac)\nSeat 3: Ghost (nan\u20ac)\nSeat 4: B (5, inf bounty)");
   tolerated = with(tolerated, "*** ANTE/BLINDS ***", "*** ANTE/BLINDS ***\nHero posts ante 1e400");
   ImportedHand h = parse(tolerated);
-  EXPECT_EQ(h.actions_by_street[0].actions[1], (ImportedAction{"Villain", "call", std::nullopt,
-                                                               std::nullopt, "Villain calls inf\u20ac"}));
+  EXPECT_EQ(
+      h.actions_by_street[0].actions[1],
+      (ImportedAction{"Villain", "call", std::nullopt, std::nullopt, "Villain calls inf\u20ac"}));
   EXPECT_EQ(h.players, (std::vector<ImportedPlayer>{{1, "Hero"}, {2, "Villain"}, {4, "B"}}));
   EXPECT_TRUE(h.bounties.empty());
   EXPECT_TRUE(h.antes.empty());
@@ -200,10 +202,14 @@ TEST(WinamaxHand, each_fault_has_its_own_message_in_check_order) {
        "Missing stakes in Winamax header"},
       {header_with("(0.01\u20ac/0.02\u20ac)", "(0.02\u20ac)"),
        "Could not parse blinds from stakes '0.02\u20ac'"},
-      {header_with("(0.01\u20ac/0.02\u20ac)", "(x/y)"), "Invalid money amount 'y': invalid float literal"},
+      {header_with("(0.01\u20ac/0.02\u20ac)", "(x/y)"),
+       "Invalid money amount 'y': invalid float literal"},
       {header_with("2024/01/15 20:30:00", "2024/02/30 20:30:00"),
        "Invalid Winamax date: input is out of range"},
       {header_with("20:30:00 UTC", "20:30:00 UTC extra"), "Invalid Winamax date: trailing input"},
+      // Beyond the instants a timestamp can hold (1678 to 2261).
+      {header_with("2024/01/15", "3024/01/15"), "Invalid Winamax date: input is out of range"},
+      {header_with("2024/01/15", "1024/01/15"), "Invalid Winamax date: input is out of range"},
       {with(kHandW1, "Dealt to Hero [Ah Kd]", "Dealt to Hero"),
        "Missing 'Dealt to' line for hero cards"},
       {with(kHandW1, "Total pot 0.12\u20ac", "Total pot x"),
@@ -252,8 +258,8 @@ TEST(WinamaxHand, stakes_dates_and_formats_read_from_the_header) {
     EXPECT_EQ(h.tournament_id, f.tournament_id) << f.header_start;
     EXPECT_EQ(h.tournament_subformat, f.sub_format) << f.header_start;
   }
-  ImportedHand letters = parse(with(header_with("CashGame", "Tournament \"T\""),
-                                    "#1234567-10", "#12a4567-10"));
+  ImportedHand letters =
+      parse(with(header_with("CashGame", "Tournament \"T\""), "#1234567-10", "#12a4567-10"));
   EXPECT_EQ(letters.tournament_id, std::nullopt);
 
   ImportedHand satellite =
@@ -279,11 +285,10 @@ TEST(WinamaxHand, preflop_hand_keeps_one_street_and_warns) {
   ASSERT_EQ(h.actions_by_street.size(), 1u);
   EXPECT_EQ(h.actions_by_street[0].actions.size(), 3u);  // the fold stays preflop
   EXPECT_EQ(h.table_name, std::nullopt);
-  EXPECT_EQ(h.parse_warnings,
-            (std::vector<std::string>{"Could not infer table positions from seat/button data",
-                                      "Board was empty; this may be a preflop-only hand",
-                                      "Summary total pot was not found",
-                                      std::string(kBlindsWarning)}));
+  EXPECT_EQ(h.parse_warnings, (std::vector<std::string>{
+                                  "Could not infer table positions from seat/button data",
+                                  "Board was empty; this may be a preflop-only hand",
+                                  "Summary total pot was not found", std::string(kBlindsWarning)}));
 }
 
 TEST(WinamaxMoney, comma_is_the_decimal_point_and_euro_signs_drop) {
@@ -299,7 +304,8 @@ TEST(WinamaxMoney, comma_is_the_decimal_point_and_euro_signs_drop) {
       {"$$12", 12, ""},
       {"1,500.00", std::nullopt, "Invalid money amount '1,500.00': invalid float literal"},
       {"2$", std::nullopt, "Invalid money amount '2$': invalid float literal"},
-      {" \u20ac ", std::nullopt, "Invalid money amount ' \u20ac ': cannot parse float from empty string"},
+      {" \u20ac ", std::nullopt,
+       "Invalid money amount ' \u20ac ': cannot parse float from empty string"},
   };
   for (const Case& c : cases) {
     auto amount = parse_winamax_money_amount(c.text);
@@ -330,7 +336,8 @@ TEST(WinamaxLines, seat_and_action_lines) {
       {"V folds", ImportedAction{"V", "fold", std::nullopt, std::nullopt, "V folds"}},
       {"V checks", ImportedAction{"V", "check", std::nullopt, std::nullopt, "V checks"}},
       {"V calls 1,5\u20ac", ImportedAction{"V", "call", 1.5, std::nullopt, "V calls 1,5\u20ac"}},
-      {"V bets 20 and is all-in", ImportedAction{"V", "bet", 20, std::nullopt, "V bets 20 and is all-in"}},
+      {"V bets 20 and is all-in",
+       ImportedAction{"V", "bet", 20, std::nullopt, "V bets 20 and is all-in"}},
       {"V raises 40 to 60", ImportedAction{"V", "raise", 40, 60, "V raises 40 to 60"}},
       {"V raises x", ImportedAction{"V", "raise", std::nullopt, std::nullopt, "V raises x"}},
       {"V posts big blind 20", std::nullopt},
@@ -362,7 +369,8 @@ TEST(WinamaxText, hands_split_at_headers_and_keep_trailing_blank_lines) {
             "Winamax parser did not find any hands in the input");
 
   std::string broken = with(kHandW2, "Total pot 2.50\u20ac", "Total pot ?");
-  auto whole = parse_winamax_text(std::string(kHandW1) + "\n" + broken + "\n" + std::string(kHandW1));
+  auto whole =
+      parse_winamax_text(std::string(kHandW1) + "\n" + broken + "\n" + std::string(kHandW1));
   ASSERT_FALSE(whole.ok());
   EXPECT_EQ(whole.error().message, "Invalid money amount '?': invalid float literal");
 }
@@ -370,15 +378,15 @@ TEST(WinamaxText, hands_split_at_headers_and_keep_trailing_blank_lines) {
 TEST(WinamaxText, hands_the_hero_sat_out_are_set_aside) {
   auto registry = build_parser_registry();
   std::string sat_out = with(kHandW2, "Dealt to Hero [As Ad]\n", "");
-  auto parsed =
-      parse_with_registered_parsers(registry, std::string(kHandW1) + "\n" + sat_out);
+  auto parsed = parse_with_registered_parsers(registry, std::string(kHandW1) + "\n" + sat_out);
   ASSERT_TRUE(parsed.ok()) << parsed.error().message;
   ASSERT_EQ(parsed->hands.size(), 1u);
   EXPECT_EQ(parsed->hands[0].hand_id, "1234567-10-1700000000");
   ASSERT_EQ(parsed->set_aside.size(), 1u);
-  EXPECT_EQ(parsed->set_aside[0],
-            (SetAsideHand{"1234567-11-1700000100",
-                          "Winamax parser error: Missing 'Dealt to' line for hero cards", sat_out}));
+  EXPECT_EQ(
+      parsed->set_aside[0],
+      (SetAsideHand{"1234567-11-1700000100",
+                    "Winamax parser error: Missing 'Dealt to' line for hero cards", sat_out}));
 
   auto alone = parse_with_registered_parsers(registry, sat_out);
   ASSERT_FALSE(alone.ok());

@@ -45,8 +45,8 @@ TEST(VillainSightings, every_opponent_once_per_hand_and_never_the_hero) {
       at("2024-03-01T10:00:00Z"));
   ASSERT_TRUE(first.ok()) << first.error().message;
   EXPECT_EQ(*first, (VillainSightings{3, false}));
-  auto second = aggregate_villains_from_hand(t.db(), hand_of(PokerRoom::Winamax, "Hero", {"A", "Hero"}),
-                                             at("2024-03-02T11:00:00Z"));
+  auto second = aggregate_villains_from_hand(
+      t.db(), hand_of(PokerRoom::Winamax, "Hero", {"A", "Hero"}), at("2024-03-02T11:00:00Z"));
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(rows(t), "winamax/A:2:0 winamax/B:1:0 winamax/Player12:1:0");
 
@@ -70,14 +70,16 @@ TEST(VillainSightings, anonymous_pokerstars_tables_are_one_alias) {
   const std::vector<Case> cases = {
       {{"Hero", "Player12", "Player7", "Named"}, "T", "pokerstars/Anonymous_PSZoom_T:1:1"},
       {{"Player12", "Hero"}, std::nullopt, "pokerstars/Anonymous_PSZoom_unknown:1:1"},
-      {{"Player", "Player1a", "Player 12", "PLAYER12", "Hero"}, "T",
+      {{"Player", "Player1a", "Player 12", "PLAYER12", "Hero"},
+       "T",
        "pokerstars/Player:1:0 pokerstars/Player1a:1:0 pokerstars/Player 12:1:0 "
        "pokerstars/PLAYER12:1:0"},
   };
   for (const Case& c : cases) {
     TempDatabase t;
-    auto written = aggregate_villains_from_hand(t.db(), hand_of(PokerRoom::PokerStars, "Hero", c.names, c.table),
-                                                at("2024-03-01T10:00:00Z"));
+    auto written = aggregate_villains_from_hand(
+        t.db(), hand_of(PokerRoom::PokerStars, "Hero", c.names, c.table),
+        at("2024-03-01T10:00:00Z"));
     ASSERT_TRUE(written.ok()) << written.error().message;
     EXPECT_EQ(rows(t), c.expected_rows);
   }
@@ -94,8 +96,9 @@ TEST(VillainSightings, anonymous_pokerstars_tables_are_one_alias) {
   }
   EXPECT_EQ(rows(t), "pokerstars/Anonymous_PSZoom_T:2:1");
   TempDatabase solo;
-  ASSERT_TRUE(aggregate_villains_from_hand(solo.db(), hand_of(PokerRoom::PokerStars, "Player3", {"Player3", "Bob"}),
-                                           at("2024-03-01T10:00:00Z"))
+  ASSERT_TRUE(aggregate_villains_from_hand(
+                  solo.db(), hand_of(PokerRoom::PokerStars, "Player3", {"Player3", "Bob"}),
+                  at("2024-03-01T10:00:00Z"))
                   .ok());
   EXPECT_EQ(rows(solo), "pokerstars/Bob:1:0");
 }
