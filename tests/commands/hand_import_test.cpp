@@ -71,6 +71,10 @@ TEST(ImportPipeline, summaries_only_store_prize_pools) {
                      "tournament_prize_pools"),
             "123456 100000 \u20ac");
   EXPECT_EQ(t.scalar("SELECT count(*) FROM tournament_prize_pools"), "1");
+  const std::string created_at = t.scalar("SELECT created_at FROM tournament_prize_pools");
+  run(t, {{"later.txt", with(kSummary, "1 000,00", "2 000,00")}});
+  EXPECT_EQ(t.scalar("SELECT prize_pool_cents || ' ' || created_at FROM tournament_prize_pools"),
+            "200000 " + created_at);
 
   t.exec("DROP TABLE tournament_prize_pools");
   log::Capture logs;
