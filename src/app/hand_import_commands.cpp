@@ -2,10 +2,12 @@
 
 #include "app/command_call.h"
 #include "app/command_table.h"
+#include "commands/hand_import.h"
 #include "commands/hands.h"
 #include "hand_history/imported_hand.h"
 #include "persistence/db.h"
 
+#include <optional>
 #include <string>
 
 namespace veltraxin::app {
@@ -17,6 +19,26 @@ void add_hand_import_commands(CommandTable& table) {
     return json_array(hands, [](const hand_history::ImportedHand& hand) {
       return hand_history::write_imported_hand_json(hand);
     });
+  });
+  table.set_body("import_hand_history_file", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto path, call.arg<std::string>("path"));
+    VX_TRY(auto db, call.need(call.state().database, "Database"));
+    VX_TRY(auto summary, commands::import_hand_history_file(db, path));
+    return commands::write_import_summary_json(summary);
+  });
+  table.set_body("import_hand_history_folder", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto path, call.arg<std::string>("path"));
+    VX_TRY(auto db, call.need(call.state().database, "Database"));
+    VX_TRY(auto summary, commands::import_hand_history_folder(db, path));
+    return commands::write_import_summary_json(summary);
+  });
+  table.set_body("import_hand_history_text", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto input, call.arg<std::string>("input"));
+    VX_TRY(auto source_name, call.optional_arg<std::string>("sourceName"));
+    VX_TRY(auto db, call.need(call.state().database, "Database"));
+    VX_TRY(auto summary,
+           commands::import_hand_history_text(db, std::move(input), std::move(source_name)));
+    return commands::write_import_summary_json(summary);
   });
 }
 

@@ -1,11 +1,71 @@
 #include "commands/hands.h"
 
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "hand_history/hand_file.h"
+#include "hand_history/import_files.h"
 #include "persistence/imported_hand_store.h"
 
 namespace veltraxin::commands {
 
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::string_view kManualSource = "manual_text";
+}  // namespace
+
 Result<std::vector<hand_history::ImportedHand>> list_imported_hands(persistence::Database& db) {
   return persistence::load_all_imported_hands(db);
+}
+
+Result<ImportSummary> import_hand_history_text(persistence::Database& db, std::string input,
+                                               std::optional<std::string> source_name) {
+  std::vector<ImportItem> items;
+  items.push_back(ImportItem{source_name ? std::move(*source_name) : std::string(kManualSource),
+                             std::move(input)});
+  return import_hand_history_texts(db, items);
+}
+
+Result<ImportSummary> import_hand_history_file(persistence::Database& db, const std::string& path) {
+  auto text = hand_history::read_hand_history_file(path);
+  if (!text) {
+    return make_error(
+        fmt::format("Could not read hand-history file '{}': {}", path, text.error().message));
+  }
+  std::vector<ImportItem> items;
+  items.push_back(ImportItem{path, std::move(*text)});
+  return import_hand_history_texts(db, items);
+}
+
+Result<ImportSummary> import_hand_history_folder(persistence::Database& db,
+                                                 const std::string& path) {
+  std::error_code ec;
+  auto status = fs::status(path, ec);
+  if (ec || !fs::exists(status)) return make_error(fmt::format("Folder does not exist: {}", path));
+  VX_TRY(auto files, hand_history::collect_hand_history_files(path));
+
+  // An unreadable file costs only itself: it is reported and the rest are
+  // still read and imported.
+  std::vector<HandParseFailure> unreadable;
+  std::vector<ImportItem> items;
+  for (const fs::path& file : files) {
+    auto text = hand_history::read_hand_history_file(file);
+    if (!text) {
+      unreadable.push_back(
+          HandParseFailure{hand_history::path_text(file), std::nullopt, std::nullopt,
+                           fmt::format("Could not read file: {}", text.error().message), ""});
+      continue;
+    }
+    items.push_back(ImportItem{hand_history::path_text(file), std::move(*text)});
+  }
+  VX_TRY(ImportSummary summary, import_hand_history_texts(db, items));
+  summary.failures.insert(summary.failures.begin(), std::make_move_iterator(unreadable.begin()),
+                          std::make_move_iterator(unreadable.end()));
+  return summary;
 }
 
 }  // namespace veltraxin::commands

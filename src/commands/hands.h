@@ -1,8 +1,11 @@
 #pragma once
 // Command bodies of the imported-hand family.
 
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "commands/hand_import.h"
 #include "core/result.h"
 #include "hand_history/imported_hand.h"
 #include "persistence/db.h"
@@ -12,5 +15,22 @@ namespace veltraxin::commands {
 // Every stored hand, the most recently played first (then the most recently
 // stored). One row that does not read fails the listing with its message.
 Result<std::vector<hand_history::ImportedHand>> list_imported_hands(persistence::Database& db);
+
+// A pasted text, shown in failure entries as `source_name` or "manual_text".
+// The text is taken as it is: a byte-order mark in front of it is not removed.
+Result<ImportSummary> import_hand_history_text(persistence::Database& db, std::string input,
+                                               std::optional<std::string> source_name);
+
+// One file, read whole as UTF-8 (one leading byte-order mark removed); the
+// path is the source name. An unreadable file fails the command with
+// "Could not read hand-history file '{path}': {reason}".
+Result<ImportSummary> import_hand_history_file(persistence::Database& db, const std::string& path);
+
+// Every hh, txt and log file below the folder. Each file that cannot be read
+// is one failure entry, "Could not read file: {reason}", ahead of the
+// pipeline's own failures and in walk order; every readable file is imported.
+// A path that cannot be looked at fails with "Folder does not exist: {path}".
+Result<ImportSummary> import_hand_history_folder(persistence::Database& db,
+                                                 const std::string& path);
 
 }  // namespace veltraxin::commands

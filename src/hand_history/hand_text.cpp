@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -76,6 +77,16 @@ std::size_t white_space_length_before(std::string_view text, std::size_t end) {
     if (white_space_length(text, end - len) == len) return len;
   }
   return 0;
+}
+
+bool is_leap_year(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int days_in_month(int year, int month) {
+  static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && is_leap_year(year)) return 29;
+  return kDays[static_cast<std::size_t>(month - 1)];
 }
 
 }  // namespace
@@ -256,6 +267,60 @@ std::vector<ImportedStreetActions> retain_dealt_streets(std::vector<ImportedStre
     if (keep) kept.push_back(std::move(group));
   }
   return kept;
+}
+
+Result<Timestamp> parse_hand_date_time(std::string_view text) {
+  std::size_t pos = 0;
+  auto number = [&](std::size_t min_digits, std::size_t max_digits, int& out) -> Status {
+    std::size_t count = 0;
+    int value = 0;
+    while (count < max_digits && pos < text.size() && is_digit(text[pos])) {
+      value = value * 10 + (text[pos] - '0');
+      ++pos;
+      ++count;
+    }
+    if (count < min_digits) {
+      if (pos >= text.size()) return make_error("premature end of input");
+      return make_error("input contains invalid characters");
+    }
+    out = value;
+    return {};
+  };
+  auto literal = [&](char c) -> Status {
+    if (pos >= text.size()) return make_error("premature end of input");
+    if (text[pos] != c) return make_error("input contains invalid characters");
+    ++pos;
+    return {};
+  };
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  VX_CHECK(number(4, 4, year));
+  VX_CHECK(literal('/'));
+  VX_CHECK(number(1, 2, month));
+  VX_CHECK(literal('/'));
+  VX_CHECK(number(1, 2, day));
+  VX_CHECK(literal(' '));
+  VX_CHECK(number(1, 2, hour));
+  VX_CHECK(literal(':'));
+  VX_CHECK(number(2, 2, minute));
+  VX_CHECK(literal(':'));
+  VX_CHECK(number(2, 2, second));
+  if (pos != text.size()) return make_error("trailing input");
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 ||
+      minute > 59 || second > 59) {
+    return make_error("input is out of range");
+  }
+  using namespace std::chrono;
+  auto ymd =
+      year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                     std::chrono::day{static_cast<unsigned>(day)}};
+  sys_seconds at = sys_days{ymd} + hours{hour} + minutes{minute} + seconds{second};
+  // Instants are kept in nanoseconds, which reach only the years 1678 to
+  // 2261; a header dated beyond them would overflow.
+  if (at < time_point_cast<seconds>(Timestamp::min()) ||
+      at > time_point_cast<seconds>(Timestamp::max())) {
+    return make_error("input is out of range");
+  }
+  return Timestamp{at};
 }
 
 std::string join_validation_errors(const std::vector<std::string>& messages) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/result.h"
 #include "hand_history/imported_hand.h"
 
@@ -49,6 +50,12 @@ std::vector<std::string> parse_card_tokens(std::string_view text);
 std::vector<std::string> parse_board_cards(std::string_view line);
 // "+"? digits, at most 255.
 std::optional<std::uint8_t> parse_seat_number(std::string_view text);
+
+// A header's date and time, "%Y/%m/%d %H:%M:%S" over the whole text, the
+// hour with one or two digits (old headers print "9:26:31"), taken as UTC.
+// The error is the reason alone ("premature end of input", "input contains
+// invalid characters", "trailing input", "input is out of range").
+Result<Timestamp> parse_hand_date_time(std::string_view text);
 
 // Drops the Flop, Turn and River groups the board did not reach, and empty
 // groups of any other street after Preflop.

@@ -25,20 +25,6 @@ bool looks_like_winamax(const std::string& lowered) {
          lowered.find("handid:") != std::string::npos;
 }
 
-// Holds the Winamax slot until the Winamax parser is built: it accepts what
-// room detection calls Winamax and refuses to read it, so such a text fails
-// with a Winamax error rather than falling through to another room.
-class WinamaxSlot final : public HandHistoryParser {
- public:
-  bool detect(std::string_view text) const override {
-    return looks_like_winamax(lower_ascii(text));
-  }
-  Result<ParsedHandText> parse(std::string_view) const override {
-    return make_error("Winamax hand histories cannot be read by this build yet");
-  }
-  PokerRoom room() const override { return PokerRoom::Winamax; }
-};
-
 }  // namespace
 
 bool PokerStarsParser::detect(std::string_view text) const {
@@ -47,10 +33,6 @@ bool PokerStarsParser::detect(std::string_view text) const {
 
 Result<ParsedHandText> PokerStarsParser::parse(std::string_view text) const {
   return parse_pokerstars_text(text);
-}
-
-std::unique_ptr<HandHistoryParser> make_winamax_parser() {
-  return std::make_unique<WinamaxSlot>();
 }
 
 ParserRegistry build_parser_registry() {

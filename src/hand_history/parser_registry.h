@@ -20,7 +20,7 @@ using ParserRegistry = std::vector<std::unique_ptr<HandHistoryParser>>;
 // A fresh registry, PokerStars then Winamax; callers build one per run.
 ParserRegistry build_parser_registry();
 
-// The Winamax parser of the registry's second slot.
+// The Winamax parser of the registry's second slot (built in winamax.cpp).
 std::unique_ptr<HandHistoryParser> make_winamax_parser();
 
 // Case-insensitive over ASCII letters: "pokerstars hand #" (or its Zoom

@@ -160,64 +160,6 @@ std::string_view date_text_of(std::string_view piece) {
   return piece;
 }
 
-bool is_leap_year(int year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int days_in_month(int year, int month) {
-  static constexpr std::array<int, 12> kDays{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && is_leap_year(year)) return 29;
-  return kDays[static_cast<std::size_t>(month - 1)];
-}
-
-// "%Y/%m/%d %H:%M:%S", the hour with one or two digits, the whole text.
-Result<Timestamp> parse_date_time(std::string_view text) {
-  std::size_t pos = 0;
-  auto number = [&](std::size_t min_digits, std::size_t max_digits, int& out) -> Status {
-    std::size_t count = 0;
-    int value = 0;
-    while (count < max_digits && pos < text.size() && is_digit(text[pos])) {
-      value = value * 10 + (text[pos] - '0');
-      ++pos;
-      ++count;
-    }
-    if (count < min_digits) {
-      if (pos >= text.size()) return make_error("premature end of input");
-      return make_error("input contains invalid characters");
-    }
-    out = value;
-    return {};
-  };
-  auto literal = [&](char c) -> Status {
-    if (pos >= text.size()) return make_error("premature end of input");
-    if (text[pos] != c) return make_error("input contains invalid characters");
-    ++pos;
-    return {};
-  };
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  VX_CHECK(number(4, 4, year));
-  VX_CHECK(literal('/'));
-  VX_CHECK(number(1, 2, month));
-  VX_CHECK(literal('/'));
-  VX_CHECK(number(1, 2, day));
-  VX_CHECK(literal(' '));
-  VX_CHECK(number(1, 2, hour));
-  VX_CHECK(literal(':'));
-  VX_CHECK(number(2, 2, minute));
-  VX_CHECK(literal(':'));
-  VX_CHECK(number(2, 2, second));
-  if (pos != text.size()) return make_error("trailing input");
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 ||
-      minute > 59 || second > 59) {
-    return make_error("input is out of range");
-  }
-  using namespace std::chrono;
-  auto ymd =
-      year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                     std::chrono::day{static_cast<unsigned>(day)}};
-  return Timestamp{sys_days{ymd} + hours{hour} + minutes{minute} + seconds{second}};
-}
-
 // ---- Lines
 
 struct HeroLookup {
@@ -526,7 +468,7 @@ Result<Timestamp> parse_pokerstars_date(std::string_view header) {
   for (std::string_view piece : split_at(header, " - ")) {
     piece = trim_white_space(piece);
     if (!has_date_shape(piece)) continue;
-    auto date = parse_date_time(date_text_of(piece));
+    auto date = parse_hand_date_time(date_text_of(piece));
     if (!date.ok())
       return make_error(fmt::format("Invalid PokerStars date: {}", date.error().message));
     return *date;

@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "hand_history/pokerstars.h"
+#include "json/text_reader.h"
+#include "json/value.h"
+#include "json/writer.h"
 #include "persistence/imported_hand_store.h"
+#include "persistence/tournament_store.h"
+#include "persistence/villain_store.h"
 #include "support/app_fixture.h"
 #include "support/pokerstars_hands.h"
+#include "support/temp_database.h"
+#include "support/winamax_hands.h"
 
 namespace veltraxin::app {
 namespace {
@@ -24,6 +34,150 @@ TEST(HandListingCall, lists_stored_hands_newest_played_first) {
   ASSERT_TRUE(answer.ok) << answer.error;
   EXPECT_EQ(answer.json, "[" + hand_history::write_imported_hand_json(*h2) + "," +
                              hand_history::write_imported_hand_json(*h1) + "]");
+}
+
+namespace fs = std::filesystem;
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out;
+  json::write_string(out, text);
+  return out;
+}
+
+// The "hand_id"s of one list of an import summary, and the "source" and
+// "error" of each failure.
+std::vector<std::string> summary_field(const std::string& summary, const std::string& list,
+                                       const std::string& key) {
+  auto value = json::parse(summary);
+  EXPECT_TRUE(value.ok()) << summary;
+  std::vector<std::string> out;
+  if (!value.ok()) return out;
+  for (const auto& item : value->find(list)->as_array()) {
+    const json::Value* field = item.find(key);
+    out.push_back(field->is_null() ? "null" : field->as_string());
+  }
+  return out;
+}
+
+TEST(HandImportCalls, pasted_texts_answer_their_summary) {
+  testing::AppFixture fixture;
+  Answer empty = fixture.call("import_hand_history_text", R"({"input":""})");
+  ASSERT_TRUE(empty.ok) << empty.error;
+  EXPECT_EQ(empty.json,
+            R"({"imported":[],"duplicates":[],"failures":[{"source":"manual_text","room":null,)"
+            R"("hand_id":null,"error":"No registered parser recognized this hand history. )"
+            R"(Supported rooms today: PokerStars, Winamax.","raw_text":""}]})");
+  EXPECT_EQ(fixture.call("import_hand_history_text", R"({"input":"","sourceName":null})").json,
+            empty.json);
+  Answer detected = fixture.call("import_hand_history_text",
+                                 R"({"input":"POKERSTARS HAND #1: x","sourceName":"t"})");
+  EXPECT_EQ(detected.json,
+            R"({"imported":[],"duplicates":[],"failures":[{"source":"t","room":"PokerStars",)"
+            R"("hand_id":null,"error":"Detected a PokerStars hand history, but no parser )"
+            R"(accepted the text. Check that the full hand text was pasted and that local )"
+            R"(hand-history saving is enabled.","raw_text":"POKERSTARS HAND #1: x"}]})");
+  Answer missing = fixture.call("import_hand_history_text", R"({"sourceName":"t"})");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_EQ(missing.error.rfind("invalid args `input` for command `import_hand_history_text`", 0),
+            0u)
+      << missing.error;
+
+  Answer summary = fixture.call(
+      "import_hand_history_text",
+      R"({"input":"Winamax Poker - Tournament summary : Freeroll(123456)\nPrizepool : 1 000,00 \u20ac\n"})");
+  EXPECT_EQ(summary.json, R"({"imported":[],"duplicates":[],"failures":[]})");
+  auto pool = persistence::load_prize_pool(*fixture.state.database, "123456");
+  ASSERT_TRUE(pool.ok() && *pool);
+  EXPECT_EQ(**pool, (persistence::TournamentPrizePool{100000, "\u20ac"}));
+
+  const std::string h1 = R"({"input":)" + quoted(std::string(testing::kHandH1)) + "}";
+  Answer first = fixture.call("import_hand_history_text", h1);
+  EXPECT_EQ(summary_field(first.json, "imported", "hand_id"), std::vector<std::string>{"100"});
+  Answer second = fixture.call("import_hand_history_text", h1);
+  EXPECT_TRUE(summary_field(second.json, "imported", "hand_id").empty());
+  EXPECT_EQ(summary_field(second.json, "duplicates", "hand_id"), std::vector<std::string>{"100"});
+  auto villain =
+      persistence::load_villain_by_alias(*fixture.state.database, "pokerstars", "Villain");
+  ASSERT_TRUE(villain.ok() && *villain);
+  EXPECT_EQ((*villain)->hands_observed, 1u);
+
+  Answer w1 = fixture.call("import_hand_history_text",
+                           R"({"input":)" + quoted(std::string(testing::kHandW1)) + "}");
+  EXPECT_EQ(summary_field(w1.json, "imported", "room"), std::vector<std::string>{"Winamax"});
+}
+
+TEST(HandImportCalls, a_file_is_read_whole_without_its_byte_order_mark) {
+  testing::AppFixture fixture;
+  testing::TempFolder folder;
+  const fs::path bom = folder.path() / "bom.txt";
+  write_file(bom, "\xEF\xBB\xBF" + std::string(testing::kHandH1));
+  Answer read =
+      fixture.call("import_hand_history_file", R"({"path":)" + quoted(bom.string()) + "}");
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(summary_field(read.json, "imported", "hand_id"), std::vector<std::string>{"100"});
+
+  const fs::path latin1 = folder.path() / "latin1.txt";
+  write_file(latin1, "Seat 1: Jos\xE9");
+  Answer bad =
+      fixture.call("import_hand_history_file", R"({"path":)" + quoted(latin1.string()) + "}");
+  EXPECT_EQ(bad.error, "Could not read hand-history file '" + latin1.string() +
+                           "': stream did not contain valid UTF-8");
+  Answer missing = fixture.call("import_hand_history_file", R"({"path":"/no/such/file.txt"})");
+  EXPECT_EQ(missing.error,
+            "Could not read hand-history file '/no/such/file.txt': No such file or directory");
+}
+
+TEST(HandImportCalls, a_folder_imports_every_readable_file_and_reports_the_others_first) {
+  testing::AppFixture fixture;
+  testing::TempFolder folder;
+  const fs::path& root = folder.path();
+  fs::create_directories(root / "sub");
+  write_file(root / "HANDS.TXT", testing::kHandH1);
+  write_file(root / "a.Hh", testing::kHandW1);
+  write_file(root / "b-broken.txt", "\xFF\xFE not text");
+  write_file(root / "sub" / "x.LOG", testing::kHandH2);
+  write_file(root / "sub" / "bom.txt", "\xEF\xBB\xBF" + std::string(testing::kHandW2));
+  write_file(root / "sub" / "z-broken.log", "Dealt to Jos\xE9");
+  write_file(root / "sub" / "s.txt",
+             "Winamax Poker - Tournament summary : Freeroll(77)\nPrizepool : 12,5$\n");
+  for (const char* skipped : {"notes.txt.bak", "summary", "hand.xml"}) {
+    write_file(root / skipped, testing::kHandH3);
+  }
+  fs::create_directory_symlink(root, root / "sub" / "top");
+
+  Answer answer =
+      fixture.call("import_hand_history_folder", R"({"path":)" + quoted(root.string()) + "}");
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_EQ(
+      summary_field(answer.json, "imported", "hand_id"),
+      (std::vector<std::string>{"100", "1234567-10-1700000000", "1234567-11-1700000100", "101"}));
+  EXPECT_TRUE(summary_field(answer.json, "duplicates", "hand_id").empty());
+  EXPECT_EQ(summary_field(answer.json, "failures", "source"),
+            (std::vector<std::string>{(root / "b-broken.txt").string(),
+                                      (root / "sub" / "z-broken.log").string()}));
+  EXPECT_EQ(summary_field(answer.json, "failures", "error"),
+            (std::vector<std::string>{"Could not read file: stream did not contain valid UTF-8",
+                                      "Could not read file: stream did not contain valid UTF-8"}));
+  EXPECT_EQ(summary_field(answer.json, "failures", "raw_text"), (std::vector<std::string>{"", ""}));
+  auto pool = persistence::load_prize_pool(*fixture.state.database, "77");
+  ASSERT_TRUE(pool.ok() && *pool);
+  EXPECT_EQ((*pool)->prize_pool_cents, 1250);
+
+  EXPECT_EQ(fixture.call("import_hand_history_folder", R"({"path":"/no/such/folder"})").error,
+            "Folder does not exist: /no/such/folder");
+  const std::string file = (root / "HANDS.TXT").string();
+  EXPECT_EQ(fixture.call("import_hand_history_folder", R"({"path":)" + quoted(file) + "}").error,
+            "Could not read folder '" + file + "': Not a directory");
+  testing::TempFolder empty;
+  EXPECT_EQ(
+      fixture
+          .call("import_hand_history_folder", R"({"path":)" + quoted(empty.path().string()) + "}")
+          .json,
+      R"({"imported":[],"duplicates":[],"failures":[]})");
 }
 
 }  // namespace

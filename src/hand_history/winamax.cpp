@@ -1,0 +1,800 @@
+#include "hand_history/winamax.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "core/uuid.h"
+#include "hand_history/hand_checks.h"
+#include "hand_history/hand_text.h"
+#include "hand_history/parser_registry.h"
+#include "hand_history/pokerstars.h"
+
+namespace veltraxin::hand_history {
+
+namespace {
+
+constexpr std::string_view kDealtTo = "Dealt to ";
+constexpr std::string_view kEuro = "\xE2\x82\xAC";
+constexpr std::string_view kBlindsNotKept =
+    "Winamax parser currently extracts only normalized post-hand study fields; blind posting "
+    "details are not preserved as separate actions.";
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+char lower_ascii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char upper_ascii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string remove_all(std::string text, std::string_view part) {
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+    text.erase(at, part.size());
+  }
+  return text;
+}
+
+std::vector<std::string_view> split_at(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(separator, start);
+    if (at == std::string_view::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, at - start));
+    start = at + separator.size();
+  }
+}
+
+std::string_view strip_trailing(std::string_view text, std::string_view suffix) {
+  while (ends_with(text, suffix)) text.remove_suffix(suffix.size());
+  return text;
+}
+
+std::string_view strip_trailing_once(std::string_view text, std::string_view suffix) {
+  if (ends_with(text, suffix)) text.remove_suffix(suffix.size());
+  return text;
+}
+
+// The line without the white space at its end.
+std::string_view trim_end(std::string_view line) {
+  std::string_view trimmed = trim_white_space(line);
+  if (trimmed.empty()) return {};
+  return line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()) + trimmed.size());
+}
+
+std::string join_lines(const std::vector<std::string_view>& lines) {
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) joined += '\n';
+    joined += lines[i];
+  }
+  return joined;
+}
+
+// An amount the parse can go on without (ante, bounty, action, stack of a
+// would-be seat line): unreadable or non-finite gives none.
+std::optional<double> tolerated_money(std::string_view text) {
+  auto amount = parse_winamax_money_amount(text);
+  if (!amount.ok() || !std::isfinite(*amount)) return std::nullopt;
+  return *amount;
+}
+
+// ---- UTF-8 characters of a card token
+
+bool is_continuation_byte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::size_t first_char_length(std::string_view text) {
+  std::size_t length = 1;
+  while (length < text.size() && is_continuation_byte(text[length])) ++length;
+  return length;
+}
+
+std::size_t last_char_start(std::string_view text) {
+  std::size_t start = text.size() - 1;
+  while (start > 0 && is_continuation_byte(text[start])) --start;
+  return start;
+}
+
+// ---- Forum markup
+
+enum class MarkupKind { None, CardHeading, Heading, Dropped };
+
+struct MarkupLine {
+  MarkupKind kind = MarkupKind::None;
+  std::string_view heading;
+};
+
+// The key of a markup line: trimmed, ASCII letters lowered, spaces removed,
+// so "[B] Flop [/B]" and "[b]flop[/b]" are one heading.
+MarkupLine classify_markup(std::string_view line) {
+  std::string key;
+  for (char c : trim_white_space(line)) {
+    if (c != ' ') key += lower_ascii(c);
+  }
+  if (key == "[b]flop[/b]") return {MarkupKind::CardHeading, "*** FLOP ***"};
+  if (key == "[b]turn[/b]") return {MarkupKind::CardHeading, "*** TURN ***"};
+  if (key == "[b]river[/b]") return {MarkupKind::CardHeading, "*** RIVER ***"};
+  if (key == "[b]showdown[/b]" || key == "[b]show-down[/b]") {
+    return {MarkupKind::Heading, "*** SHOW DOWN ***"};
+  }
+  if (key == "[b]summary[/b]") return {MarkupKind::Heading, "*** SUMMARY ***"};
+  if (key == "[b]blinds[/b]" || key == "[b]ante/blinds[/b]" || key == "[b]preflop[/b]" ||
+      key == "[b]pre-flop[/b]") {
+    return {MarkupKind::Dropped, {}};
+  }
+  return {};
+}
+
+// The cards of the first non-blank line after `from`, normalised, with the
+// index of that line; none when there is no such line or no card on it.
+struct CardsLine {
+  std::string cards;
+  std::size_t index = 0;
+};
+std::optional<CardsLine> next_cards_line(const std::vector<std::string_view>& lines,
+                                         std::size_t from) {
+  for (std::size_t j = from; j < lines.size(); ++j) {
+    if (is_blank(lines[j])) continue;
+    std::string cards = normalize_winamax_card_line(lines[j]);
+    if (cards.empty()) return std::nullopt;
+    return CardsLine{std::move(cards), j};
+  }
+  return std::nullopt;
+}
+
+// ---- Header
+
+struct Header {
+  std::string hand_id;
+  ImportedGameType game_type = ImportedGameType::Unknown;
+  std::optional<std::string> tournament_id;
+  std::optional<TournamentSubFormat> sub_format;
+  std::string stakes;
+  std::optional<std::string> currency;
+  ImportedBlindLevel blinds;
+  Timestamp date{};
+};
+
+std::optional<std::string> header_hand_id(std::string_view header) {
+  auto id = text_between(header, "HandId: ", " - ");
+  if (!id) return std::nullopt;
+  std::string_view text = *id;
+  while (starts_with(text, "#")) text.remove_prefix(1);
+  return std::string(trim_white_space(text));
+}
+
+ImportedGameType classify_game_type(std::string_view header) {
+  if (contains(header, "CashGame")) return ImportedGameType::Cash;
+  if (contains(header, "Expresso")) return ImportedGameType::SpinAndGo;
+  if (contains(header, "Sit&Go") || contains(header, "Sit and Go")) {
+    return ImportedGameType::SitAndGo;
+  }
+  if (contains(header, "Tournament")) return ImportedGameType::Tournament;
+  return ImportedGameType::Unknown;
+}
+
+std::optional<std::string> header_tournament_id(std::string_view header) {
+  auto id = text_between(header, "HandId: #", "-");
+  if (!id) return std::nullopt;
+  std::string_view text = trim_white_space(*id);
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+  }
+  return std::string(text);
+}
+
+TournamentSubFormat classify_sub_format(std::string_view header,
+                                        const std::vector<std::string_view>& lines) {
+  std::string_view name = text_between(header, "Tournament \"", "\"").value_or("");
+  if (contains(name, "Satellite") || contains(header, "Satellite")) {
+    return TournamentSubFormat::Satellite;
+  }
+  if (contains(name, "Knockout") || contains(header, " Knockout")) return TournamentSubFormat::Pko;
+  for (std::string_view line : lines) {
+    if (starts_with(line, "Seat ") && contains(line, "bounty")) return TournamentSubFormat::Pko;
+  }
+  return TournamentSubFormat::MttRegular;
+}
+
+// A three-part stake ("5/10/20") leads with the ante: the blinds are the
+// last two parts.
+Result<ImportedBlindLevel> parse_blinds(const std::string& stakes,
+                                        const std::optional<std::string>& currency) {
+  std::string stripped = stakes;
+  for (std::string_view unit :
+       {std::string_view("$"), kEuro, std::string_view("EUR"), std::string_view("USD")}) {
+    stripped = remove_all(std::move(stripped), unit);
+  }
+  auto parts = split_at(trim_white_space(stripped), "/");
+  if (parts.size() < 2) {
+    return make_error(fmt::format("Could not parse blinds from stakes '{}'", stakes));
+  }
+  ImportedBlindLevel blinds;
+  VX_TRY(blinds.big_blind, parse_winamax_finite_money(trim_white_space(parts.back())));
+  VX_TRY(blinds.small_blind, parse_winamax_finite_money(trim_white_space(parts[parts.size() - 2])));
+  blinds.currency = currency;
+  return blinds;
+}
+
+// The clock time the header prints, whatever zone word follows it.
+Result<Timestamp> parse_header_date(std::string_view header) {
+  std::size_t last = header.rfind(" - ");
+  std::string_view piece = last == std::string_view::npos ? header : header.substr(last + 3);
+  piece = strip_trailing(piece, " UTC");
+  piece = strip_trailing_once(piece, " CET");
+  piece = strip_trailing_once(piece, " ET");
+  auto date = parse_hand_date_time(trim_white_space(piece));
+  if (!date.ok()) return make_error(fmt::format("Invalid Winamax date: {}", date.error().message));
+  return *date;
+}
+
+Result<Header> parse_header(std::string_view header, const std::vector<std::string_view>& lines) {
+  if (!starts_with(header, kWinamaxHandMarker)) {
+    return make_error("Winamax hand must start with 'Winamax Poker -'");
+  }
+  Header h;
+  auto hand_id = header_hand_id(header);
+  if (!hand_id) return make_error("Missing Winamax hand id");
+  h.hand_id = std::move(*hand_id);
+
+  h.game_type = classify_game_type(header);
+  if (h.game_type == ImportedGameType::SpinAndGo || h.game_type == ImportedGameType::SitAndGo ||
+      h.game_type == ImportedGameType::Tournament) {
+    h.tournament_id = header_tournament_id(header);
+  }
+  if (h.game_type == ImportedGameType::Tournament)
+    h.sub_format = classify_sub_format(header, lines);
+
+  auto stakes = text_between(header, "(", ")");
+  if (!stakes) return make_error("Missing stakes in Winamax header");
+  h.stakes = std::string(trim_white_space(*stakes));
+  if (contains(h.stakes, kEuro)) {
+    h.currency = "EUR";
+  } else if (contains(h.stakes, "$")) {
+    h.currency = "USD";
+  }
+  VX_TRY(h.blinds, parse_blinds(h.stakes, h.currency));
+  VX_TRY(h.date, parse_header_date(header));
+  return h;
+}
+
+// ---- Lines found once
+
+struct HeroLookup {
+  std::string name;
+  std::vector<std::string> cards;
+};
+
+Result<HeroLookup> find_hero(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
+    if (!starts_with(line, kDealtTo)) continue;
+    auto name = text_between(line, kDealtTo, " [");
+    if (!name) break;
+    HeroLookup hero;
+    hero.name = std::string(*name);
+    if (auto cards = text_between(line, "[", "]")) hero.cards = parse_card_tokens(*cards);
+    return hero;
+  }
+  return make_error(std::string(kMissingDealtTo));
+}
+
+std::optional<std::string> find_table_name(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
+    if (!starts_with(line, "Table: '")) continue;
+    auto name = text_between(line, "Table: '", "'");
+    if (!name) return std::nullopt;
+    return std::string(*name);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> find_button(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
+    if (!contains(line, "Seat #") || !contains(line, "is the button")) continue;
+    auto seat = text_between(line, "Seat #", " is the button");
+    if (!seat) return std::nullopt;
+    return parse_seat_number(*seat);
+  }
+  return std::nullopt;
+}
+
+bool has_dealt_to_line(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
+    if (starts_with(line, kDealtTo)) return true;
+  }
+  return false;
+}
+
+// ---- The line walk
+
+struct Walk {
+  explicit Walk(const std::string& hero_name) : hero(hero_name) {}
+  const std::string& hero;
+  ActionStreet street = ActionStreet::Preflop;
+  std::vector<ImportedPlayer> players;
+  std::vector<ImportedStack> stacks;
+  std::vector<ImportedBounty> bounties;
+  std::vector<ImportedAnte> antes;
+  std::vector<std::string> board;
+  std::array<std::vector<ImportedAction>, 4> street_actions;  // Preflop to River
+  std::vector<ShownHoleCards> shown;
+  std::vector<std::string> summary_lines;
+  std::optional<double> total_pot;
+  std::optional<double> rake;
+  std::optional<double> collected;
+};
+
+bool read_seat_line(Walk& walk, std::string_view line) {
+  if (!starts_with(line, "Seat ") || !contains(line, ":") || !contains(line, "(") ||
+      !contains(line, ")")) {
+    return false;
+  }
+  auto seat = parse_winamax_seat_line(line);
+  if (!seat) return false;
+  walk.players.push_back(ImportedPlayer{seat->seat, seat->name});
+  walk.stacks.push_back(ImportedStack{seat->name, seat->stack});
+  if (seat->bounty) walk.bounties.push_back(ImportedBounty{seat->name, *seat->bounty});
+  return true;
+}
+
+bool read_ante_line(Walk& walk, std::string_view line) {
+  constexpr std::string_view kAnte = " posts ante ";
+  std::size_t at = line.find(kAnte);
+  if (at == std::string_view::npos) return false;
+  if (auto amount = tolerated_money(line.substr(at + kAnte.size()))) {
+    walk.antes.push_back(ImportedAnte{std::string(trim_white_space(line.substr(0, at))), *amount});
+  }
+  return true;
+}
+
+void add_board_cards(std::vector<std::string>& board, std::vector<std::string> cards,
+                     std::size_t replace_from) {
+  if (cards.size() >= replace_from) {
+    board = std::move(cards);
+    return;
+  }
+  for (auto& card : cards) board.push_back(std::move(card));
+}
+
+bool read_heading(Walk& walk, std::string_view line) {
+  if (starts_with(line, "*** FLOP ***")) {
+    std::size_t open = line.rfind('[');
+    if (open != std::string_view::npos) {
+      std::size_t close = line.find(']', open + 1);
+      if (close != std::string_view::npos) {
+        for (auto& card : parse_card_tokens(line.substr(open + 1, close - open - 1))) {
+          walk.board.push_back(std::move(card));
+        }
+      }
+    }
+    walk.street = ActionStreet::Flop;
+    return true;
+  }
+  if (starts_with(line, "*** TURN ***")) {
+    add_board_cards(walk.board, parse_board_cards(line), 4);
+    walk.street = ActionStreet::Turn;
+    return true;
+  }
+  if (starts_with(line, "*** RIVER ***")) {
+    add_board_cards(walk.board, parse_board_cards(line), 5);
+    walk.street = ActionStreet::River;
+    return true;
+  }
+  if (starts_with(line, "*** SHOW DOWN ***")) {
+    walk.street = ActionStreet::Showdown;
+    return true;
+  }
+  if (starts_with(line, "*** SUMMARY ***")) {
+    walk.street = ActionStreet::Summary;
+    return true;
+  }
+  return false;
+}
+
+Status read_summary_line(Walk& walk, std::string_view line) {
+  walk.summary_lines.emplace_back(line);
+  constexpr std::string_view kTotal = "Total pot ";
+  if (!starts_with(line, kTotal)) return {};
+  std::string_view total =
+      text_between(line, kTotal, " |").value_or(trim_white_space(line.substr(kTotal.size())));
+  VX_TRY(walk.total_pot, parse_winamax_finite_money(total));
+  if (contains(line, "No rake")) {
+    walk.rake = 0.0;
+  } else if (std::size_t at = line.find("Rake "); at != std::string_view::npos) {
+    VX_TRY(walk.rake, parse_winamax_finite_money(trim_white_space(line.substr(at + 5))));
+  }
+  return {};
+}
+
+void read_showdown_line(Walk& walk, std::string_view line) {
+  std::size_t at = line.find(" shows [");
+  if (at == std::string_view::npos) return;
+  ShownHoleCards shown;
+  shown.player_name = std::string(trim_white_space(line.substr(0, line.find(" shows "))));
+  if (auto cards = text_between(line, "[", "]")) shown.cards = parse_card_tokens(*cards);
+  walk.shown.push_back(std::move(shown));
+}
+
+// Every pot the hero wins adds up: with side pots Winamax prints one
+// "collected … from …" line per pot.
+Status read_collected_line(Walk& walk, std::string_view line) {
+  std::string prefix = walk.hero + " collected ";
+  if (!starts_with(line, prefix)) return {};
+  std::string_view rest = line.substr(prefix.size());
+  std::size_t from = rest.find(" from ");
+  if (from == std::string_view::npos) return {};
+  VX_TRY(double amount, parse_winamax_finite_money(rest.substr(0, from)));
+  walk.collected = walk.collected.value_or(0.0) + amount;
+  return {};
+}
+
+Status read_line(Walk& walk, std::string_view line) {
+  if (read_seat_line(walk, line)) return {};
+  if (read_ante_line(walk, line)) return {};
+  if (read_heading(walk, line)) return {};
+  switch (walk.street) {
+    case ActionStreet::Preflop:
+    case ActionStreet::Flop:
+    case ActionStreet::Turn:
+    case ActionStreet::River:
+      if (auto action = parse_winamax_action_line(line)) {
+        walk.street_actions[static_cast<std::size_t>(walk.street)].push_back(std::move(*action));
+      }
+      break;
+    case ActionStreet::Summary:
+      VX_CHECK(read_summary_line(walk, line));
+      break;
+    case ActionStreet::Showdown:
+      read_showdown_line(walk, line);
+      break;
+  }
+  return read_collected_line(walk, line);
+}
+
+std::vector<ImportedStreetActions> street_groups(Walk& walk) {
+  std::vector<ImportedStreetActions> groups;
+  constexpr std::array<ActionStreet, 4> kStreets{ActionStreet::Preflop, ActionStreet::Flop,
+                                                 ActionStreet::Turn, ActionStreet::River};
+  for (std::size_t s = 0; s < kStreets.size(); ++s) {
+    groups.push_back(ImportedStreetActions{kStreets[s], std::move(walk.street_actions[s])});
+  }
+  return retain_dealt_streets(std::move(groups), walk.board.size());
+}
+
+ImportedHand assemble(std::string_view text, Header header, HeroLookup hero,
+                      std::optional<std::string> table_name, std::optional<std::uint8_t> button,
+                      std::string_view first_line, Walk& walk) {
+  ImportedHand hand;
+  hand.id = new_uuid_v4();
+  hand.room = PokerRoom::Winamax;
+  hand.hand_id = std::move(header.hand_id);
+  hand.hero_name = hero.name;
+  hand.game_type = header.game_type;
+  hand.tournament_id = std::move(header.tournament_id);
+  hand.tournament_subformat = header.sub_format;
+  if (header.sub_format == TournamentSubFormat::Satellite) {
+    if (auto seats = parse_satellite_seat_count(first_line)) {
+      hand.satellite_meta = SatelliteMeta{*seats, std::nullopt};
+    }
+  }
+  hand.stakes = std::move(header.stakes);
+  hand.date = header.date;
+  hand.table_name = std::move(table_name);
+  hand.positions = assign_table_positions(walk.players, button);
+  if (hand.positions.empty()) {
+    hand.parse_warnings.emplace_back("Could not infer table positions from seat/button data");
+  }
+  if (walk.board.empty()) {
+    hand.parse_warnings.emplace_back("Board was empty; this may be a preflop-only hand");
+  }
+  if (!walk.total_pot) hand.parse_warnings.emplace_back("Summary total pot was not found");
+  hand.parse_warnings.emplace_back(kBlindsNotKept);
+  hand.blinds = header.blinds;
+  hand.result.currency = header.currency;
+  hand.result.total_pot = walk.total_pot;
+  hand.result.rake = walk.rake;
+  hand.result.collected = walk.collected;
+  hand.hero_cards = std::move(hero.cards);
+  hand.actions_by_street = street_groups(walk);
+  hand.board = std::move(walk.board);
+  hand.players = std::move(walk.players);
+  hand.antes = std::move(walk.antes);
+  hand.stacks = std::move(walk.stacks);
+  hand.bounties = std::move(walk.bounties);
+  if (!walk.shown.empty() || !walk.summary_lines.empty()) {
+    hand.showdown = ImportedShowdown{std::move(walk.shown), std::move(walk.summary_lines)};
+  }
+  hand.raw_text = std::string(text);
+  hand.parser_version = std::string(kWinamaxParserVersion);
+  hand.import_status = HandImportStatus::Parsed;
+  hand.source = HandHistorySource::Imported;
+  return hand;
+}
+
+}  // namespace
+
+bool WinamaxParser::detect(std::string_view text) const {
+  return detect_winamax_text(text);
+}
+
+Result<ParsedHandText> WinamaxParser::parse(std::string_view text) const {
+  return parse_winamax_text(text);
+}
+
+std::unique_ptr<HandHistoryParser> make_winamax_parser() {
+  return std::make_unique<WinamaxParser>();
+}
+
+bool detect_winamax_text(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = lower_ascii(c);
+  return contains(lowered, "winamax poker -") && contains(lowered, "handid:");
+}
+
+Result<double> parse_winamax_money_amount(std::string_view text) {
+  std::string_view trimmed = trim_white_space(text);
+  while (starts_with(trimmed, "$")) trimmed.remove_prefix(1);
+  while (starts_with(trimmed, kEuro)) trimmed.remove_prefix(kEuro.size());
+  trimmed = strip_trailing(trimmed, kEuro);
+  std::string cleaned;
+  cleaned.reserve(trimmed.size());
+  for (char c : trimmed) {
+    if (c == ',') {
+      cleaned += '.';
+    } else if (c != ' ') {
+      cleaned += c;
+    }
+  }
+  double amount = 0.0;
+  if (auto reason = read_decimal(cleaned, amount)) return money_amount_error(text, *reason);
+  return amount;
+}
+
+Result<double> parse_winamax_finite_money(std::string_view text) {
+  VX_TRY(double amount, parse_winamax_money_amount(text));
+  if (!std::isfinite(amount)) return money_amount_error(text, "invalid float literal");
+  return amount;
+}
+
+std::optional<WinamaxSeat> parse_winamax_seat_line(std::string_view line) {
+  auto number = text_between(line, "Seat ", ":");
+  if (!number) return std::nullopt;
+  auto seat = parse_seat_number(*number);
+  if (!seat) return std::nullopt;
+  std::size_t colon = line.find(": ");
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view rest = line.substr(colon + 2);
+  std::size_t open = rest.rfind(" (");
+  if (open == std::string_view::npos) return std::nullopt;
+  std::string_view inside = rest.substr(open + 2);
+  while (ends_with(inside, ")")) inside.remove_suffix(1);
+
+  WinamaxSeat parsed;
+  parsed.seat = *seat;
+  parsed.name = std::string(trim_white_space(rest.substr(0, open)));
+  std::string_view stack_text = inside;
+  if (std::size_t comma = inside.find(", "); comma != std::string_view::npos) {
+    stack_text = inside.substr(0, comma);
+    std::string_view after = inside.substr(comma + 2);
+    constexpr std::string_view kBounty = " bounty";
+    if (ends_with(after, kBounty)) {
+      parsed.bounty = tolerated_money(after.substr(0, after.size() - kBounty.size()));
+    }
+  }
+  auto stack = tolerated_money(stack_text);
+  if (!stack) return std::nullopt;
+  parsed.stack = *stack;
+  return parsed;
+}
+
+std::optional<ImportedAction> parse_winamax_action_line(std::string_view line) {
+  struct Keyword {
+    std::string_view text;
+    std::string_view action;
+  };
+  static constexpr std::array<Keyword, 5> kKeywords{{{" folds", "fold"},
+                                                     {" checks", "check"},
+                                                     {" calls ", "call"},
+                                                     {" bets ", "bet"},
+                                                     {" raises ", "raise"}}};
+  for (const Keyword& keyword : kKeywords) {
+    std::size_t at = line.find(keyword.text);
+    if (at == std::string_view::npos) continue;
+    std::string_view argument = line.substr(at + keyword.text.size());
+    if (std::size_t cut = argument.find(" and is all-in"); cut != std::string_view::npos) {
+      argument = argument.substr(0, cut);
+    }
+    argument = trim_white_space(argument);
+    ImportedAction action;
+    action.player_name = std::string(trim_white_space(line.substr(0, at)));
+    action.action = std::string(keyword.action);
+    if (keyword.action == "call" || keyword.action == "bet") {
+      action.amount = tolerated_money(argument);
+    } else if (keyword.action == "raise") {
+      auto parts = split_at(argument, " to ");
+      action.amount = tolerated_money(parts[0]);
+      if (parts.size() > 1) action.total_amount = tolerated_money(parts[1]);
+    }
+    action.raw = std::string(line);
+    return action;
+  }
+  return std::nullopt;
+}
+
+std::string normalize_winamax_card_token(std::string_view token) {
+  token = trim_white_space(token);
+  if (token.empty() || first_char_length(token) == token.size()) return std::string(token);
+  std::size_t suit_start = last_char_start(token);
+  std::string suit(token.substr(suit_start));
+  if (suit.size() == 1) suit[0] = lower_ascii(suit[0]);
+  std::string rank;
+  if (trim_white_space(token.substr(0, suit_start)) == "10") {
+    rank = "T";
+  } else {
+    rank = std::string(token.substr(0, first_char_length(token)));
+    if (rank.size() == 1) rank[0] = upper_ascii(rank[0]);
+  }
+  return rank + suit;
+}
+
+std::string normalize_winamax_card_line(std::string_view line) {
+  line = trim_white_space(line);
+  std::string out;
+  std::size_t pos = 0;
+  std::size_t start = 0;
+  auto take = [&](std::size_t end) {
+    if (end > start) {
+      if (!out.empty()) out += ' ';
+      out += normalize_winamax_card_token(line.substr(start, end - start));
+    }
+  };
+  while (pos < line.size()) {
+    std::size_t skip = white_space_length(line, pos);
+    if (skip == 0 && (line[pos] == '[' || line[pos] == ']')) skip = 1;
+    if (skip == 0) {
+      ++pos;
+      continue;
+    }
+    take(pos);
+    pos += skip;
+    start = pos;
+  }
+  take(pos);
+  return out;
+}
+
+std::vector<std::string> rewrite_winamax_markup(std::string_view text) {
+  auto lines = split_lines(text);
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    MarkupLine markup = classify_markup(line);
+    if (markup.kind == MarkupKind::CardHeading) {
+      if (auto cards = next_cards_line(lines, i + 1)) {
+        out.push_back(fmt::format("{} [{}]", markup.heading, cards->cards));
+        i = cards->index;
+      } else {
+        out.emplace_back(markup.heading);
+      }
+      continue;
+    }
+    if (markup.kind == MarkupKind::Heading) {
+      out.emplace_back(markup.heading);
+      continue;
+    }
+    if (markup.kind == MarkupKind::Dropped) continue;
+    if (starts_with(line, kDealtTo) && !contains(line, "[")) {
+      if (auto cards = next_cards_line(lines, i + 1)) {
+        out.push_back(fmt::format("{} [{}]", trim_end(line), cards->cards));
+        i = cards->index;
+        continue;
+      }
+    }
+    if (starts_with(trim_white_space(line), "Board:") && !contains(line, "[")) {
+      if (auto cards = next_cards_line(lines, i + 1)) {
+        out.push_back(fmt::format("Board: [{}]", cards->cards));
+        i = cards->index;
+        continue;
+      }
+    }
+    out.emplace_back(line);
+  }
+  return out;
+}
+
+std::vector<std::string> split_winamax_hands(std::string_view text) {
+  std::vector<std::string> hands;
+  std::vector<std::string_view> pending;
+  for (std::string_view line : split_lines(text)) {
+    if (starts_with(line, kWinamaxHandMarker) && !pending.empty()) {
+      hands.push_back(join_lines(pending));
+      pending.clear();
+    }
+    if (pending.empty() && is_blank(line)) continue;
+    pending.push_back(line);
+  }
+  if (!pending.empty()) hands.push_back(join_lines(pending));
+  return hands;
+}
+
+Result<ImportedHand> parse_winamax_hand(std::string_view text) {
+  auto lines = split_lines(text);
+  if (lines.empty()) return make_error("Winamax hand is empty");
+  VX_TRY(Header header, parse_header(lines[0], lines));
+  std::optional<std::string> table_name = find_table_name(lines);
+  VX_TRY(HeroLookup hero, find_hero(lines));
+  std::optional<std::uint8_t> button = find_button(lines);
+
+  Walk walk{hero.name};
+  for (std::string_view line : lines) VX_CHECK(read_line(walk, line));
+  if (walk.players.empty()) return make_error("Winamax hand has no seat declarations");
+
+  ImportedHand hand = assemble(text, std::move(header), std::move(hero), std::move(table_name),
+                               button, lines[0], walk);
+  auto messages = validate_imported_hand(hand);
+  if (!messages.empty()) return make_error(join_validation_errors(messages));
+  return hand;
+}
+
+Result<ParsedHandText> parse_winamax_text(std::string_view text) {
+  std::string plain;
+  auto rewritten = rewrite_winamax_markup(text);
+  for (std::size_t i = 0; i < rewritten.size(); ++i) {
+    if (i > 0) plain += '\n';
+    plain += rewritten[i];
+  }
+  auto hands = split_winamax_hands(plain);
+  if (hands.empty()) return make_error("Winamax parser did not find any hands in the input");
+  bool some_hand_dealt_to_hero = false;
+  for (const auto& hand : hands) {
+    if (has_dealt_to_line(split_lines(hand))) {
+      some_hand_dealt_to_hero = true;
+      break;
+    }
+  }
+  ParsedHandText parsed;
+  for (auto& hand_text : hands) {
+    auto hand = parse_winamax_hand(hand_text);
+    if (hand.ok()) {
+      parsed.hands.push_back(std::move(*hand));
+      continue;
+    }
+    auto lines = split_lines(hand_text);
+    bool sat_out = hand.error().message == kMissingDealtTo && !has_dealt_to_line(lines);
+    if (!sat_out || !some_hand_dealt_to_hero) return hand.error();
+    SetAsideHand aside;
+    if (auto id = header_hand_id(lines[0]); id && !id->empty()) aside.hand_id = std::move(*id);
+    aside.error = hand.error().message;
+    aside.raw_text = std::move(hand_text);
+    parsed.set_aside.push_back(std::move(aside));
+  }
+  return parsed;
+}
+
+}  // namespace veltraxin::hand_history

@@ -1,0 +1,169 @@
+#include "commands/hand_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "json/writer.h"
+#include "persistence/imported_hand_store.h"
+#include "support/pokerstars_hands.h"
+#include "support/temp_database.h"
+#include "support/winamax_hands.h"
+
+namespace veltraxin::commands {
+namespace {
+
+using hand_history::PokerRoom;
+using testing::kHandH1;
+using testing::kHandH2;
+using testing::kHandW1;
+using testing::kHandW2;
+using testing::TempDatabase;
+
+constexpr std::string_view kSummary =
+    "Winamax Poker - Tournament summary : Freeroll(123456)\nPrizepool : 1 000,00 \u20ac\n";
+
+std::string with(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out(text);
+  auto at = out.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) out.replace(at, from.size(), to);
+  return out;
+}
+
+std::string quoted(const std::string& text) {
+  std::string out;
+  json::write_string(out, text);
+  return out;
+}
+
+ImportSummary run(TempDatabase& t, std::vector<ImportItem> items) {
+  auto summary = import_hand_history_texts(t.db(), items);
+  EXPECT_TRUE(summary.ok()) << summary.error().message;
+  return summary.ok() ? *summary : ImportSummary{};
+}
+
+// The warnings logged, as "target: message".
+std::vector<std::string> warnings(const log::Capture& logs) {
+  std::vector<std::string> out;
+  for (const auto& record : logs.records()) {
+    if (record.level == log::Level::Warn) out.push_back(record.target + ": " + record.message);
+  }
+  return out;
+}
+
+std::vector<std::string> hand_ids(const std::vector<hand_history::ImportedHand>& hands) {
+  std::vector<std::string> ids;
+  for (const auto& hand : hands) ids.push_back(hand.hand_id);
+  return ids;
+}
+
+TEST(ImportPipeline, summaries_only_store_prize_pools) {
+  TempDatabase t;
+  EXPECT_EQ(run(t, {}), ImportSummary{});
+  ImportSummary summary =
+      run(t, {{"s.txt", std::string(kSummary)},
+              {"bad.txt", "Winamax Poker - Tournament summary : Freeroll(abc)\nPrizepool : 5\n"}});
+  EXPECT_EQ(summary, ImportSummary{});
+  EXPECT_EQ(t.scalar("SELECT lobby_id || ' ' || prize_pool_cents || ' ' || currency FROM "
+                     "tournament_prize_pools"),
+            "123456 100000 \u20ac");
+  EXPECT_EQ(t.scalar("SELECT count(*) FROM tournament_prize_pools"), "1");
+  const std::string created_at = t.scalar("SELECT created_at FROM tournament_prize_pools");
+  run(t, {{"later.txt", with(kSummary, "1 000,00", "2 000,00")}});
+  EXPECT_EQ(t.scalar("SELECT prize_pool_cents || ' ' || created_at FROM tournament_prize_pools"),
+            "200000 " + created_at);
+
+  t.exec("DROP TABLE tournament_prize_pools");
+  log::Capture logs;
+  summary = run(t, {{"s.txt", std::string(kSummary)}, {"h.txt", std::string(kHandH1)}});
+  EXPECT_EQ(hand_ids(summary.imported), std::vector<std::string>{"100"});
+  auto warned = warnings(logs);
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].rfind("veltraxin_lib::commands::hands: prize-pool upsert failed for "
+                            "tournament 123456: ",
+                            0),
+            0u)
+      << warned[0];
+}
+
+TEST(ImportPipeline, new_hands_are_imported_once_and_their_opponents_seen_once) {
+  TempDatabase t;
+  ImportSummary first =
+      run(t, {{"paste", testing::session_text({kHandH1, kHandH1})}, {"w", std::string(kHandW2)}});
+  EXPECT_EQ(hand_ids(first.imported), (std::vector<std::string>{"100", "1234567-11-1700000100"}));
+  EXPECT_EQ(hand_ids(first.duplicates), std::vector<std::string>{"100"});
+  EXPECT_NE(first.imported[0].id, first.duplicates[0].id);
+  EXPECT_TRUE(first.failures.empty());
+
+  ImportSummary again = run(t, {{"w", std::string(kHandW2)}});
+  EXPECT_TRUE(again.imported.empty());
+  EXPECT_EQ(hand_ids(again.duplicates), std::vector<std::string>{"1234567-11-1700000100"});
+  EXPECT_EQ(t.scalar("SELECT group_concat(site || '/' || alias || ':' || hands_observed, ' ') "
+                     "FROM (SELECT * FROM villains ORDER BY id)"),
+            "pokerstars/Villain:1 winamax/Villain:1 winamax/Other:1");
+}
+
+TEST(ImportPipeline, rejected_texts_and_hands_set_aside_are_failure_entries) {
+  TempDatabase t;
+  const std::string refused = "winamax poker - handid: 7\nnothing else";
+  const std::string ps_sat_out = with(kHandH2, "Dealt to Hero [Ah Kd]\n", "");
+  const std::string wx_sat_out = with(kHandW2, "Dealt to Hero [As Ad]\n", "");
+  ImportSummary summary = run(t, {{"a", refused},
+                                  {"b", "just a note"},
+                                  {"c", testing::session_text({kHandH1, ps_sat_out})},
+                                  {"d", std::string(kHandW1) + "\n" + wx_sat_out}});
+  EXPECT_EQ(hand_ids(summary.imported), (std::vector<std::string>{"100", "1234567-10-1700000000"}));
+  const std::vector<HandParseFailure> expected = {
+      {"a", PokerRoom::Winamax, std::nullopt,
+       "Winamax parser error: Winamax hand must start with 'Winamax Poker -'", refused},
+      {"b", std::nullopt, std::nullopt,
+       "No registered parser recognized this hand history. Supported rooms today: PokerStars, "
+       "Winamax.",
+       "just a note"},
+      {"c", PokerRoom::PokerStars, "101",
+       "PokerStars parser error: Missing 'Dealt to' line for hero cards", ps_sat_out + "\n"},
+      {"d", PokerRoom::Winamax, "1234567-11-1700000100",
+       "Winamax parser error: Missing 'Dealt to' line for hero cards", wx_sat_out},
+  };
+  EXPECT_EQ(summary.failures, expected);
+  EXPECT_EQ(write_import_summary_json(ImportSummary{{}, {}, {expected[2]}}),
+            R"({"imported":[],"duplicates":[],"failures":[{"source":"c","room":"PokerStars",)"
+            R"("hand_id":"101","error":"PokerStars parser error: Missing 'Dealt to' line for hero )"
+            R"(cards","raw_text":)" +
+                quoted(ps_sat_out + "\n") + "}]}");
+}
+
+TEST(ImportPipeline, a_store_error_ends_the_import_and_keeps_what_was_stored) {
+  TempDatabase t;
+  t.exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON imported_hands WHEN NEW.hand_id = '101' "
+      "BEGIN SELECT RAISE(ABORT, 'hand 101 refused'); END");
+  auto summary = import_hand_history_texts(
+      t.db(), {{"x", testing::session_text({kHandH1, kHandH2})}, {"y", std::string(kHandW1)}});
+  ASSERT_FALSE(summary.ok());
+  EXPECT_NE(summary.error().message.find("hand 101 refused"), std::string::npos)
+      << summary.error().message;
+  EXPECT_EQ(t.scalar("SELECT group_concat(hand_id) FROM imported_hands"), "100");
+  EXPECT_EQ(t.scalar("SELECT group_concat(alias) FROM villains"), "Villain");
+}
+
+TEST(ImportPipeline, a_failed_sighting_is_logged_and_the_hand_still_counts) {
+  TempDatabase t;
+  t.exec("DROP TABLE villain_stats");
+  t.exec("DROP TABLE villains");
+  log::Capture logs;
+  ImportSummary summary = run(t, {{"x", std::string(kHandH1)}});
+  EXPECT_EQ(hand_ids(summary.imported), std::vector<std::string>{"100"});
+  auto warned = warnings(logs);
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].rfind(
+                "veltraxin_lib::commands::hands: villain aggregator failed for hand 100: ", 0),
+            0u)
+      << warned[0];
+}
+
+}  // namespace
+}  // namespace veltraxin::commands
