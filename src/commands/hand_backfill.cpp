@@ -5,6 +5,7 @@
 #include "hand_history/folder_walk.h"
 #include "hand_history/hand_file.h"
 #include "hand_history/pokerstars.h"
+#include "hand_history/winamax.h"
 #include "hand_history/winamax_summary.h"
 #include "persistence/imported_hand_store.h"
 #include "persistence/tournament_store.h"
@@ -47,9 +48,8 @@ bool reparse_row(persistence::Database& database, const hand_history::ParserRegi
 }  // namespace
 
 std::vector<std::string> current_parser_versions() {
-  // The Winamax tag is the Winamax parser's; it is written here until that
-  // parser names it.
-  return {std::string(hand_history::kPokerStarsParserVersion), "winamax-txt/v3"};
+  return {std::string(hand_history::kPokerStarsParserVersion),
+          std::string(hand_history::kWinamaxParserVersion)};
 }
 
 Result<ReparseTally> backfill_reparse_hands(persistence::Database& database,
