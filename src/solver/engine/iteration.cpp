@@ -138,6 +138,47 @@ void restore_played_strategy(EngineTables& t) {
   t.strategy_is_average = false;
 }
 
+// A node with a single action (a street checked down under an all-in call):
+// its one child gets the acting side's reach times the row's strategy and the
+// opponent's reach as it stands, and the node's values are the child's. The
+// same arithmetic as the general update, without the child loop, the combine
+// scratch and the per-action summing.
+void update_single_action_node(EngineTables& t, uint64_t n, int acting, const ChildSlot& slot) {
+  const int opp = 1 - acting;
+  const uint64_t rows = t.combo_count(acting);
+  const uint64_t opp_count = t.combo_count(opp);
+  const uint64_t base = t.tables.node_offsets[n];
+  const float* own_reach = t.reach(acting, n);
+  float* strategy = t.tables.current_strategy.data() + base;
+
+  float* child_own = slot.reach[acting];
+  for (uint64_t r = 0; r < rows; ++r) child_own[r] = strategy[r] * own_reach[r];
+  if (slot.terminal == kNone) {
+    const float* opp_reach = t.reach(opp, n);
+    std::copy(opp_reach, opp_reach + opp_count, slot.reach[opp]);
+  }
+  visit(t, slot);
+
+  // 0.0 + v, as the general path sums into a zeroed row: a -0.0 value turns to 0.0 there too.
+  double* opp_out = t.values(opp, n);
+  const double* opp_child = slot.values[opp];
+  for (uint64_t i = 0; i < opp_count; ++i) opp_out[i] = 0.0 + opp_child[i];
+
+  const double* own_child = slot.values[acting];
+  double q = 0.0;
+  RowUpdate update{t.values(acting, n),
+                   own_reach,
+                   strategy,
+                   t.tables.regrets.data() + base,
+                   t.tables.strategy_sums.data() + base,
+                   strategy,
+                   &own_child,
+                   &q,
+                   1,
+                   rows};
+  update_rows(update, update_factors(t.settings, t.iteration + 1));
+}
+
 }  // namespace
 
 void evaluate_terminal(EngineTables& t, uint64_t slot) {
@@ -156,6 +197,13 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
   const uint64_t base = t.tables.node_offsets[n];
   if (t.tables.action_counts[n] != actions || t.tables.combo_counts[n] != rows) {
     throw InvariantError("node tables do not match node " + t.node_ids[n]);
+  }
+  if (actions == 1 && !action_pruned(t, edge0)) {
+    const ChildSlot slot = child_slot(t, edge0);
+    if (slot.present()) {
+      update_single_action_node(t, n, acting, slot);
+      return;
+    }
   }
 
   // The strategy played here is regret matching on the regrets as they stand;
