@@ -160,6 +160,7 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
 
   // The thread is started first, held at the gate: a thread that cannot be
   // created then leaves no row behind and the previous solve in the slot.
+  const solver::SolveConfigText config_text = solver::write_solve_config_text(config);
   WorkerGate gate;
   SolveWorkerInput input{solver::clone_solve_state(state),
                          config,
@@ -171,13 +172,15 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
                          cancel_flag,
                          pause_flag,
                          status,
-                         db};
+                         db,
+                         config_text.tree};
   VX_CHECK(app.start_worker("solve", [input = std::move(input), go = gate.signal()]() mutable {
     if (go.get()) solve_worker_main(std::move(input));
   }));
 
-  Status row =
-      persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"), state, config);
+  Status row = persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"),
+                                             persistence::solve_row_progress(state),
+                                             config_text.whole());
   if (!row.ok()) {
     VX_WARN(kLogTarget, "Failed to persist solve record (this is OK for first run): {}",
             row.error().message);
@@ -230,7 +233,8 @@ LibraryFigures save_to_library(const SolveWorkerInput& input, const solver::Solv
                                const SolveRunResult& result) {
   LibraryFigures figures;
   auto saved = save_solve_texts_to_library(*input.db, input.solve_id, input.study_id,
-                                           input.study_name, config, result.state, result.maps);
+                                           input.study_name, config, result.state,
+                                           input.tree_text, result.maps);
   if (!saved.ok()) {
     VX_WARN(kLogTarget, "Failed to persist solve library record: {}", saved.error().message);
     return figures;
