@@ -118,8 +118,11 @@ TEST(CfrIteration, ParallelWalkEqualsOneThreadBitForBit) {
   const auto& forks = single->flat.node_parallel;
   ASSERT_GT(std::count(forks.begin(), forks.end(), 1), 0);
   expect_same_tables(*single, *parallel);
-  EXPECT_EQ(single->flat.terminal_values[kOop], parallel->flat.terminal_values[kOop]);
-  EXPECT_EQ(single->flat.terminal_values[kIp], parallel->flat.terminal_values[kIp]);
+  for (int s = 0; s < 2; ++s) {
+    EXPECT_EQ(single->flat.terminal_reach[s], parallel->flat.terminal_reach[s]);
+    EXPECT_EQ(single->flat.node_reach[s], parallel->flat.node_reach[s]);
+    EXPECT_EQ(single->flat.root_values[s], parallel->flat.root_values[s]);
+  }
 }
 
 TEST(Pruning, FirstPrunesInThe110thIterationAndKeepsOneActionPerNode) {
@@ -161,7 +164,7 @@ uint64_t walk_fingerprint(SolverEngine& engine) {
   mix(t.tables.strategy_sums.data(), t.tables.strategy_sums.size() * sizeof(float));
   mix(t.tables.current_strategy.data(), t.tables.current_strategy.size() * sizeof(float));
   for (int s = 0; s < 2; ++s) {
-    mix(engine.flat.values(s, t.root_node), t.combo_count(s) * sizeof(double));
+    mix(t.root_values[s].data(), t.combo_count(s) * sizeof(double));
   }
   return h;
 }
