@@ -370,6 +370,8 @@ void solve_worker_main(SolveWorkerInput input) {
               describe(std::current_exception()));
     }
   }
+  // The payload carries no tree: its text goes before the payload's is written.
+  input.tree_text.reset();
 
   emit_completion(input, result, library);
 }
