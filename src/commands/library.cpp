@@ -158,15 +158,18 @@ Result<persistence::SolveLibrarySummary> save_solve_texts_to_library(
     persistence::Database& database, std::string_view solve_id,
     const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
     const solver::SolveConfig& config, const solver::SolveState& state,
-    const solver::SolveResultTexts& texts) {
+    std::shared_ptr<const std::string> tree_text, const solver::SolveResultTexts& texts) {
   VX_TRY(persistence::SolveLibraryRecord record,
          library_record_of(study_id, study_name, config, state, /*with_tree=*/false));
+  if (!tree_text) {
+    tree_text = std::make_shared<const std::string>(domain::write_game_tree_json(config.tree));
+  }
   // The exact fingerprint hashes the whole tree through a value tree of many
   // small allocations; hand those pages back before SQLite assembles a row of
   // hundreds of megabytes.
   malloc_trim(0);
   VX_TRY(auto stored,
-         persistence::upsert_library_record_texts(database, record, config.tree, texts));
+         persistence::upsert_library_record_texts(database, record, tree_text, texts));
   refresh_study_of(database, solve_id, stored, config, state);
   return stored;
 }

@@ -4,6 +4,7 @@
 // encodes their results.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,12 +60,14 @@ Result<persistence::SolveLibraryRecord> save_solve_to_library(
     const solver::SolveConfig& config, const solver::SolveState& state,
     const solver::StrategyMap& strategy, const solver::EVMap& ev);
 
-// The same for a solve whose maps come as their JSON text (a finished run's):
-// stored as they are, nothing parsed back; answers the stored row's summary.
+// The same for a solve whose tree and maps come as their JSON text (a
+// finished run's; the tree's text is the one its `solves` row took, or written
+// here when null): stored as they are, nothing parsed back; answers the stored
+// row's summary.
 Result<persistence::SolveLibrarySummary> save_solve_texts_to_library(
     persistence::Database& database, std::string_view solve_id,
     const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
     const solver::SolveConfig& config, const solver::SolveState& state,
-    const solver::SolveResultTexts& texts);
+    std::shared_ptr<const std::string> tree_text, const solver::SolveResultTexts& texts);
 
 }  // namespace veltraxin::commands

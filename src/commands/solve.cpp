@@ -160,6 +160,7 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
 
   // The thread is started first, held at the gate: a thread that cannot be
   // created then leaves no row behind and the previous solve in the slot.
+  const solver::SolveConfigText config_text = solver::write_solve_config_text(config);
   WorkerGate gate;
   // Filled in below, before the gate opens: the worker reads it only after.
   auto insert_failure = std::make_shared<std::optional<std::string>>();
@@ -174,6 +175,7 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
                          pause_flag,
                          status,
                          db,
+                         config_text.tree,
                          std::nullopt};
   VX_CHECK(app.start_worker("solve", [input = std::move(input), go = gate.signal(),
                                       insert_failure]() mutable {
@@ -184,8 +186,9 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
 
   // A row that cannot be written means a result that cannot be saved: the
   // solve still runs, and its end says so.
-  Status row =
-      persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"), state, config);
+  Status row = persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"),
+                                             persistence::solve_row_progress(state),
+                                             config_text.whole());
   if (!row.ok()) {
     VX_ERROR(kLogTarget, "Failed to persist solve record: {}", row.error().message);
     *insert_failure = row.error().message;
@@ -268,7 +271,8 @@ LibraryFigures save_to_library(const SolveWorkerInput& input, const solver::Solv
                                const SolveRunResult& result, SaveFailures& failures) {
   LibraryFigures figures;
   auto saved = save_solve_texts_to_library(*input.db, input.solve_id, input.study_id,
-                                           input.study_name, config, result.state, result.maps);
+                                           input.study_name, config, result.state,
+                                           input.tree_text, result.maps);
   if (!saved.ok()) {
     VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", saved.error().message);
     failures.add(saved.error().message);
@@ -403,6 +407,8 @@ void solve_worker_main(SolveWorkerInput input) {
       failures.add(std::move(reason));
     }
   }
+  // The payload carries no tree: its text goes before the payload's is written.
+  input.tree_text.reset();
 
   if (!failures.empty()) {
     failures.mark(result.state);

@@ -48,6 +48,9 @@ struct SolveWorkerInput {
   std::shared_ptr<SolveFlag> pause_flag;
   std::shared_ptr<SharedSolveStatus> status;
   std::shared_ptr<persistence::Database> db;
+  // The tree's JSON text, written once: the `solves` row took it at the start
+  // and the library record takes the same text at the end (written then when null).
+  std::shared_ptr<const std::string> tree_text;
   // Why start_solve could not write the `solves` row, if it could not: the
   // result then cannot be saved in full, whatever the later writes do.
   std::optional<std::string> row_insert_failure;

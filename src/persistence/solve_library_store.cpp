@@ -266,9 +266,8 @@ namespace {
 // `s` and `tree` stand in for the record's own summary and tree; the strategy
 // and EV columns come ready.
 std::vector<SqlValue> library_row_values(const SolveLibrarySummary& s,
-                                         const SolveLibraryRecord& record,
-                                         const domain::GameTree& tree, SqlValue strategy,
-                                         SqlValue ev) {
+                                         const SolveLibraryRecord& record, SqlValue tree,
+                                         SqlValue strategy, SqlValue ev) {
   auto optional_time = [](const std::optional<Timestamp>& t) -> SqlValue {
     if (!t) return SqlNull{};
     return sql_text(format_stored_timestamp(*t));
@@ -288,7 +287,7 @@ std::vector<SqlValue> library_row_values(const SolveLibrarySummary& s,
       sql_text(std::string(library_solve_status_text(s.solve_status))),
       sql_text(write_string_list_json(s.tags)),
       sql_text(spot_column_text(record.spot)),
-      sql_text(tree_column_text(tree)),
+      std::move(tree),
       sql_text(range_column_text(record.range_oop)),
       sql_text(range_column_text(record.range_ip)),
       sql_text(solver::write_solve_state_json(record.state)),
@@ -347,7 +346,7 @@ std::string upsert_library_sql() {
 
 Status upsert_library_row(Database& database, const SolveLibraryRecord& record) {
   return without_count(run_write(database, upsert_library_sql(), [&] {
-    return library_row_values(record.summary, record, record.tree,
+    return library_row_values(record.summary, record, sql_text(tree_column_text(record.tree)),
                               sql_text(solver::write_strategy_map_json(record.strategy)),
                               sql_text(solver::write_ev_map_json(record.ev)));
   }));
@@ -436,10 +435,9 @@ Result<SolveLibraryRecord> upsert_library_record(Database& database,
   return std::move(*written);
 }
 
-Result<SolveLibrarySummary> upsert_library_record_texts(Database& database,
-                                                        const SolveLibraryRecord& record,
-                                                        const domain::GameTree& tree,
-                                                        const solver::SolveResultTexts& texts) {
+Result<SolveLibrarySummary> upsert_library_record_texts(
+    Database& database, const SolveLibraryRecord& record,
+    const std::shared_ptr<const std::string>& tree_text, const solver::SolveResultTexts& texts) {
   const std::string& fingerprint = record.summary.exact_fingerprint;
   VX_TRY(auto stored, load_library_summary_by_fingerprint(database, fingerprint));
   SolveLibrarySummary summary = record.summary;
@@ -455,8 +453,8 @@ Result<SolveLibrarySummary> upsert_library_record_texts(Database& database,
     summary = merge_with_stored(record.summary, *stored);
   }
   VX_CHECK(without_count(run_write(database, upsert_library_sql(), [&] {
-    return library_row_values(summary, record, tree, SqlSharedText(texts.strategy),
-                              SqlSharedText(texts.ev));
+    return library_row_values(summary, record, SqlSharedText(tree_text),
+                              SqlSharedText(texts.strategy), SqlSharedText(texts.ev));
   })));
   VX_TRY(auto written, load_library_summary_by_fingerprint(database, fingerprint));
   if (!written) {

@@ -6,6 +6,7 @@
 // statements is not atomic.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,15 +79,14 @@ Result<SolveLibraryLookup> lookup_library_records(Database& database,
 Result<SolveLibraryRecord> upsert_library_record(Database& database,
                                                  const SolveLibraryRecord& record);
 
-// The same for a finished solve whose tree comes apart and whose strategy and
-// EV maps come as their JSON text (the record's own tree and maps are not
-// read; a runout tree and its maps are too big to copy): the texts are stored
-// as they are, nothing is parsed back, and the summary of the row as stored
-// (or of the stored row kept) is answered.
-Result<SolveLibrarySummary> upsert_library_record_texts(Database& database,
-                                                        const SolveLibraryRecord& record,
-                                                        const domain::GameTree& tree,
-                                                        const solver::SolveResultTexts& texts);
+// The same for a finished solve whose tree and whose strategy and EV maps
+// come as their JSON text (the record's own tree and maps are not read; a
+// runout tree and its maps are too big to copy or write twice): the texts are
+// stored as they are, nothing is parsed back, and the summary of the row as
+// stored (or of the stored row kept) is answered.
+Result<SolveLibrarySummary> upsert_library_record_texts(
+    Database& database, const SolveLibraryRecord& record,
+    const std::shared_ptr<const std::string>& tree_text, const solver::SolveResultTexts& texts);
 
 Result<std::optional<SolveCheckpoint>> load_latest_checkpoint(Database& database,
                                                               std::string_view config_hash);

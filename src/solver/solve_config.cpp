@@ -96,6 +96,46 @@ std::string write_solve_config_json(const SolveConfig& config) {
   return json::to_text(config);
 }
 
+std::string SolveConfigText::whole() const {
+  std::string text;
+  text.reserve(before_tree.size() + (tree ? tree->size() : 0) + after_tree.size());
+  text += before_tree;
+  if (tree) text += *tree;
+  text += after_tree;
+  return text;
+}
+
+SolveConfigText write_solve_config_text(SolveConfig& config) {
+  SolveConfigText text;
+  text.tree = std::make_shared<const std::string>(domain::write_game_tree_json(config.tree));
+
+  // The rest is written around an empty tree, which then gives way to the real
+  // one. Only the two numbers max_iterations and convergence_threshold come
+  // before the tree, so the first "tree" key in the text is the tree's.
+  domain::GameTree tree = std::move(config.tree);
+  config.tree = domain::GameTree{};
+  std::string shell;
+  std::string empty_tree;
+  try {
+    shell = json::to_text(config);
+    empty_tree = domain::write_game_tree_json(config.tree);
+  } catch (...) {
+    config.tree = std::move(tree);
+    throw;
+  }
+  config.tree = std::move(tree);
+
+  constexpr std::string_view kTreeKey = "\"tree\":";
+  const size_t key = shell.find(kTreeKey);
+  const size_t begin = key == std::string::npos ? key : key + kTreeKey.size();
+  if (begin == std::string::npos || shell.compare(begin, empty_tree.size(), empty_tree) != 0) {
+    throw InvariantError("the configuration's text has no tree where its form puts it");
+  }
+  text.before_tree = shell.substr(0, begin);
+  text.after_tree = shell.substr(begin + empty_tree.size());
+  return text;
+}
+
 Status check_icm_solve_context(const IcmSolveContext& context) {
   const auto players = context.stacks.size();
   if (players == 0) return make_error("ICM context has no stacks");

@@ -3,7 +3,9 @@
 // turns its terminal payoffs into ICM utilities.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,6 +91,21 @@ struct IcmSolveContext {
 
 // Compact JSON text with all 24 keys (the stored form).
 std::string write_solve_config_json(const SolveConfig& config);
+
+// A configuration's JSON text with its tree's text kept apart. Under runouts
+// the tree is nearly all of it (tens of megabytes), and both the `solves` row
+// and the library record store it: written once here, each takes its part.
+struct SolveConfigText {
+  std::shared_ptr<const std::string> tree;  // the tree's JSON, as write_game_tree_json writes it
+  std::string before_tree;                  // the configuration's text up to the tree
+  std::string after_tree;                   // and after it
+  // The configuration's whole text, as write_solve_config_json writes it.
+  std::string whole() const;
+};
+
+// The configuration's tree is moved out while the rest is written and put
+// back before this returns.
+SolveConfigText write_solve_config_text(SolveConfig& config);
 
 // The two ranges of a configuration: a JSON array of exactly two ranges.
 struct RangePairKind {

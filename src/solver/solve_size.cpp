@@ -30,8 +30,8 @@ constexpr std::uint64_t kEngineNodeBytes = 160;
 // Regrets, strategy sums and the current strategy: three f32 per entry.
 constexpr std::uint64_t kTableEntryBytes = 12;
 // Every engine node and terminal keeps, for each combo of both sides, the
-// reach into it (f32) and the value it returned (f64).
-constexpr std::uint64_t kPositionComboBytes = 12;
+// reach into it (f32); the values positions return live only along the walk.
+constexpr std::uint64_t kPositionComboBytes = 4;
 
 std::uint64_t weighted_combos(const domain::PlayerRange& range) {
   std::uint64_t n = 0;

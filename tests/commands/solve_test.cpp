@@ -195,6 +195,30 @@ TEST_F(StartSolve, InitialStateRowAndResponse) {
   EXPECT_EQ(database_.scalar("SELECT iterations_completed FROM solves"), "20");
 }
 
+// The tree rebuilt with its runouts is written once: the `solves` row's
+// configuration and the library record hold the same text, each as its own
+// writer would write it.
+TEST_F(StartSolve, RunoutTreeTextIsTheSameInTheSolvesRowAndTheLibrary) {
+  solver::SolveConfig config = testing::tiny_river_config(3);
+  config.spot.board.cards.resize(3);
+  config.spot.board.street = domain::Street::Flop;
+  config.solve_turn = true;
+  config.solve_river = true;
+  config.max_runout_cards = 2;
+  config.runout_sampling_seed = 4;
+  const std::size_t flop_nodes = config.tree.nodes.size();
+  ASSERT_TRUE(start(config).ok());
+  wait_for_workers();
+
+  const std::string config_json = database_.scalar("SELECT config_json FROM solves");
+  const auto stored = json::from_text<solver::SolveConfig>(config_json);
+  ASSERT_TRUE(stored.ok()) << stored.error().message;
+  EXPECT_GT(stored->tree.nodes.size(), flop_nodes);
+  EXPECT_EQ(config_json, solver::write_solve_config_json(*stored));
+  EXPECT_EQ(database_.scalar("SELECT tree_json FROM solve_library"),
+            domain::write_game_tree_json(stored->tree));
+}
+
 TEST_F(StartSolve, FinishedSolveEmitsOneCompletionAndIsFoundInTheLibrary) {
   auto started = start(testing::tiny_river_config(60));
   ASSERT_TRUE(started.ok());
@@ -309,7 +333,7 @@ TEST_F(StartSolve, AWorkerWhoseEngineBreaksStoresTheErrorAndStillCompletesOnce) 
   solve_worker_main(SolveWorkerInput{state, config, app_, "broken", std::nullopt, std::nullopt,
                                      std::nullopt, std::make_shared<SolveFlag>(false),
                                      std::make_shared<SolveFlag>(false), status,
-                                     database_.handle(), std::nullopt});
+                                     database_.handle(), /*tree_text=*/nullptr, std::nullopt});
 
   const auto completions = events_named("solve-complete");
   ASSERT_EQ(completions.size(), 1u);

@@ -181,6 +181,19 @@ TEST(SolveConfigForm, RequiredKeysOnlyTakeEveryDefault) {
             std::string::npos);
 }
 
+// The text written with the tree apart is the whole configuration's text,
+// and the configuration keeps its tree.
+TEST(SolveConfigForm, TextWithTheTreeApartIsTheSameText) {
+  auto config = json::from_text<SolveConfig>(required_keys_object());
+  ASSERT_TRUE(config.ok()) << config.error().message;
+  const SolveConfig before = *config;
+  const SolveConfigText text = write_solve_config_text(*config);
+  EXPECT_EQ(*config, before);
+  ASSERT_TRUE(text.tree);
+  EXPECT_EQ(*text.tree, domain::write_game_tree_json(before.tree));
+  EXPECT_EQ(text.whole(), write_solve_config_json(before));
+}
+
 TEST(SolveConfigForm, LenientEnumerationsAndTheRangePair) {
   struct Case {
     std::string extra;

@@ -243,9 +243,8 @@ void build_node_tables(SolverEngine& engine) {
   for (int s = 0; s < 2; ++s) {
     const size_t count = t.combo_count(s);
     t.node_reach[s].assign(t.node_count() * count, 0.0f);
-    t.node_values[s].assign(t.node_count() * count, 0.0);
+    t.root_values[s].assign(count, 0.0);
     t.terminal_reach[s].assign(t.terminals.size() * count, 0.0f);
-    t.terminal_values[s].assign(t.terminals.size() * count, 0.0);
   }
   t.terminal_recorded.assign(t.terminals.size(), 0);
 }

@@ -4,6 +4,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "solver/engine/regret.h"
@@ -13,10 +14,9 @@
 namespace veltraxin::solver::engine {
 namespace {
 
-// The child of edge e: where its reach goes and where its values come back.
+// The child of edge e: where its reach goes.
 struct ChildSlot {
   float* reach[2] = {nullptr, nullptr};
-  const double* values[2] = {nullptr, nullptr};
   uint64_t node = kNone;
   uint64_t terminal = kNone;
   bool present() const { return node != kNone || terminal != kNone; }
@@ -28,27 +28,97 @@ ChildSlot child_slot(EngineTables& t, uint64_t edge) {
     const uint64_t term = t.terminal_slots[edge];
     if (term == kNone) return slot;
     slot.terminal = term;
-    for (int s = 0; s < 2; ++s) {
-      slot.reach[s] = t.term_reach(s, term);
-      slot.values[s] = t.term_values(s, term);
-    }
+    for (int s = 0; s < 2; ++s) slot.reach[s] = t.term_reach(s, term);
   } else {
     const uint64_t m = t.child_indices[edge];
     if (m == kNone) return slot;
     slot.node = m;
-    for (int s = 0; s < 2; ++s) {
-      slot.reach[s] = t.reach(s, m);
-      slot.values[s] = t.values(s, m);
-    }
+    for (int s = 0; s < 2; ++s) slot.reach[s] = t.reach(s, m);
   }
   return slot;
 }
 
-void visit(EngineTables& t, const ChildSlot& slot) {
+// Room for the values a node's children hand back, one block per visit,
+// taken on entry and given back on exit. A task the pool runs while a thread
+// waits inside a parallel loop runs to its end before the wait returns, so on
+// each thread the blocks come and go last in, first out, and one stack per
+// thread serves every walk. Its chunks never move: a waiting frame's block
+// stays where it is while a later one takes a new chunk.
+class ValueStack {
+ public:
+  struct Mark {
+    size_t chunk = 0;
+    size_t used = 0;
+  };
+
+  Mark mark() const { return {chunk_, used_}; }
+  void reset(Mark m) {
+    chunk_ = m.chunk;
+    used_ = m.used;
+  }
+
+  double* take(size_t count) {
+    while (chunk_ < chunks_.size() && used_ + count > chunks_[chunk_].size) {
+      ++chunk_;
+      used_ = 0;
+    }
+    if (chunk_ == chunks_.size()) {
+      const size_t size = std::max(count, kChunkDoubles);
+      chunks_.push_back(Chunk{std::make_unique<double[]>(size), size});
+      used_ = 0;
+    }
+    double* block = chunks_[chunk_].data.get() + used_;
+    used_ += count;
+    return block;
+  }
+
+ private:
+  static constexpr size_t kChunkDoubles = size_t{1} << 19;  // 4 MiB
+  struct Chunk {
+    std::unique_ptr<double[]> data;
+    size_t size = 0;
+  };
+  std::vector<Chunk> chunks_;
+  size_t chunk_ = 0;
+  size_t used_ = 0;
+};
+
+ValueStack& value_stack() {
+  thread_local ValueStack stack;
+  return stack;
+}
+
+// One node's children's values: for action a, both sides' lists side by side.
+class ChildValues {
+ public:
+  ChildValues(const EngineTables& t, uint64_t actions)
+      : stack_(value_stack()),
+        mark_(stack_.mark()),
+        ip_count_(t.combo_count(kIp)),
+        width_(t.combo_count(kIp) + t.combo_count(kOop)),
+        data_(stack_.take(actions * width_)) {}
+  ~ChildValues() { stack_.reset(mark_); }
+  ChildValues(const ChildValues&) = delete;
+  ChildValues& operator=(const ChildValues&) = delete;
+
+  SideValues of(uint64_t action) const {
+    double* base = data_ + action * width_;
+    return {base, base + ip_count_};
+  }
+
+ private:
+  ValueStack& stack_;
+  ValueStack::Mark mark_;
+  size_t ip_count_;
+  size_t width_;
+  double* data_;
+};
+
+void visit(EngineTables& t, const ChildSlot& slot, const SideValues& out) {
   if (slot.terminal != kNone) {
-    evaluate_terminal(t, slot.terminal);
+    evaluate_terminal(t, slot.terminal, out);
   } else {
-    traverse_node(t, slot.node);
+    traverse_node(t, slot.node, out);
   }
 }
 
@@ -80,23 +150,21 @@ CombineScratch& combine_scratch() {
   return scratch;
 }
 
-void add_chance_child(EngineTables& t, uint64_t n, const ChildSlot& slot, double weight) {
+void add_chance_child(const EngineTables& t, const SideValues& out, const SideValues& child,
+                      double weight) {
   for (int s = 0; s < 2; ++s) {
-    double* out = t.values(s, n);
-    for (size_t i = 0; i < t.combo_count(s); ++i) out[i] += slot.values[s][i] * weight;
+    for (size_t i = 0; i < t.combo_count(s); ++i) out[s][i] += child[s][i] * weight;
   }
 }
 
-void traverse_chance_node(EngineTables& t, uint64_t n) {
+void traverse_chance_node(EngineTables& t, uint64_t n, const SideValues& out) {
   const uint64_t actions = t.node_action_counts[n];
   const uint64_t edge0 = t.edge_offsets[n];
   const float* parent_reach[2] = {t.reach(kIp, n), t.reach(kOop, n)};
   const double weight = t.chance_weights[n];
   const bool shared = t.node_shared[n];
-  for (int s = 0; s < 2; ++s) {
-    double* out = t.values(s, n);
-    std::fill(out, out + t.combo_count(s), 0.0);
-  }
+  for (int s = 0; s < 2; ++s) std::fill(out[s], out[s] + t.combo_count(s), 0.0);
+  const ChildValues children(t, actions);
   for_each_child(t, n, actions, [&](uint64_t a) {
     const uint8_t card = t.dealt_cards[edge0 + a];
     if (card == kNoCard) return;
@@ -107,14 +175,14 @@ void traverse_chance_node(EngineTables& t, uint64_t n) {
       const uint8_t* blocked = t.sides[s].card_blockers[card].data();
       for (size_t i = 0; i < count; ++i) slot.reach[s][i] = blocked[i] ? 0.0f : parent_reach[s][i];
     }
-    visit(t, slot);
-    if (shared) add_chance_child(t, n, slot, weight);
+    visit(t, slot, children.of(a));
+    if (shared) add_chance_child(t, out, children.of(a), weight);
   });
   if (shared) return;
   for (uint64_t a = 0; a < actions; ++a) {
     if (t.dealt_cards[edge0 + a] == kNoCard) continue;
     const ChildSlot slot = child_slot(t, edge0 + a);
-    if (slot.present()) add_chance_child(t, n, slot, weight);
+    if (slot.present()) add_chance_child(t, out, children.of(a), weight);
   }
 }
 
@@ -138,15 +206,57 @@ void restore_played_strategy(EngineTables& t) {
   t.strategy_is_average = false;
 }
 
+// A node with a single action (a street checked down under an all-in call):
+// its one child gets the acting side's reach times the row's strategy and the
+// opponent's reach as it stands, and the node's values are the child's. The
+// same arithmetic as the general update, without the child loop, the combine
+// scratch and the per-action summing.
+void update_single_action_node(EngineTables& t, uint64_t n, int acting, const ChildSlot& slot,
+                               const SideValues& out) {
+  const int opp = 1 - acting;
+  const uint64_t rows = t.combo_count(acting);
+  const uint64_t opp_count = t.combo_count(opp);
+  const uint64_t base = t.tables.node_offsets[n];
+  const float* own_reach = t.reach(acting, n);
+  float* strategy = t.tables.current_strategy.data() + base;
+
+  float* child_own = slot.reach[acting];
+  for (uint64_t r = 0; r < rows; ++r) child_own[r] = strategy[r] * own_reach[r];
+  if (slot.terminal == kNone) {
+    const float* opp_reach = t.reach(opp, n);
+    std::copy(opp_reach, opp_reach + opp_count, slot.reach[opp]);
+  }
+  const ChildValues child(t, 1);
+  visit(t, slot, child.of(0));
+
+  // 0.0 + v, as the general path sums into a zeroed row: a -0.0 value turns to 0.0 there too.
+  const double* opp_child = child.of(0)[opp];
+  for (uint64_t i = 0; i < opp_count; ++i) out[opp][i] = 0.0 + opp_child[i];
+
+  const double* own_child = child.of(0)[acting];
+  double q = 0.0;
+  RowUpdate update{out[acting],
+                   own_reach,
+                   strategy,
+                   t.tables.regrets.data() + base,
+                   t.tables.strategy_sums.data() + base,
+                   strategy,
+                   &own_child,
+                   &q,
+                   1,
+                   rows};
+  update_rows(update, update_factors(t.settings, t.iteration + 1));
+}
+
 }  // namespace
 
-void evaluate_terminal(EngineTables& t, uint64_t slot) {
-  terminal_side_values<float>(t, slot, kOop, t.term_reach(kIp, slot), t.term_values(kOop, slot));
-  terminal_side_values<float>(t, slot, kIp, t.term_reach(kOop, slot), t.term_values(kIp, slot));
+void evaluate_terminal(EngineTables& t, uint64_t slot, const SideValues& out) {
+  terminal_side_values<float>(t, slot, kOop, t.term_reach(kIp, slot), out[kOop]);
+  terminal_side_values<float>(t, slot, kIp, t.term_reach(kOop, slot), out[kIp]);
   t.terminal_recorded[slot] = 1;
 }
 
-void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
+void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind, const SideValues& out) {
   const int acting = kind == kKindIpActs ? kIp : kOop;
   const int opp = 1 - acting;
   const uint64_t rows = t.combo_count(acting);
@@ -157,6 +267,13 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
   if (t.tables.action_counts[n] != actions || t.tables.combo_counts[n] != rows) {
     throw InvariantError("node tables do not match node " + t.node_ids[n]);
   }
+  if (actions == 1 && !action_pruned(t, edge0)) {
+    const ChildSlot slot = child_slot(t, edge0);
+    if (slot.present()) {
+      update_single_action_node(t, n, acting, slot, out);
+      return;
+    }
+  }
 
   // The strategy played here is regret matching on the regrets as they stand;
   // the node's last update left it in current_strategy.
@@ -164,18 +281,10 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
   const float* opp_reach = t.reach(opp, n);
   const float* strategy = t.tables.current_strategy.data() + base;
 
-  // Opponent values: the children's values summed in action order.
-  double* opp_out = t.values(opp, n);
-  std::fill(opp_out, opp_out + opp_count, 0.0);
-  auto add_opponent_values = [&](const ChildSlot& slot) {
-    for (uint64_t i = 0; i < opp_count; ++i) opp_out[i] += slot.values[opp][i];
-  };
-  // A node whose actions share a child keeps a copy of each child's values
-  // before the next visit overwrites them (rare; allocated per visit).
-  const bool shared = t.node_shared[n];
-  std::vector<double> shared_values;
-  if (shared) shared_values.assign(uint64_t{actions} * rows, 0.0);
-
+  // Each action's child hands its values back in a block of its own, so a
+  // child two actions share (visited once per action, one after the other)
+  // leaves each visit's values for the combining below.
+  const ChildValues children(t, actions);
   for_each_child(t, n, actions, [&](uint64_t a) {
     if (action_pruned(t, edge0 + a)) return;
     const ChildSlot slot = child_slot(t, edge0 + a);
@@ -184,13 +293,12 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
     for (uint64_t r = 0; r < rows; ++r) child_own[r] = strategy[r * actions + a] * own_reach[r];
     // A terminal reads the opponent's reach from this node's slot.
     if (slot.terminal == kNone) std::copy(opp_reach, opp_reach + opp_count, slot.reach[opp]);
-    visit(t, slot);
-    if (shared) {
-      std::copy(slot.values[acting], slot.values[acting] + rows, shared_values.data() + a * rows);
-      add_opponent_values(slot);
-    }
+    visit(t, slot, children.of(a));
   });
 
+  // Opponent values: the children's values summed in action order.
+  double* opp_out = out[opp];
+  std::fill(opp_out, opp_out + opp_count, 0.0);
   CombineScratch& scratch = combine_scratch();
   if (scratch.zeros.size() < rows) scratch.zeros.resize(rows, 0.0);
   scratch.action_values.assign(actions, scratch.zeros.data());
@@ -199,16 +307,13 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
     if (action_pruned(t, edge0 + a)) continue;
     const ChildSlot slot = child_slot(t, edge0 + a);
     if (!slot.present()) continue;
-    if (shared) {
-      scratch.action_values[a] = shared_values.data() + uint64_t{a} * rows;
-    } else {
-      scratch.action_values[a] = slot.values[acting];
-      add_opponent_values(slot);
-    }
+    const SideValues child = children.of(a);
+    scratch.action_values[a] = child[acting];
+    for (uint64_t i = 0; i < opp_count; ++i) opp_out[i] += child[opp][i];
   }
 
   const UpdateFactors factors = update_factors(t.settings, t.iteration + 1);
-  RowUpdate update{t.values(acting, n),
+  RowUpdate update{out[acting],
                    own_reach,
                    t.tables.current_strategy.data() + base,
                    t.tables.regrets.data() + base,
@@ -221,17 +326,17 @@ void update_decision_node(EngineTables& t, uint64_t n, uint8_t kind) {
   update_rows(update, factors);
 }
 
-void traverse_node(EngineTables& t, uint64_t n) {
+void traverse_node(EngineTables& t, uint64_t n, const SideValues& out) {
   if (n >= t.node_count()) throw InvariantError("engine node index out of range");
   if (t.node_action_counts[n] == 0) {
-    for (int s = 0; s < 2; ++s) std::fill(t.values(s, n), t.values(s, n) + t.combo_count(s), 0.0);
+    for (int s = 0; s < 2; ++s) std::fill(out[s], out[s] + t.combo_count(s), 0.0);
     return;
   }
   const uint8_t kind = t.node_kinds[n];
   if (kind == kKindChance) {
-    traverse_chance_node(t, n);
+    traverse_chance_node(t, n, out);
   } else {
-    update_decision_node(t, n, kind);
+    update_decision_node(t, n, kind, out);
   }
 }
 
@@ -245,7 +350,7 @@ void run_iteration(EngineTables& t) {
         reach[i] = static_cast<float>(t.sides[s].weight[i]);
       }
     }
-    traverse_node(t, t.root_node);
+    traverse_node(t, t.root_node, {t.root_values[kIp].data(), t.root_values[kOop].data()});
   }
   run_pruning_pass(t);
   ++t.iteration;

@@ -214,10 +214,6 @@ void release_iteration_tables(SolverEngine& engine) {
   auto release = [](auto& v) { std::remove_reference_t<decltype(v)>().swap(v); };
   release(t.tables.regrets);
   release(t.tables.strategy_sums);
-  for (int s = 0; s < 2; ++s) {
-    release(t.node_values[s]);
-    release(t.terminal_values[s]);
-  }
 }
 
 std::string write_strategy_json(const SolverEngine& engine) {

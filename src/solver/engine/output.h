@@ -25,8 +25,8 @@ EVMap build_ev_map(const SolverEngine& engine);
 std::string write_strategy_json(const SolverEngine& engine);
 std::string write_ev_json(const SolverEngine& engine);
 
-// Frees what only the iterations and the strategy walks read (regrets,
-// strategy sums, the values every position returned) once a run is over and
+// Frees what only the iterations and the strategy walks read (regrets and
+// strategy sums) once a run is over and
 // its equity realization measured: the two texts above need only the current
 // strategy, the reach of the last iteration and the boards. The engine can
 // run no further iteration afterwards.

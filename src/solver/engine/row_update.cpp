@@ -133,6 +133,11 @@ void update_rows_blocked(const RowUpdate& u, const UpdateFactors& f) {
 template <uint8_t Rule>
 void update_rows_for_rule(const RowUpdate& u, const UpdateFactors& f) {
   switch (u.actions) {
+    case 1:
+      // One action: nothing to turn into columns, but the fixed count drops
+      // the per-row action loops.
+      update_row_range<Rule, 1>(u, f, 0);
+      break;
     case 2:
       update_rows_blocked<Rule, 2>(u, f);
       break;

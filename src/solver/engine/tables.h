@@ -170,14 +170,15 @@ struct EngineTables {
   NodeTables tables;
   bool strategy_is_average = false;
 
-  // Reach into every engine node and terminal, and the values they return, per side:
-  // entry [n * combo_count + i].
+  // Reach into every engine node and terminal, per side: entry
+  // [n * combo_count + i]. The values positions return live only along the
+  // walk, in room each node takes for its children (see iteration.cpp); the
+  // root's, which the last iteration leaves, are kept here.
   std::array<std::vector<float>, 2> node_reach;
-  std::array<std::vector<double>, 2> node_values;
+  std::array<std::vector<double>, 2> root_values;
   std::vector<TerminalInfo> terminals;
   std::array<std::vector<float>, 2> terminal_reach;
   std::vector<uint8_t> terminal_recorded;  // 1 when the last iteration reached it
-  std::array<std::vector<double>, 2> terminal_values;
 
   std::vector<BoardEntry> boards;  // entry 0 is the spot board
   std::unordered_map<std::string, uint32_t> board_index;
@@ -199,9 +200,6 @@ struct EngineTables {
   float* reach(int side, uint64_t node) {
     return node_reach[side].data() + node * sides[side].size();
   }
-  double* values(int side, uint64_t node) {
-    return node_values[side].data() + node * sides[side].size();
-  }
   // Where the reach of `side` into a terminal lives: its own slot, or the
   // parent decision node's slot for the side that does not act there.
   float* term_reach(int side, uint64_t terminal) {
@@ -211,9 +209,6 @@ struct EngineTables {
   }
   const float* term_reach(int side, uint64_t terminal) const {
     return const_cast<EngineTables*>(this)->term_reach(side, terminal);
-  }
-  double* term_values(int side, uint64_t terminal) {
-    return terminal_values[side].data() + terminal * sides[side].size();
   }
 };
 

@@ -124,7 +124,7 @@ TEST(ChanceWeighting, CheckedDownFlopValuesAreExactEquityTimesPot) {
   for (int side : {kOop, kIp}) {
     // The iteration's own values at the root and the average-strategy walk's.
     const size_t count = engine->flat.combo_count(side);
-    const double* walked = engine->flat.values(side, engine->flat.root_node);
+    const double* walked = engine->flat.root_values[side].data();
     expect_values_match_equities(config, std::vector<double>(walked, walked + count), side, rest,
                                  rest);
     expect_values_match_equities(config, root_values(*engine, side, /*best_response=*/false),
@@ -173,7 +173,7 @@ TEST(ChanceWeighting, CutFanOutScalesEachChildByLegalOverDealt) {
     expected += river_total * 48.0 / (12.0 * 44.0);
   }
   expected *= 49.0 / (12.0 * 45.0);
-  EXPECT_NEAR(engine->flat.values(kOop, engine->flat.root_node)[0], expected, 1e-9);
+  EXPECT_NEAR(engine->flat.root_values[kOop][0], expected, 1e-9);
   EXPECT_NEAR(root_values(*engine, kOop, /*best_response=*/false)[0], expected, 1e-9);
 }
 

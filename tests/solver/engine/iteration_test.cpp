@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <tbb/task_arena.h>
 
+#include <bit>
 #include <random>
 
 #include "domain/runout.h"
@@ -117,8 +118,11 @@ TEST(CfrIteration, ParallelWalkEqualsOneThreadBitForBit) {
   const auto& forks = single->flat.node_parallel;
   ASSERT_GT(std::count(forks.begin(), forks.end(), 1), 0);
   expect_same_tables(*single, *parallel);
-  EXPECT_EQ(single->flat.terminal_values[kOop], parallel->flat.terminal_values[kOop]);
-  EXPECT_EQ(single->flat.terminal_values[kIp], parallel->flat.terminal_values[kIp]);
+  for (int s = 0; s < 2; ++s) {
+    EXPECT_EQ(single->flat.terminal_reach[s], parallel->flat.terminal_reach[s]);
+    EXPECT_EQ(single->flat.node_reach[s], parallel->flat.node_reach[s]);
+    EXPECT_EQ(single->flat.root_values[s], parallel->flat.root_values[s]);
+  }
 }
 
 TEST(Pruning, FirstPrunesInThe110thIterationAndKeepsOneActionPerNode) {
@@ -145,6 +149,58 @@ TEST(Pruning, FirstPrunesInThe110thIterationAndKeepsOneActionPerNode) {
     EXPECT_GE(active, 1) << t.node_ids[n];
   }
   EXPECT_EQ(t.reactivated_actions_count, 0u);
+}
+
+// Fingerprint of every table an iteration writes and of the values it leaves
+// at the root, bit for bit.
+uint64_t walk_fingerprint(SolverEngine& engine) {
+  uint64_t h = 1469598103934665603ULL;
+  auto mix = [&](const void* data, size_t bytes) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ULL;
+  };
+  const EngineTables& t = engine.flat;
+  mix(t.tables.regrets.data(), t.tables.regrets.size() * sizeof(float));
+  mix(t.tables.strategy_sums.data(), t.tables.strategy_sums.size() * sizeof(float));
+  mix(t.tables.current_strategy.data(), t.tables.current_strategy.size() * sizeof(float));
+  for (int s = 0; s < 2; ++s) {
+    mix(t.root_values[s].data(), t.combo_count(s) * sizeof(double));
+  }
+  return h;
+}
+
+// Under an all-in call the later streets are checked down: nodes with one
+// action, between runout cards. The walk through them keeps its exact results.
+TEST(CfrIteration, CheckedDownStreetsUnderAnAllInKeepTheirExactResults) {
+  SpotSpec setup;
+  setup.board = {"Qs", "Jh", "2h"};
+  setup.pot = 50;
+  setup.stack = 50;
+  setup.rule = {{0.5}, /*allow_all_in=*/true, /*max_raises=*/2, {}};
+  setup.runouts = {4, 7, /*solve_turn=*/true, /*solve_river=*/true};
+  std::mt19937_64 rng(5);
+  const auto board = testing::cards(setup.board);
+  setup.oop = testing::random_range(rng, board, 40);
+  setup.ip = testing::random_range(rng, board, 40);
+  struct Case {
+    CfrVariant variant;
+    uint64_t fingerprint;
+  };
+  for (const Case& c : {Case{CfrVariant::DCFR, 15362791339030207137ULL},
+                        Case{CfrVariant::CFRPlus, 9491537601219332724ULL},
+                        Case{CfrVariant::LinearCFR, 14559507531442334882ULL}}) {
+    SolveConfig config = make_config(setup);
+    config.cfr_variant = c.variant;
+    config.linear_weighting = true;
+    auto engine = run(config, 15);
+    uint64_t single_action_nodes = 0;
+    for (uint64_t n = 0; n < engine->node_count(); ++n) {
+      single_action_nodes += engine->flat.node_kinds[n] != kKindChance &&
+                             engine->flat.node_action_counts[n] == 1;
+    }
+    EXPECT_GT(single_action_nodes, 0u);
+    EXPECT_EQ(walk_fingerprint(*engine), c.fingerprint) << static_cast<int>(c.variant);
+  }
 }
 
 // The closing pass shows the average strategy in the table the iterations
