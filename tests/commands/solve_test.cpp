@@ -495,7 +495,7 @@ TEST_F(StartSolve, AResultThatCannotBeSavedSaysSoInItsFinalState) {
     solve_worker_main(SolveWorkerInput{state, config, app_, "r", std::nullopt, std::nullopt,
                                        std::nullopt, std::make_shared<SolveFlag>(false),
                                        std::make_shared<SolveFlag>(false), status,
-                                       database.handle(), std::nullopt});
+                                       database.handle(), /*tree_text=*/nullptr, std::nullopt});
 
     auto final_status = status->lock();
     ASSERT_TRUE(final_status);
