@@ -119,6 +119,13 @@ bool read_ante_line(HandWalk& walk, std::string_view line, std::string_view mark
   return true;
 }
 
+void add_shown_cards(HandWalk& walk, std::string_view line, std::size_t name_end) {
+  ShownHoleCards shown;
+  shown.player_name = std::string(trim_white_space(line.substr(0, name_end)));
+  if (auto cards = text_between(line, "[", "]")) shown.cards = parse_card_tokens(*cards);
+  walk.shown.push_back(std::move(shown));
+}
+
 Status read_street_line(HandWalk& walk, std::string_view line, const StreetGrammar& grammar) {
   switch (walk.street) {
     case ActionStreet::Preflop:

@@ -67,6 +67,10 @@ bool read_street_heading(HandWalk& walk, std::string_view line, FlopBracket flop
 bool read_ante_line(HandWalk& walk, std::string_view line, std::string_view marker,
                     MoneyReader money);
 
+// A showdown line's player (the text before `name_end`, trimmed) and the
+// cards of its first [..] group.
+void add_shown_cards(HandWalk& walk, std::string_view line, std::size_t name_end);
+
 // How a room reads the lines under a street heading.
 struct StreetGrammar {
   std::optional<ImportedAction> (*action_line)(std::string_view line);

@@ -198,10 +198,7 @@ Status read_summary_line(HandWalk& walk, std::string_view line) {
 
 void read_showdown_line(HandWalk& walk, std::string_view line) {
   if (!contains(line, ": shows [")) return;
-  ShownHoleCards shown;
-  shown.player_name = std::string(trim_white_space(line.substr(0, line.find(':'))));
-  if (auto cards = text_between(line, "[", "]")) shown.cards = parse_card_tokens(*cards);
-  walk.shown.push_back(std::move(shown));
+  add_shown_cards(walk, line, line.find(':'));
 }
 
 constexpr StreetGrammar kStreetGrammar{parse_pokerstars_action_line, read_summary_line,

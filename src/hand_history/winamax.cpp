@@ -272,12 +272,8 @@ Status read_summary_line(HandWalk& walk, std::string_view line) {
 }
 
 void read_showdown_line(HandWalk& walk, std::string_view line) {
-  std::size_t at = line.find(" shows [");
-  if (at == std::string_view::npos) return;
-  ShownHoleCards shown;
-  shown.player_name = std::string(trim_white_space(line.substr(0, line.find(" shows "))));
-  if (auto cards = text_between(line, "[", "]")) shown.cards = parse_card_tokens(*cards);
-  walk.shown.push_back(std::move(shown));
+  if (!contains(line, " shows [")) return;
+  add_shown_cards(walk, line, line.find(" shows "));
 }
 
 constexpr StreetGrammar kStreetGrammar{parse_winamax_action_line, read_summary_line,
