@@ -1,6 +1,7 @@
 #include "nash/class_mix.h"
 
 #include <algorithm>
+#include <array>
 
 namespace veltraxin::nash {
 
@@ -19,6 +20,13 @@ double equities_against_mix(const EquityMatrix& matrix, std::span<const double> 
     equities[i] = sum / total;
   }
   return total;
+}
+
+void equities_against_strategy(const EquityMatrix& matrix, std::span<const double> weights,
+                               std::span<const double> strategy, std::span<double> equities) {
+  std::array<double, kClassCount> mix{};
+  for (std::size_t k = 0; k < kClassCount; ++k) mix[k] = weights[k] * strategy[k];
+  equities_against_mix(matrix, mix, equities);
 }
 
 double best_response_gain(std::span<const double> weights, std::span<const double> action_evs,
