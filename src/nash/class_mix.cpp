@@ -29,6 +29,16 @@ void equities_against_strategy(const EquityMatrix& matrix, std::span<const doubl
   equities_against_mix(matrix, mix, equities);
 }
 
+void showdown_values(const EquityMatrix& matrix, std::span<const double> weights,
+                     std::span<const double> strategy, double win, double lose,
+                     std::span<double> values) {
+  std::array<double, kClassCount> equity{};
+  equities_against_strategy(matrix, weights, strategy, equity);
+  for (std::size_t i = 0; i < kClassCount; ++i) {
+    values[i] = equity[i] * win + (1.0 - equity[i]) * lose;
+  }
+}
+
 double best_response_gain(std::span<const double> weights, std::span<const double> action_evs,
                           std::span<const double> strategy, double fold_value) {
   double gain = 0.0;

@@ -47,21 +47,15 @@ Result<PushFoldOutcomes> push_fold_outcomes(const PushFoldConfig& config) {
 void push_fold_call_evs(std::span<const double> jam, std::span<const double> weights,
                         const EquityMatrix& matrix, const PushFoldOutcomes& outcomes,
                         std::span<double> call_evs) {
-  ClassValues equity{};
-  equities_against_strategy(matrix, weights, jam, equity);
-  for (std::size_t i = 0; i < kClassCount; ++i) {
-    call_evs[i] = equity[i] * outcomes.bb_win + (1.0 - equity[i]) * outcomes.bb_lose;
-  }
+  showdown_values(matrix, weights, jam, outcomes.bb_win, outcomes.bb_lose, call_evs);
 }
 
 void push_fold_jam_evs(std::span<const double> call, double call_probability,
                        std::span<const double> weights, const EquityMatrix& matrix,
                        const PushFoldOutcomes& outcomes, std::span<double> jam_evs) {
-  ClassValues equity{};
-  equities_against_strategy(matrix, weights, call, equity);
+  showdown_values(matrix, weights, call, outcomes.sb_win, outcomes.sb_lose, jam_evs);
   for (std::size_t i = 0; i < kClassCount; ++i) {
-    const double called = equity[i] * outcomes.sb_win + (1.0 - equity[i]) * outcomes.sb_lose;
-    jam_evs[i] = call_probability * called + (1.0 - call_probability) * outcomes.sb_steal;
+    jam_evs[i] = call_probability * jam_evs[i] + (1.0 - call_probability) * outcomes.sb_steal;
   }
 }
 

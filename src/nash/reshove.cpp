@@ -86,22 +86,16 @@ Result<ReshoveOutcomes> reshove_outcomes(const ReshoveConfig& config) {
 void reshove_jam_evs(std::span<const double> calloff, double fold_probability,
                      std::span<const double> weights, const EquityMatrix& matrix,
                      const ReshoveOutcomes& outcomes, std::span<double> jam_evs) {
-  ClassValues equity{};
-  equities_against_strategy(matrix, weights, calloff, equity);
+  showdown_values(matrix, weights, calloff, outcomes.a_win, outcomes.a_lose, jam_evs);
   for (std::size_t i = 0; i < kClassCount; ++i) {
-    const double called = equity[i] * outcomes.a_win + (1.0 - equity[i]) * outcomes.a_lose;
-    jam_evs[i] = (1.0 - fold_probability) * called + fold_probability * outcomes.a_steal;
+    jam_evs[i] = (1.0 - fold_probability) * jam_evs[i] + fold_probability * outcomes.a_steal;
   }
 }
 
 void reshove_call_evs(std::span<const double> resteal, std::span<const double> weights,
                       const EquityMatrix& matrix, const ReshoveOutcomes& outcomes,
                       std::span<double> call_evs) {
-  ClassValues equity{};
-  equities_against_strategy(matrix, weights, resteal, equity);
-  for (std::size_t i = 0; i < kClassCount; ++i) {
-    call_evs[i] = equity[i] * outcomes.b_win + (1.0 - equity[i]) * outcomes.b_lose;
-  }
+  showdown_values(matrix, weights, resteal, outcomes.b_win, outcomes.b_lose, call_evs);
 }
 
 double reshove_residual(std::span<const double> jam_evs, std::span<const double> call_evs,
