@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "nash/class_mix.h"
 #include "nash/hand_classes.h"
 
 namespace veltraxin::nash {
@@ -26,6 +27,19 @@ inline constexpr double kResidualTarget = 1e-4;
 inline double outcome_spread(std::initializer_list<double> values) {
   const auto [low, high] = std::minmax_element(values.begin(), values.end());
   return std::max(*high - *low, 1e-9);
+}
+
+// The stop test of a jam-or-fold against call-or-fold game: the larger of the
+// jamming side's gain from its best response and the calling side's, the
+// latter weighted by how often a jam comes, in units of `spread`.
+inline double jam_call_residual(std::span<const double> weights, std::span<const double> jam_evs,
+                                std::span<const double> jam, double jam_fold,
+                                std::span<const double> call_evs, std::span<const double> call,
+                                double call_fold, double spread) {
+  const double gain_jammer = best_response_gain(weights, jam_evs, jam, jam_fold);
+  const double gain_caller = best_response_gain(weights, call_evs, call, call_fold);
+  const double jam_probability = weighted_combo_share(weights, jam);
+  return std::max(gain_jammer, jam_probability * gain_caller) / spread;
 }
 
 struct FictitiousPlayRun {

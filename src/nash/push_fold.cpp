@@ -62,10 +62,8 @@ void push_fold_jam_evs(std::span<const double> call, double call_probability,
 double push_fold_residual(std::span<const double> jam_evs, std::span<const double> call_evs,
                           std::span<const double> jam, std::span<const double> call,
                           std::span<const double> weights, const PushFoldOutcomes& outcomes) {
-  const double gain_sb = best_response_gain(weights, jam_evs, jam, outcomes.sb_fold);
-  const double gain_bb = best_response_gain(weights, call_evs, call, outcomes.bb_fold);
-  const double jam_probability = weighted_combo_share(weights, jam);
-  return std::max(gain_sb, jam_probability * gain_bb) / outcomes.spread();
+  return jam_call_residual(weights, jam_evs, jam, outcomes.sb_fold, call_evs, call,
+                           outcomes.bb_fold, outcomes.spread());
 }
 
 std::vector<ClassStrategyRow> push_fold_strategy_rows(std::span<const double> jam,

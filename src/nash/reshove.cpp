@@ -101,10 +101,8 @@ void reshove_call_evs(std::span<const double> resteal, std::span<const double> w
 double reshove_residual(std::span<const double> jam_evs, std::span<const double> call_evs,
                         std::span<const double> resteal, std::span<const double> calloff,
                         std::span<const double> weights, const ReshoveOutcomes& outcomes) {
-  const double gain_a = best_response_gain(weights, jam_evs, resteal, outcomes.a_fold);
-  const double gain_b = best_response_gain(weights, call_evs, calloff, outcomes.b_fold);
-  const double reshove_probability = weighted_combo_share(weights, resteal);
-  return std::max(gain_a, reshove_probability * gain_b) / outcomes.spread();
+  return jam_call_residual(weights, jam_evs, resteal, outcomes.a_fold, call_evs, calloff,
+                           outcomes.b_fold, outcomes.spread());
 }
 
 std::vector<ReshoveClassRow> reshove_strategy_rows(std::span<const double> resteal,
