@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "solver_bench_support.h"
 #include "core/log.h"
 #include "domain/card.h"
 #include "domain/combo.h"
@@ -23,16 +24,8 @@
 namespace {
 
 using namespace veltraxin;
+using bench::peak_rss_mib;
 using solver::engine::SolverEngine;
-
-double peak_rss_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0.0;
-}
 
 domain::PlayerRange random_range(std::mt19937_64& rng, uint64_t dead, size_t count) {
   std::vector<std::string> keys;
@@ -188,9 +181,5 @@ BENCHMARK(BM_SolveToTarget)
 }  // namespace
 
 int main(int argc, char** argv) {
-  veltraxin::log::set_filter("warn");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return veltraxin::bench::run_quiet_benchmarks(argc, argv);
 }

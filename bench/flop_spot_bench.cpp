@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "solver_bench_support.h"
 #include "core/log.h"
 #include "domain/tree_builder.h"
 #include "json/record.h"
@@ -25,16 +26,8 @@
 namespace {
 
 using namespace veltraxin;
+using bench::peak_rss_mib;
 using solver::engine::SolverEngine;
-
-double peak_rss_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return 0.0;
-}
 
 solver::SolveConfig bundled_spot() {
   std::ifstream in(std::string(VELTRAXIN_SOURCE_DIR) + "/examples/flop_sampled_spot.json");
@@ -135,9 +128,5 @@ BENCHMARK(BM_FullRunoutIterationThreads)
 }  // namespace
 
 int main(int argc, char** argv) {
-  veltraxin::log::set_filter("warn");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return veltraxin::bench::run_quiet_benchmarks(argc, argv);
 }

@@ -10,6 +10,69 @@
 
 namespace veltraxin::hand_history {
 
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+std::string remove_all(std::string text, std::string_view part) {
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
+    text.erase(at, part.size());
+  }
+  return text;
+}
+
+std::vector<std::string_view> split_at(std::string_view text, std::string_view separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = text.find(separator, start);
+    if (at == std::string_view::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, at - start));
+    start = at + separator.size();
+  }
+}
+
+std::string_view strip_trailing(std::string_view text, std::string_view suffix) {
+  while (ends_with(text, suffix)) text.remove_suffix(suffix.size());
+  return text;
+}
+
+std::string join_lines(const std::vector<std::string_view>& lines) {
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) joined += '\n';
+    joined += lines[i];
+  }
+  return joined;
+}
+
+std::optional<double> tolerated_money(std::string_view text, MoneyReader read) {
+  auto amount = read(text);
+  if (!amount.ok() || !std::isfinite(*amount)) return std::nullopt;
+  return *amount;
+}
+
+Result<double> finite_money(std::string_view text, MoneyReader read) {
+  VX_TRY(double amount, read(text));
+  if (!std::isfinite(amount)) return money_amount_error(text, "invalid float literal");
+  return amount;
+}
+
 namespace {
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
@@ -22,10 +85,6 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // The shape of a decimal literal: digits with at most one point (at least one

@@ -18,6 +18,18 @@
 
 namespace veltraxin::hand_history {
 
+bool is_digit(char c);
+bool starts_with(std::string_view text, std::string_view prefix);
+bool ends_with(std::string_view text, std::string_view suffix);
+bool contains(std::string_view text, std::string_view part);
+std::string remove_all(std::string text, std::string_view part);
+// The pieces between every `separator`, empty ones kept; at least one piece.
+std::vector<std::string_view> split_at(std::string_view text, std::string_view separator);
+// `text` with every trailing repeat of `suffix` dropped.
+std::string_view strip_trailing(std::string_view text, std::string_view suffix);
+// The lines joined by line feeds, no line feed after the last.
+std::string join_lines(const std::vector<std::string_view>& lines);
+
 // The byte length of the white-space character starting at `pos`; 0 when
 // the character there is not white space.
 std::size_t white_space_length(std::string_view text, std::size_t pos);
@@ -43,6 +55,15 @@ Result<double> parse_money_amount(std::string_view text);
 // "invalid float literal").
 std::optional<std::string_view> read_decimal(std::string_view cleaned, double& out);
 Error money_amount_error(std::string_view text, std::string_view reason);
+
+// A room's reading of one money amount.
+using MoneyReader = Result<double> (*)(std::string_view);
+// An amount the parse can go on without (ante, bounty, action, returned
+// bet): unreadable or non-finite gives none.
+std::optional<double> tolerated_money(std::string_view text, MoneyReader read);
+// The amount as `read` gives it, refusing inf and nan, which no amount can
+// be and which a stored hand could not hold.
+Result<double> finite_money(std::string_view text, MoneyReader read);
 
 // Card texts of a white-space separated list, brackets stripped.
 std::vector<std::string> parse_card_tokens(std::string_view text);

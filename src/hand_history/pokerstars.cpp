@@ -6,29 +6,16 @@
 #include <cmath>
 #include <utility>
 
-#include "core/uuid.h"
 #include "hand_history/hand_checks.h"
 #include "hand_history/hand_text.h"
+#include "hand_history/hand_walk.h"
 
 namespace veltraxin::hand_history {
 
 namespace {
 
-constexpr std::string_view kDealtTo = "Dealt to ";
 constexpr std::string_view kEuro = "\xE2\x82\xAC";
 constexpr std::string_view kPound = "\xC2\xA3";
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // Drops "$", "€" and "£" from the front, as many as there are.
 std::string_view drop_currency_symbols(std::string_view text) {
@@ -45,40 +32,8 @@ std::string_view drop_currency_symbols(std::string_view text) {
   }
 }
 
-// An amount the parse can go on without (ante, bounty, action, returned
-// bet): unreadable or non-finite gives none.
 std::optional<double> tolerated_money(std::string_view text) {
-  auto amount = parse_pokerstars_money(text);
-  if (!amount.ok() || !std::isfinite(*amount)) return std::nullopt;
-  return *amount;
-}
-
-std::string remove_all(std::string text, std::string_view part) {
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
-    text.erase(at, part.size());
-  }
-  return text;
-}
-
-std::vector<std::string_view> split_at(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find(separator, start);
-    if (at == std::string_view::npos) {
-      pieces.push_back(text.substr(start));
-      return pieces;
-    }
-    pieces.push_back(text.substr(start, at - start));
-    start = at + separator.size();
-  }
-}
-
-std::string_view strip_trailing(std::string_view text, std::string_view suffix) {
-  while (text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix) {
-    text.remove_suffix(suffix.size());
-  }
-  return text;
+  return hand_history::tolerated_money(text, parse_pokerstars_money);
 }
 
 // ---- Header
@@ -162,34 +117,6 @@ std::string_view date_text_of(std::string_view piece) {
 
 // ---- Lines
 
-struct HeroLookup {
-  std::string name;
-  std::vector<std::string> cards;
-};
-
-Result<HeroLookup> find_hero(const std::vector<std::string_view>& lines) {
-  for (std::string_view line : lines) {
-    if (!starts_with(line, kDealtTo)) continue;
-    auto name = text_between(line, kDealtTo, " [");
-    if (!name) break;
-    HeroLookup hero;
-    hero.name = std::string(*name);
-    if (auto cards = text_between(line, "[", "]")) hero.cards = parse_card_tokens(*cards);
-    return hero;
-  }
-  return make_error(std::string(kMissingDealtTo));
-}
-
-std::optional<std::string> find_table_name(const std::vector<std::string_view>& lines) {
-  for (std::string_view line : lines) {
-    if (!starts_with(line, "Table '")) continue;
-    auto name = text_between(line, "Table '", "'");
-    if (!name) return std::nullopt;
-    return std::string(*name);
-  }
-  return std::nullopt;
-}
-
 std::optional<std::uint8_t> find_button(const std::vector<std::string_view>& lines) {
   for (std::string_view line : lines) {
     if (!contains(line, " is the button")) continue;
@@ -200,27 +127,7 @@ std::optional<std::uint8_t> find_button(const std::vector<std::string_view>& lin
   return std::nullopt;
 }
 
-// The state of the line walk over one hand.
-struct Walk {
-  explicit Walk(const std::string& hero_name) : hero(hero_name) {}
-  const std::string& hero;
-  ActionStreet street = ActionStreet::Preflop;
-  std::vector<ImportedPlayer> players;
-  std::vector<ImportedStack> stacks;
-  std::vector<ImportedBounty> bounties;
-  std::vector<ImportedAnte> antes;
-  std::vector<std::string> board;
-  std::array<std::vector<ImportedAction>, 4> street_actions;  // Preflop to River
-  std::vector<ShownHoleCards> shown;
-  std::vector<std::string> summary_lines;
-  std::optional<double> total_pot;
-  std::optional<double> rake;
-  std::optional<double> collected;
-  double hero_blinds = 0.0;    // blind posts, which count toward the preflop total
-  double hero_returned = 0.0;  // uncalled bets given back to the hero
-};
-
-Status read_seat_line(Walk& walk, std::string_view line) {
+Status read_seat_line(HandWalk& walk, std::string_view line) {
   std::optional<std::uint8_t> seat;
   if (auto number = text_between(line, "Seat ", ":")) seat = parse_seat_number(*number);
   auto pieces = split_at(line, ":");
@@ -240,16 +147,8 @@ Status read_seat_line(Walk& walk, std::string_view line) {
   return {};
 }
 
-void read_ante_line(Walk& walk, std::string_view line) {
-  constexpr std::string_view kAnte = ": posts the ante ";
-  std::size_t at = line.find(kAnte);
-  auto amount = tolerated_money(line.substr(at + kAnte.size()));
-  if (!amount) return;
-  walk.antes.push_back(ImportedAnte{std::string(trim_white_space(line.substr(0, at))), *amount});
-}
-
 // A blind the hero posts: the amount is the last word, before any all-in note.
-void read_hero_blind(Walk& walk, std::string_view line) {
+void read_hero_blind(HandWalk& walk, std::string_view line) {
   std::string prefix = walk.hero + ": posts ";
   if (!starts_with(line, prefix)) return;
   std::string_view rest = line.substr(prefix.size());
@@ -261,7 +160,7 @@ void read_hero_blind(Walk& walk, std::string_view line) {
   if (auto amount = tolerated_money(words.back())) walk.hero_blinds += *amount;
 }
 
-void read_uncalled_bet(Walk& walk, std::string_view line) {
+void read_uncalled_bet(HandWalk& walk, std::string_view line) {
   constexpr std::string_view kReturned = ") returned to ";
   if (!starts_with(line, "Uncalled bet (")) return;
   auto amount_text = text_between(line, "Uncalled bet (", kReturned);
@@ -285,7 +184,7 @@ std::optional<std::string_view> token_after(std::string_view line, std::string_v
 
 // Side pots print their own figures after the total ("Total pot $120 Main
 // pot $60. Side pot $60. | Rake $0"): only the first amount is the total.
-Status read_summary_line(Walk& walk, std::string_view line) {
+Status read_summary_line(HandWalk& walk, std::string_view line) {
   walk.summary_lines.emplace_back(line);
   if (!starts_with(line, "Total pot ")) return {};
   if (auto total = token_after(line, "Total pot ")) {
@@ -297,99 +196,29 @@ Status read_summary_line(Walk& walk, std::string_view line) {
   return {};
 }
 
-void read_showdown_line(Walk& walk, std::string_view line) {
+void read_showdown_line(HandWalk& walk, std::string_view line) {
   if (!contains(line, ": shows [")) return;
-  ShownHoleCards shown;
-  shown.player_name = std::string(trim_white_space(line.substr(0, line.find(':'))));
-  if (auto cards = text_between(line, "[", "]")) shown.cards = parse_card_tokens(*cards);
-  walk.shown.push_back(std::move(shown));
+  add_shown_cards(walk, line, line.find(':'));
 }
 
-// Every pot the hero wins adds up: with side pots there is one line per pot.
-Status read_collected_line(Walk& walk, std::string_view line) {
-  std::string prefix = walk.hero + " collected ";
-  if (!starts_with(line, prefix)) return {};
-  std::string_view rest = line.substr(prefix.size());
-  std::size_t from = rest.find(" from ");
-  if (from == std::string_view::npos) return {};
-  VX_TRY(double amount, parse_pokerstars_finite_money(rest.substr(0, from)));
-  walk.collected = walk.collected.value_or(0.0) + amount;
-  return {};
-}
+constexpr StreetGrammar kStreetGrammar{parse_pokerstars_action_line, read_summary_line,
+                                       read_showdown_line, parse_pokerstars_finite_money};
 
-void add_board_cards(std::vector<std::string>& board, std::vector<std::string> cards,
-                     std::size_t replace_from) {
-  if (cards.size() >= replace_from) {
-    board = std::move(cards);
-    return;
-  }
-  for (auto& card : cards) board.push_back(std::move(card));
-}
-
-Status read_line(Walk& walk, std::string_view line) {
+Status read_line(HandWalk& walk, std::string_view line) {
   if (starts_with(line, "Seat ") && contains(line, ":") && contains(line, " in chips")) {
     return read_seat_line(walk, line);
   }
-  if (contains(line, ": posts the ante ")) {
-    read_ante_line(walk, line);
-    return {};
-  }
-  if (starts_with(line, "*** FLOP ***")) {
-    std::size_t open = line.find('[');
-    if (open != std::string_view::npos) {
-      std::size_t close = line.find(']', open + 1);
-      if (close != std::string_view::npos) {
-        for (auto& card : parse_card_tokens(line.substr(open + 1, close - open - 1))) {
-          walk.board.push_back(std::move(card));
-        }
-      }
-    }
-    walk.street = ActionStreet::Flop;
-    return {};
-  }
-  if (starts_with(line, "*** TURN ***")) {
-    add_board_cards(walk.board, parse_board_cards(line), 4);
-    walk.street = ActionStreet::Turn;
-    return {};
-  }
-  if (starts_with(line, "*** RIVER ***")) {
-    add_board_cards(walk.board, parse_board_cards(line), 5);
-    walk.street = ActionStreet::River;
-    return {};
-  }
-  if (starts_with(line, "*** SHOW DOWN ***")) {
-    walk.street = ActionStreet::Showdown;
-    return {};
-  }
-  if (starts_with(line, "*** SUMMARY ***")) {
-    walk.street = ActionStreet::Summary;
-    return {};
-  }
-  switch (walk.street) {
-    case ActionStreet::Preflop:
-    case ActionStreet::Flop:
-    case ActionStreet::Turn:
-    case ActionStreet::River:
-      if (auto action = parse_pokerstars_action_line(line)) {
-        walk.street_actions[static_cast<std::size_t>(walk.street)].push_back(std::move(*action));
-      }
-      if (walk.street == ActionStreet::Preflop) read_hero_blind(walk, line);
-      break;
-    case ActionStreet::Summary:
-      VX_CHECK(read_summary_line(walk, line));
-      break;
-    case ActionStreet::Showdown:
-      read_showdown_line(walk, line);
-      break;
-  }
+  if (read_ante_line(walk, line, ": posts the ante ", parse_pokerstars_money)) return {};
+  if (read_street_heading(walk, line, FlopBracket::First)) return {};
+  if (walk.street == ActionStreet::Preflop) read_hero_blind(walk, line);
   read_uncalled_bet(walk, line);
-  return read_collected_line(walk, line);
+  return read_street_line(walk, line, kStreetGrammar);
 }
 
 // What the hero put in: antes, then per street the street's total (a call
 // or bet adds to it, a raise sets it to its "to" figure), less what came
 // back uncalled.
-double hero_contribution(const Walk& walk) {
+double hero_contribution(const HandWalk& walk) {
   double total = 0.0;
   for (const auto& ante : walk.antes) {
     if (ante.player_name == walk.hero) total += ante.amount;
@@ -417,23 +246,6 @@ double to_hundredths(double value) {
   return std::round(value * 100.0) / 100.0;
 }
 
-std::vector<ImportedStreetActions> street_groups(Walk& walk) {
-  std::vector<ImportedStreetActions> groups;
-  constexpr std::array<ActionStreet, 4> kStreets{ActionStreet::Preflop, ActionStreet::Flop,
-                                                 ActionStreet::Turn, ActionStreet::River};
-  for (std::size_t s = 0; s < kStreets.size(); ++s) {
-    groups.push_back(ImportedStreetActions{kStreets[s], std::move(walk.street_actions[s])});
-  }
-  return retain_dealt_streets(std::move(groups), walk.board.size());
-}
-
-bool has_dealt_to_line(const std::vector<std::string_view>& lines) {
-  for (std::string_view line : lines) {
-    if (starts_with(line, kDealtTo)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::optional<std::string_view> pokerstars_marker_at_start(std::string_view line) {
@@ -459,9 +271,7 @@ Result<double> parse_pokerstars_money(std::string_view text) {
 }
 
 Result<double> parse_pokerstars_finite_money(std::string_view text) {
-  VX_TRY(double amount, parse_pokerstars_money(text));
-  if (!std::isfinite(amount)) return money_amount_error(text, "invalid float literal");
-  return amount;
+  return finite_money(text, parse_pokerstars_money);
 }
 
 Result<Timestamp> parse_pokerstars_date(std::string_view header) {
@@ -585,19 +395,22 @@ Result<ImportedHand> parse_pokerstars_hand(std::string_view text) {
   if (lines.empty()) return make_error("PokerStars hand is empty");
   VX_TRY(Header header, parse_header(lines[0]));
 
-  std::optional<std::string> table_name = find_table_name(lines);
+  std::optional<std::string> table_name = find_table_name(lines, "Table '");
   VX_TRY(HeroLookup hero, find_hero(lines));
   std::optional<std::uint8_t> button = find_button(lines);
 
-  Walk walk{hero.name};
+  HandWalk walk{hero.name};
   for (std::string_view line : lines) VX_CHECK(read_line(walk, line));
   if (walk.players.empty()) return make_error("PokerStars hand has no seat declarations");
 
-  ImportedHand hand;
-  hand.id = new_uuid_v4();
-  hand.room = PokerRoom::PokerStars;
-  hand.hand_id = std::move(header.hand_id);
-  hand.hero_name = hero.name;
+  std::optional<double> hero_net;
+  if (walk.collected) hero_net = to_hundredths(*walk.collected - hero_contribution(walk));
+  ImportedHand hand = hand_from_walk(
+      HandFrame{PokerRoom::PokerStars, std::move(header.hand_id), std::move(header.stakes),
+                header.date, header.blinds, std::move(header.currency), std::move(table_name),
+                button, std::move(hero), text, kPokerStarsParserVersion},
+      walk);
+  hand.result.hero_net = hero_net;
   if (auto tournament = classify_pokerstars_tournament(lines[0], lines)) {
     hand.game_type = ImportedGameType::Tournament;
     hand.tournament_id = std::move(tournament->id);
@@ -610,38 +423,6 @@ Result<ImportedHand> parse_pokerstars_hand(std::string_view text) {
   } else {
     hand.game_type = ImportedGameType::Cash;
   }
-  hand.stakes = std::move(header.stakes);
-  hand.date = header.date;
-  hand.table_name = std::move(table_name);
-  hand.positions = assign_table_positions(walk.players, button);
-  if (hand.positions.empty()) {
-    hand.parse_warnings.emplace_back("Could not infer table positions from seat/button data");
-  }
-  if (walk.board.empty()) {
-    hand.parse_warnings.emplace_back("Board was empty; this may be a preflop-only hand");
-  }
-  if (!walk.total_pot) hand.parse_warnings.emplace_back("Summary total pot was not found");
-  hand.blinds = header.blinds;
-  hand.result.currency = header.currency;
-  hand.result.total_pot = walk.total_pot;
-  hand.result.rake = walk.rake;
-  hand.result.collected = walk.collected;
-  if (walk.collected)
-    hand.result.hero_net = to_hundredths(*walk.collected - hero_contribution(walk));
-  hand.hero_cards = std::move(hero.cards);
-  hand.actions_by_street = street_groups(walk);
-  hand.board = std::move(walk.board);
-  hand.players = std::move(walk.players);
-  hand.antes = std::move(walk.antes);
-  hand.stacks = std::move(walk.stacks);
-  hand.bounties = std::move(walk.bounties);
-  if (!walk.shown.empty() || !walk.summary_lines.empty()) {
-    hand.showdown = ImportedShowdown{std::move(walk.shown), std::move(walk.summary_lines)};
-  }
-  hand.raw_text = std::string(text);
-  hand.parser_version = std::string(kPokerStarsParserVersion);
-  hand.import_status = HandImportStatus::Parsed;
-  hand.source = HandHistorySource::Imported;
 
   auto messages = validate_imported_hand(hand);
   if (!messages.empty()) return make_error(join_validation_errors(messages));
@@ -649,56 +430,21 @@ Result<ImportedHand> parse_pokerstars_hand(std::string_view text) {
 }
 
 std::vector<std::string> split_pokerstars_hands(std::string_view text) {
-  std::vector<std::string> blocks;
-  std::vector<std::string_view> block;
-  auto close = [&] {
-    std::string joined;
-    for (std::size_t i = 0; i < block.size(); ++i) {
-      if (i > 0) joined += '\n';
-      joined += block[i];
-    }
-    blocks.push_back(std::move(joined));
-    block.clear();
-  };
-  for (std::string_view line : split_lines(text)) {
-    if (pokerstars_marker_at_start(line) && !block.empty()) close();
-    if (!block.empty() || !is_blank(line)) block.push_back(line);
-  }
-  if (!block.empty()) close();
-  return blocks;
+  return split_hand_blocks(
+      text, [](std::string_view line) { return pokerstars_marker_at_start(line).has_value(); });
 }
 
 Result<ParsedHandText> parse_pokerstars_text(std::string_view text) {
   auto blocks = split_pokerstars_hands(text);
   if (blocks.empty()) return make_error("PokerStars parser did not find any hands in the input");
-  bool some_hand_dealt_to_hero = false;
-  for (const auto& block : blocks) {
-    if (has_dealt_to_line(split_lines(block))) {
-      some_hand_dealt_to_hero = true;
-      break;
-    }
-  }
-  ParsedHandText parsed;
-  for (auto& block : blocks) {
-    auto hand = parse_pokerstars_hand(block);
-    if (hand.ok()) {
-      parsed.hands.push_back(std::move(*hand));
-      continue;
-    }
-    auto lines = split_lines(block);
-    bool sat_out = hand.error().message == kMissingDealtTo && !has_dealt_to_line(lines);
-    if (!sat_out || !some_hand_dealt_to_hero) return hand.error();
-    SetAsideHand aside;
-    if (auto marker = pokerstars_marker_at_start(lines[0])) {
-      if (auto id = text_between(lines[0], *marker, ":")) {
-        aside.hand_id = std::string(trim_white_space(*id));
-      }
-    }
-    aside.error = hand.error().message;
-    aside.raw_text = std::move(block);
-    parsed.set_aside.push_back(std::move(aside));
-  }
-  return parsed;
+  return parse_hand_blocks(std::move(blocks), parse_pokerstars_hand,
+                           [](std::string_view first_line) -> std::optional<std::string> {
+                             auto marker = pokerstars_marker_at_start(first_line);
+                             if (!marker) return std::nullopt;
+                             auto id = text_between(first_line, *marker, ":");
+                             if (!id) return std::nullopt;
+                             return std::string(trim_white_space(*id));
+                           });
 }
 
 }  // namespace veltraxin::hand_history

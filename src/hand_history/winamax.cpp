@@ -6,9 +6,9 @@
 #include <cmath>
 #include <utility>
 
-#include "core/uuid.h"
 #include "hand_history/hand_checks.h"
 #include "hand_history/hand_text.h"
+#include "hand_history/hand_walk.h"
 #include "hand_history/parser_registry.h"
 #include "hand_history/pokerstars.h"
 
@@ -16,27 +16,10 @@ namespace veltraxin::hand_history {
 
 namespace {
 
-constexpr std::string_view kDealtTo = "Dealt to ";
 constexpr std::string_view kEuro = "\xE2\x82\xAC";
 constexpr std::string_view kBlindsNotKept =
     "Winamax parser currently extracts only normalized post-hand study fields; blind posting "
     "details are not preserved as separate actions.";
-
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 char lower_ascii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -44,32 +27,6 @@ char lower_ascii(char c) {
 
 char upper_ascii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string remove_all(std::string text, std::string_view part) {
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at)) {
-    text.erase(at, part.size());
-  }
-  return text;
-}
-
-std::vector<std::string_view> split_at(std::string_view text, std::string_view separator) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t at = text.find(separator, start);
-    if (at == std::string_view::npos) {
-      pieces.push_back(text.substr(start));
-      return pieces;
-    }
-    pieces.push_back(text.substr(start, at - start));
-    start = at + separator.size();
-  }
-}
-
-std::string_view strip_trailing(std::string_view text, std::string_view suffix) {
-  while (ends_with(text, suffix)) text.remove_suffix(suffix.size());
-  return text;
 }
 
 std::string_view strip_trailing_once(std::string_view text, std::string_view suffix) {
@@ -84,21 +41,10 @@ std::string_view trim_end(std::string_view line) {
   return line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()) + trimmed.size());
 }
 
-std::string join_lines(const std::vector<std::string_view>& lines) {
-  std::string joined;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) joined += '\n';
-    joined += lines[i];
-  }
-  return joined;
-}
-
 // An amount the parse can go on without (ante, bounty, action, stack of a
 // would-be seat line): unreadable or non-finite gives none.
 std::optional<double> tolerated_money(std::string_view text) {
-  auto amount = parse_winamax_money_amount(text);
-  if (!amount.ok() || !std::isfinite(*amount)) return std::nullopt;
-  return *amount;
+  return hand_history::tolerated_money(text, parse_winamax_money_amount);
 }
 
 // ---- UTF-8 characters of a card token
@@ -285,34 +231,6 @@ Result<Header> parse_header(std::string_view header, const std::vector<std::stri
 
 // ---- Lines found once
 
-struct HeroLookup {
-  std::string name;
-  std::vector<std::string> cards;
-};
-
-Result<HeroLookup> find_hero(const std::vector<std::string_view>& lines) {
-  for (std::string_view line : lines) {
-    if (!starts_with(line, kDealtTo)) continue;
-    auto name = text_between(line, kDealtTo, " [");
-    if (!name) break;
-    HeroLookup hero;
-    hero.name = std::string(*name);
-    if (auto cards = text_between(line, "[", "]")) hero.cards = parse_card_tokens(*cards);
-    return hero;
-  }
-  return make_error(std::string(kMissingDealtTo));
-}
-
-std::optional<std::string> find_table_name(const std::vector<std::string_view>& lines) {
-  for (std::string_view line : lines) {
-    if (!starts_with(line, "Table: '")) continue;
-    auto name = text_between(line, "Table: '", "'");
-    if (!name) return std::nullopt;
-    return std::string(*name);
-  }
-  return std::nullopt;
-}
-
 std::optional<std::uint8_t> find_button(const std::vector<std::string_view>& lines) {
   for (std::string_view line : lines) {
     if (!contains(line, "Seat #") || !contains(line, "is the button")) continue;
@@ -323,33 +241,9 @@ std::optional<std::uint8_t> find_button(const std::vector<std::string_view>& lin
   return std::nullopt;
 }
 
-bool has_dealt_to_line(const std::vector<std::string_view>& lines) {
-  for (std::string_view line : lines) {
-    if (starts_with(line, kDealtTo)) return true;
-  }
-  return false;
-}
-
 // ---- The line walk
 
-struct Walk {
-  explicit Walk(const std::string& hero_name) : hero(hero_name) {}
-  const std::string& hero;
-  ActionStreet street = ActionStreet::Preflop;
-  std::vector<ImportedPlayer> players;
-  std::vector<ImportedStack> stacks;
-  std::vector<ImportedBounty> bounties;
-  std::vector<ImportedAnte> antes;
-  std::vector<std::string> board;
-  std::array<std::vector<ImportedAction>, 4> street_actions;  // Preflop to River
-  std::vector<ShownHoleCards> shown;
-  std::vector<std::string> summary_lines;
-  std::optional<double> total_pot;
-  std::optional<double> rake;
-  std::optional<double> collected;
-};
-
-bool read_seat_line(Walk& walk, std::string_view line) {
+bool read_seat_line(HandWalk& walk, std::string_view line) {
   if (!starts_with(line, "Seat ") || !contains(line, ":") || !contains(line, "(") ||
       !contains(line, ")")) {
     return false;
@@ -362,61 +256,7 @@ bool read_seat_line(Walk& walk, std::string_view line) {
   return true;
 }
 
-bool read_ante_line(Walk& walk, std::string_view line) {
-  constexpr std::string_view kAnte = " posts ante ";
-  std::size_t at = line.find(kAnte);
-  if (at == std::string_view::npos) return false;
-  if (auto amount = tolerated_money(line.substr(at + kAnte.size()))) {
-    walk.antes.push_back(ImportedAnte{std::string(trim_white_space(line.substr(0, at))), *amount});
-  }
-  return true;
-}
-
-void add_board_cards(std::vector<std::string>& board, std::vector<std::string> cards,
-                     std::size_t replace_from) {
-  if (cards.size() >= replace_from) {
-    board = std::move(cards);
-    return;
-  }
-  for (auto& card : cards) board.push_back(std::move(card));
-}
-
-bool read_heading(Walk& walk, std::string_view line) {
-  if (starts_with(line, "*** FLOP ***")) {
-    std::size_t open = line.rfind('[');
-    if (open != std::string_view::npos) {
-      std::size_t close = line.find(']', open + 1);
-      if (close != std::string_view::npos) {
-        for (auto& card : parse_card_tokens(line.substr(open + 1, close - open - 1))) {
-          walk.board.push_back(std::move(card));
-        }
-      }
-    }
-    walk.street = ActionStreet::Flop;
-    return true;
-  }
-  if (starts_with(line, "*** TURN ***")) {
-    add_board_cards(walk.board, parse_board_cards(line), 4);
-    walk.street = ActionStreet::Turn;
-    return true;
-  }
-  if (starts_with(line, "*** RIVER ***")) {
-    add_board_cards(walk.board, parse_board_cards(line), 5);
-    walk.street = ActionStreet::River;
-    return true;
-  }
-  if (starts_with(line, "*** SHOW DOWN ***")) {
-    walk.street = ActionStreet::Showdown;
-    return true;
-  }
-  if (starts_with(line, "*** SUMMARY ***")) {
-    walk.street = ActionStreet::Summary;
-    return true;
-  }
-  return false;
-}
-
-Status read_summary_line(Walk& walk, std::string_view line) {
+Status read_summary_line(HandWalk& walk, std::string_view line) {
   walk.summary_lines.emplace_back(line);
   constexpr std::string_view kTotal = "Total pot ";
   if (!starts_with(line, kTotal)) return {};
@@ -431,69 +271,30 @@ Status read_summary_line(Walk& walk, std::string_view line) {
   return {};
 }
 
-void read_showdown_line(Walk& walk, std::string_view line) {
-  std::size_t at = line.find(" shows [");
-  if (at == std::string_view::npos) return;
-  ShownHoleCards shown;
-  shown.player_name = std::string(trim_white_space(line.substr(0, line.find(" shows "))));
-  if (auto cards = text_between(line, "[", "]")) shown.cards = parse_card_tokens(*cards);
-  walk.shown.push_back(std::move(shown));
+void read_showdown_line(HandWalk& walk, std::string_view line) {
+  if (!contains(line, " shows [")) return;
+  add_shown_cards(walk, line, line.find(" shows "));
 }
 
-// Every pot the hero wins adds up: with side pots Winamax prints one
-// "collected … from …" line per pot.
-Status read_collected_line(Walk& walk, std::string_view line) {
-  std::string prefix = walk.hero + " collected ";
-  if (!starts_with(line, prefix)) return {};
-  std::string_view rest = line.substr(prefix.size());
-  std::size_t from = rest.find(" from ");
-  if (from == std::string_view::npos) return {};
-  VX_TRY(double amount, parse_winamax_finite_money(rest.substr(0, from)));
-  walk.collected = walk.collected.value_or(0.0) + amount;
-  return {};
-}
+constexpr StreetGrammar kStreetGrammar{parse_winamax_action_line, read_summary_line,
+                                       read_showdown_line, parse_winamax_finite_money};
 
-Status read_line(Walk& walk, std::string_view line) {
+Status read_line(HandWalk& walk, std::string_view line) {
   if (read_seat_line(walk, line)) return {};
-  if (read_ante_line(walk, line)) return {};
-  if (read_heading(walk, line)) return {};
-  switch (walk.street) {
-    case ActionStreet::Preflop:
-    case ActionStreet::Flop:
-    case ActionStreet::Turn:
-    case ActionStreet::River:
-      if (auto action = parse_winamax_action_line(line)) {
-        walk.street_actions[static_cast<std::size_t>(walk.street)].push_back(std::move(*action));
-      }
-      break;
-    case ActionStreet::Summary:
-      VX_CHECK(read_summary_line(walk, line));
-      break;
-    case ActionStreet::Showdown:
-      read_showdown_line(walk, line);
-      break;
-  }
-  return read_collected_line(walk, line);
-}
-
-std::vector<ImportedStreetActions> street_groups(Walk& walk) {
-  std::vector<ImportedStreetActions> groups;
-  constexpr std::array<ActionStreet, 4> kStreets{ActionStreet::Preflop, ActionStreet::Flop,
-                                                 ActionStreet::Turn, ActionStreet::River};
-  for (std::size_t s = 0; s < kStreets.size(); ++s) {
-    groups.push_back(ImportedStreetActions{kStreets[s], std::move(walk.street_actions[s])});
-  }
-  return retain_dealt_streets(std::move(groups), walk.board.size());
+  if (read_ante_line(walk, line, " posts ante ", parse_winamax_money_amount)) return {};
+  if (read_street_heading(walk, line, FlopBracket::Last)) return {};
+  return read_street_line(walk, line, kStreetGrammar);
 }
 
 ImportedHand assemble(std::string_view text, Header header, HeroLookup hero,
                       std::optional<std::string> table_name, std::optional<std::uint8_t> button,
-                      std::string_view first_line, Walk& walk) {
-  ImportedHand hand;
-  hand.id = new_uuid_v4();
-  hand.room = PokerRoom::Winamax;
-  hand.hand_id = std::move(header.hand_id);
-  hand.hero_name = hero.name;
+                      std::string_view first_line, HandWalk& walk) {
+  ImportedHand hand = hand_from_walk(
+      HandFrame{PokerRoom::Winamax, std::move(header.hand_id), std::move(header.stakes),
+                header.date, header.blinds, std::move(header.currency), std::move(table_name),
+                button, std::move(hero), text, kWinamaxParserVersion},
+      walk);
+  hand.parse_warnings.emplace_back(kBlindsNotKept);
   hand.game_type = header.game_type;
   hand.tournament_id = std::move(header.tournament_id);
   hand.tournament_subformat = header.sub_format;
@@ -502,37 +303,6 @@ ImportedHand assemble(std::string_view text, Header header, HeroLookup hero,
       hand.satellite_meta = SatelliteMeta{*seats, std::nullopt};
     }
   }
-  hand.stakes = std::move(header.stakes);
-  hand.date = header.date;
-  hand.table_name = std::move(table_name);
-  hand.positions = assign_table_positions(walk.players, button);
-  if (hand.positions.empty()) {
-    hand.parse_warnings.emplace_back("Could not infer table positions from seat/button data");
-  }
-  if (walk.board.empty()) {
-    hand.parse_warnings.emplace_back("Board was empty; this may be a preflop-only hand");
-  }
-  if (!walk.total_pot) hand.parse_warnings.emplace_back("Summary total pot was not found");
-  hand.parse_warnings.emplace_back(kBlindsNotKept);
-  hand.blinds = header.blinds;
-  hand.result.currency = header.currency;
-  hand.result.total_pot = walk.total_pot;
-  hand.result.rake = walk.rake;
-  hand.result.collected = walk.collected;
-  hand.hero_cards = std::move(hero.cards);
-  hand.actions_by_street = street_groups(walk);
-  hand.board = std::move(walk.board);
-  hand.players = std::move(walk.players);
-  hand.antes = std::move(walk.antes);
-  hand.stacks = std::move(walk.stacks);
-  hand.bounties = std::move(walk.bounties);
-  if (!walk.shown.empty() || !walk.summary_lines.empty()) {
-    hand.showdown = ImportedShowdown{std::move(walk.shown), std::move(walk.summary_lines)};
-  }
-  hand.raw_text = std::string(text);
-  hand.parser_version = std::string(kWinamaxParserVersion);
-  hand.import_status = HandImportStatus::Parsed;
-  hand.source = HandHistorySource::Imported;
   return hand;
 }
 
@@ -576,9 +346,7 @@ Result<double> parse_winamax_money_amount(std::string_view text) {
 }
 
 Result<double> parse_winamax_finite_money(std::string_view text) {
-  VX_TRY(double amount, parse_winamax_money_amount(text));
-  if (!std::isfinite(amount)) return money_amount_error(text, "invalid float literal");
-  return amount;
+  return finite_money(text, parse_winamax_money_amount);
 }
 
 std::optional<WinamaxSeat> parse_winamax_seat_line(std::string_view line) {
@@ -729,29 +497,19 @@ std::vector<std::string> rewrite_winamax_markup(std::string_view text) {
 }
 
 std::vector<std::string> split_winamax_hands(std::string_view text) {
-  std::vector<std::string> hands;
-  std::vector<std::string_view> pending;
-  for (std::string_view line : split_lines(text)) {
-    if (starts_with(line, kWinamaxHandMarker) && !pending.empty()) {
-      hands.push_back(join_lines(pending));
-      pending.clear();
-    }
-    if (pending.empty() && is_blank(line)) continue;
-    pending.push_back(line);
-  }
-  if (!pending.empty()) hands.push_back(join_lines(pending));
-  return hands;
+  return split_hand_blocks(
+      text, [](std::string_view line) { return starts_with(line, kWinamaxHandMarker); });
 }
 
 Result<ImportedHand> parse_winamax_hand(std::string_view text) {
   auto lines = split_lines(text);
   if (lines.empty()) return make_error("Winamax hand is empty");
   VX_TRY(Header header, parse_header(lines[0], lines));
-  std::optional<std::string> table_name = find_table_name(lines);
+  std::optional<std::string> table_name = find_table_name(lines, "Table: '");
   VX_TRY(HeroLookup hero, find_hero(lines));
   std::optional<std::uint8_t> button = find_button(lines);
 
-  Walk walk{hero.name};
+  HandWalk walk{hero.name};
   for (std::string_view line : lines) VX_CHECK(read_line(walk, line));
   if (walk.players.empty()) return make_error("Winamax hand has no seat declarations");
 
@@ -771,30 +529,12 @@ Result<ParsedHandText> parse_winamax_text(std::string_view text) {
   }
   auto hands = split_winamax_hands(plain);
   if (hands.empty()) return make_error("Winamax parser did not find any hands in the input");
-  bool some_hand_dealt_to_hero = false;
-  for (const auto& hand : hands) {
-    if (has_dealt_to_line(split_lines(hand))) {
-      some_hand_dealt_to_hero = true;
-      break;
-    }
-  }
-  ParsedHandText parsed;
-  for (auto& hand_text : hands) {
-    auto hand = parse_winamax_hand(hand_text);
-    if (hand.ok()) {
-      parsed.hands.push_back(std::move(*hand));
-      continue;
-    }
-    auto lines = split_lines(hand_text);
-    bool sat_out = hand.error().message == kMissingDealtTo && !has_dealt_to_line(lines);
-    if (!sat_out || !some_hand_dealt_to_hero) return hand.error();
-    SetAsideHand aside;
-    if (auto id = header_hand_id(lines[0]); id && !id->empty()) aside.hand_id = std::move(*id);
-    aside.error = hand.error().message;
-    aside.raw_text = std::move(hand_text);
-    parsed.set_aside.push_back(std::move(aside));
-  }
-  return parsed;
+  return parse_hand_blocks(std::move(hands), parse_winamax_hand,
+                           [](std::string_view first_line) -> std::optional<std::string> {
+                             auto id = header_hand_id(first_line);
+                             if (!id || id->empty()) return std::nullopt;
+                             return id;
+                           });
 }
 
 }  // namespace veltraxin::hand_history

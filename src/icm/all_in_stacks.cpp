@@ -33,9 +33,13 @@ bool all_in_degenerate(std::span<const std::uint64_t> stacks, std::size_t hero, 
          std::min(stacks[hero], hero_stack_at_risk) == 0;
 }
 
-Result<AllInStacks> call_all_in_stacks(std::span<const std::uint64_t> stacks, std::size_t hero,
-                                       std::size_t villain, std::uint64_t pot,
-                                       std::uint64_t called) {
+namespace {
+
+// What both views agree on: a won all-in gives the hero the pot, a lost one
+// gives the villain the pot and the call.
+Result<AllInStacks> won_and_lost_stacks(std::span<const std::uint64_t> stacks, std::size_t hero,
+                                        std::size_t villain, std::uint64_t pot,
+                                        std::uint64_t called) {
   require_players(stacks, hero, villain, called);
   AllInStacks out{{stacks.begin(), stacks.end()},
                   {stacks.begin(), stacks.end()},
@@ -44,6 +48,15 @@ Result<AllInStacks> call_all_in_stacks(std::span<const std::uint64_t> stacks, st
   out.lose[hero] = stacks[hero] - called;
   VX_TRY(const std::uint64_t pot_and_call, add_chips(pot, called));
   VX_TRY(out.lose[villain], add_chips(stacks[villain], pot_and_call));
+  return out;
+}
+
+}  // namespace
+
+Result<AllInStacks> call_all_in_stacks(std::span<const std::uint64_t> stacks, std::size_t hero,
+                                       std::size_t villain, std::uint64_t pot,
+                                       std::uint64_t called) {
+  VX_TRY(AllInStacks out, won_and_lost_stacks(stacks, hero, villain, pot, called));
   VX_TRY(out.fold[villain], add_chips(stacks[villain], pot));
   return out;
 }
@@ -51,15 +64,8 @@ Result<AllInStacks> call_all_in_stacks(std::span<const std::uint64_t> stacks, st
 Result<AllInStacks> bust_all_in_stacks(std::span<const std::uint64_t> stacks, std::size_t hero,
                                        std::size_t villain, std::uint64_t pot,
                                        std::uint64_t called) {
-  require_players(stacks, hero, villain, called);
-  AllInStacks out{{stacks.begin(), stacks.end()},
-                  {stacks.begin(), stacks.end()},
-                  {stacks.begin(), stacks.end()}};
-  VX_TRY(out.win[hero], add_chips(stacks[hero], pot));
+  VX_TRY(AllInStacks out, won_and_lost_stacks(stacks, hero, villain, pot, called));
   out.win[villain] = stacks[villain] - std::min(stacks[villain], called);
-  out.lose[hero] = stacks[hero] - called;
-  VX_TRY(const std::uint64_t pot_and_call, add_chips(pot, called));
-  VX_TRY(out.lose[villain], add_chips(stacks[villain], pot_and_call));
   return out;
 }
 

@@ -10,12 +10,7 @@ namespace veltraxin::icm {
 namespace {
 
 DecisionResult skipped(const DecisionInput& input, std::string_view reason) {
-  DecisionResult result;
-  result.verdict = DecisionVerdict::skip;
-  result.skip_reason = std::string(reason);
-  result.hero_equity = input.hero_equity_vs_villain_range;  // as given, unclamped
-  result.confidence = input.confidence;
-  return result;
+  return skipped_decision<DecisionResult>(input, reason);
 }
 
 DecisionVerdict verdict_for(HeroAction action, double delta_ev) {
@@ -48,9 +43,10 @@ Result<DecisionResult> evaluate_call_decision(const DecisionInput& input) {
   const std::uint64_t called = std::min(stacks[h], input.hero_stack_at_risk);
   VX_TRY(const AllInStacks outcomes,
          call_all_in_stacks(stacks, h, v, input.pot_before_action, called));
-  VX_TRY(const double win, decision_icm_equity(outcomes.win, payouts, h));
-  VX_TRY(const double lose, decision_icm_equity(outcomes.lose, payouts, h));
-  VX_TRY(const double fold, decision_icm_equity(outcomes.fold, payouts, h));
+  VX_TRY(const AllInEquities equities, all_in_equities(outcomes, payouts, h));
+  const double win = equities.win;
+  const double lose = equities.lose;
+  const double fold = equities.fold;
 
   const double e = clamp_unit(input.hero_equity_vs_villain_range);
   const auto pot = static_cast<double>(input.pot_before_action);

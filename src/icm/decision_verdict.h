@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "json/record.h"
@@ -34,6 +35,18 @@ inline double clamp_unit(double x) {
 inline double break_even_equity(double fold, double win, double lose, double when_flat) {
   if (std::abs(win - lose) < kBreakEvenEpsilon) return when_flat;
   return clamp_unit((fold - lose) / (win - lose));
+}
+
+// The answer every decision tool gives degenerate inputs: a skip with its
+// reason, the hero's equity as given (unclamped) and the confidence.
+template <class DecisionResult, class DecisionInput>
+DecisionResult skipped_decision(const DecisionInput& input, std::string_view reason) {
+  DecisionResult result;
+  result.verdict = DecisionVerdict::skip;
+  result.skip_reason = std::string(reason);
+  result.hero_equity = input.hero_equity_vs_villain_range;
+  result.confidence = input.confidence;
+  return result;
 }
 
 }  // namespace veltraxin::icm

@@ -56,4 +56,13 @@ Result<double> decision_icm_equity(std::span<const std::uint64_t> stacks,
   return hero_icm_equity(stacks, payouts, player);
 }
 
+Result<AllInEquities> all_in_equities(const AllInStacks& outcomes, std::span<const double> payouts,
+                                      std::size_t hero) {
+  AllInEquities equities;
+  VX_TRY(equities.win, hero_icm_equity(outcomes.win, payouts, hero));
+  VX_TRY(equities.lose, hero_icm_equity(outcomes.lose, payouts, hero));
+  VX_TRY(equities.fold, hero_icm_equity(outcomes.fold, payouts, hero));
+  return equities;
+}
+
 }  // namespace veltraxin::icm

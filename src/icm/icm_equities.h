@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "icm/all_in_stacks.h"
 #include "icm/icm_input.h"
 #include "json/record.h"
 
@@ -54,6 +55,15 @@ Result<double> hero_icm_equity(std::span<const std::uint64_t> stacks,
                                std::span<const double> payouts, std::size_t player);
 Result<double> decision_icm_equity(std::span<const std::uint64_t> stacks,
                                    std::span<const double> payouts, std::size_t player);
+
+// The hero's equity after each way an all-in can end.
+struct AllInEquities {
+  double win = 0.0;
+  double lose = 0.0;
+  double fold = 0.0;
+};
+Result<AllInEquities> all_in_equities(const AllInStacks& outcomes, std::span<const double> payouts,
+                                      std::size_t hero);
 
 }  // namespace veltraxin::icm
 

@@ -44,12 +44,7 @@ SimulationCache<FutureBountyKey, FutureBountyKeyHash>& future_bounty_cache() {
 }
 
 PkoDecisionResult skipped(const PkoDecisionInput& input, std::string_view reason) {
-  PkoDecisionResult result;
-  result.verdict = DecisionVerdict::skip;
-  result.skip_reason = std::string(reason);
-  result.hero_equity = input.hero_equity_vs_villain_range;  // as given, unclamped
-  result.confidence = input.confidence;
-  return result;
+  return skipped_decision<PkoDecisionResult>(input, reason);
 }
 
 // The hero's bounty cash over the iterations of one chunk. Busted players'
@@ -148,9 +143,10 @@ Result<PkoDecisionResult> evaluate_pko_decision(const PkoDecisionInput& input) {
   const std::uint64_t called = std::min(stacks[h], input.hero_stack_at_risk);
   VX_TRY(const AllInStacks outcomes,
          bust_all_in_stacks(stacks, h, v, input.pot_before_action, called));
-  VX_TRY(const double win, hero_icm_equity(outcomes.win, payouts, h));
-  VX_TRY(const double lose, hero_icm_equity(outcomes.lose, payouts, h));
-  VX_TRY(const double fold, hero_icm_equity(outcomes.fold, payouts, h));
+  VX_TRY(const AllInEquities equities, all_in_equities(outcomes, payouts, h));
+  const double win = equities.win;
+  const double lose = equities.lose;
+  const double fold = equities.fold;
 
   const double e = clamp_unit(input.hero_equity_vs_villain_range);
   const double share = input.bounty_info.immediate_share;  // unclamped here

@@ -41,12 +41,8 @@ SimulationCache<SatelliteKey, SatelliteKeyHash>& satellite_cache() {
 }
 
 SatelliteDecisionResult skipped(const SatelliteInput& input, std::string_view reason) {
-  SatelliteDecisionResult result;
-  result.verdict = DecisionVerdict::skip;
-  result.skip_reason = std::string(reason);
+  auto result = skipped_decision<SatelliteDecisionResult>(input, reason);
   result.safe_threshold = kSafeThreshold;
-  result.hero_equity = input.hero_equity_vs_villain_range;  // as given, unclamped
-  result.confidence = input.confidence;
   return result;
 }
 

@@ -1,6 +1,7 @@
 #include "nash/class_mix.h"
 
 #include <algorithm>
+#include <array>
 
 namespace veltraxin::nash {
 
@@ -19,6 +20,23 @@ double equities_against_mix(const EquityMatrix& matrix, std::span<const double> 
     equities[i] = sum / total;
   }
   return total;
+}
+
+void equities_against_strategy(const EquityMatrix& matrix, std::span<const double> weights,
+                               std::span<const double> strategy, std::span<double> equities) {
+  std::array<double, kClassCount> mix{};
+  for (std::size_t k = 0; k < kClassCount; ++k) mix[k] = weights[k] * strategy[k];
+  equities_against_mix(matrix, mix, equities);
+}
+
+void showdown_values(const EquityMatrix& matrix, std::span<const double> weights,
+                     std::span<const double> strategy, double win, double lose,
+                     std::span<double> values) {
+  std::array<double, kClassCount> equity{};
+  equities_against_strategy(matrix, weights, strategy, equity);
+  for (std::size_t i = 0; i < kClassCount; ++i) {
+    values[i] = equity[i] * win + (1.0 - equity[i]) * lose;
+  }
 }
 
 double best_response_gain(std::span<const double> weights, std::span<const double> action_evs,

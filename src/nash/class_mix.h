@@ -15,6 +15,17 @@ namespace veltraxin::nash {
 double equities_against_mix(const EquityMatrix& matrix, std::span<const double> mix,
                             std::span<double> equities);
 
+// The same, the mix being each class's combo weight times the opponent's
+// frequency `strategy(k)` of the action.
+void equities_against_strategy(const EquityMatrix& matrix, std::span<const double> weights,
+                               std::span<const double> strategy, std::span<double> equities);
+
+// For every class its value at a showdown against `strategy`:
+// e(i) × win + (1 − e(i)) × lose.
+void showdown_values(const EquityMatrix& matrix, std::span<const double> weights,
+                     std::span<const double> strategy, double win, double lose,
+                     std::span<double> values);
+
 // Σ w(i) × (max(ev(i), fold) − ((1 − s(i)) × fold + s(i) × ev(i))) / 1326:
 // what a player would win per combo by switching every class to its best
 // response, s(i) being its current frequency of the non-fold action.

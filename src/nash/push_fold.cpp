@@ -15,9 +15,7 @@ using ClassValues = std::array<double, kClassCount>;
 }  // namespace
 
 double PushFoldOutcomes::spread() const {
-  const auto values = {sb_fold, sb_steal, sb_win, sb_lose, bb_fold, bb_win, bb_lose};
-  const auto [low, high] = std::minmax_element(values.begin(), values.end());
-  return std::max(*high - *low, 1e-9);
+  return outcome_spread({sb_fold, sb_steal, sb_win, sb_lose, bb_fold, bb_win, bb_lose});
 }
 
 Status check_push_fold_config(const PushFoldConfig& config) {
@@ -49,77 +47,51 @@ Result<PushFoldOutcomes> push_fold_outcomes(const PushFoldConfig& config) {
 void push_fold_call_evs(std::span<const double> jam, std::span<const double> weights,
                         const EquityMatrix& matrix, const PushFoldOutcomes& outcomes,
                         std::span<double> call_evs) {
-  ClassValues mix{};
-  for (std::size_t k = 0; k < kClassCount; ++k) mix[k] = weights[k] * jam[k];
-  ClassValues equity{};
-  equities_against_mix(matrix, mix, equity);
-  for (std::size_t i = 0; i < kClassCount; ++i) {
-    call_evs[i] = equity[i] * outcomes.bb_win + (1.0 - equity[i]) * outcomes.bb_lose;
-  }
+  showdown_values(matrix, weights, jam, outcomes.bb_win, outcomes.bb_lose, call_evs);
 }
 
 void push_fold_jam_evs(std::span<const double> call, double call_probability,
                        std::span<const double> weights, const EquityMatrix& matrix,
                        const PushFoldOutcomes& outcomes, std::span<double> jam_evs) {
-  ClassValues mix{};
-  for (std::size_t k = 0; k < kClassCount; ++k) mix[k] = weights[k] * call[k];
-  ClassValues equity{};
-  equities_against_mix(matrix, mix, equity);
+  showdown_values(matrix, weights, call, outcomes.sb_win, outcomes.sb_lose, jam_evs);
   for (std::size_t i = 0; i < kClassCount; ++i) {
-    const double called = equity[i] * outcomes.sb_win + (1.0 - equity[i]) * outcomes.sb_lose;
-    jam_evs[i] = call_probability * called + (1.0 - call_probability) * outcomes.sb_steal;
+    jam_evs[i] = call_probability * jam_evs[i] + (1.0 - call_probability) * outcomes.sb_steal;
   }
 }
 
 double push_fold_residual(std::span<const double> jam_evs, std::span<const double> call_evs,
                           std::span<const double> jam, std::span<const double> call,
                           std::span<const double> weights, const PushFoldOutcomes& outcomes) {
-  const double gain_sb = best_response_gain(weights, jam_evs, jam, outcomes.sb_fold);
-  const double gain_bb = best_response_gain(weights, call_evs, call, outcomes.bb_fold);
-  const double jam_probability = weighted_combo_share(weights, jam);
-  return std::max(gain_sb, jam_probability * gain_bb) / outcomes.spread();
+  return jam_call_residual(weights, jam_evs, jam, outcomes.sb_fold, call_evs, call,
+                           outcomes.bb_fold, outcomes.spread());
 }
 
 std::vector<ClassStrategyRow> push_fold_strategy_rows(std::span<const double> jam,
                                                       std::span<const double> call) {
-  const auto& table = hand_class_table();
-  std::vector<ClassStrategyRow> rows;
-  rows.reserve(kClassCount);
-  for (std::size_t i = 0; i < kClassCount; ++i) {
-    rows.push_back({format_hand_class_label(table[i]), jam[i], call[i]});
-  }
-  return rows;
+  return class_strategy_rows<ClassStrategyRow>(jam, call);
 }
 
 PushFoldResult solve_push_fold_equilibrium(const PushFoldOutcomes& outcomes,
                                            const EquityMatrix& matrix) {
   const auto& weights = class_combo_weights();
   ClassValues jam{}, call{}, jam_evs{}, call_evs{};
-  std::uint32_t updates = 0;
-  double residual = 0.0;
-  bool converged = false;
-  while (true) {
-    push_fold_call_evs(jam, weights, matrix, outcomes, call_evs);
-    push_fold_jam_evs(call, weighted_combo_share(weights, call), weights, matrix, outcomes, jam_evs);
-    if (updates > 0) {
-      residual = push_fold_residual(jam_evs, call_evs, jam, call, weights, outcomes);
-      if (residual < kResidualTarget) {
-        converged = true;
-        break;
-      }
-      if (updates >= kMaxFictitiousPlayUpdates) break;
-    }
-    ++updates;
-    const double step = 1.0 / updates;
-    average_in_best_response(call, call_evs, outcomes.bb_fold, step);
-    average_in_best_response(jam, jam_evs, outcomes.sb_fold, step);
-  }
+  const FictitiousPlayRun run = run_fictitious_play(
+      [&] {
+        push_fold_call_evs(jam, weights, matrix, outcomes, call_evs);
+        push_fold_jam_evs(call, weighted_combo_share(weights, call), weights, matrix, outcomes,
+                          jam_evs);
+      },
+      [&] { return push_fold_residual(jam_evs, call_evs, jam, call, weights, outcomes); },
+      [&](double step) {
+        average_in_best_response(call, call_evs, outcomes.bb_fold, step);
+        average_in_best_response(jam, jam_evs, outcomes.sb_fold, step);
+      });
   return PushFoldResult{push_fold_strategy_rows(jam, call),
                         weighted_combo_share(weights, jam),
                         weighted_combo_share(weights, call),
-                        updates,
-                        residual,
-                        converged,
+                        run.updates,
+                        run.residual,
+                        run.converged,
                         /*sampled=*/true};
 }
 

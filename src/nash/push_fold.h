@@ -19,12 +19,10 @@
 #include "core/result.h"
 #include "json/record.h"
 #include "nash/equity_matrix.h"
+#include "nash/fictitious_play.h"
 #include "nash/nash_icm.h"
 
 namespace veltraxin::nash {
-
-inline constexpr std::uint32_t kMaxFictitiousPlayUpdates = 5'000;
-inline constexpr double kResidualTarget = 1e-4;
 
 struct PushFoldConfig {
   double eff_stack_bb = 0.0;

@@ -43,9 +43,7 @@ void average_in_calloff(const ReshoveConfig& config, std::span<double> calloff,
 }  // namespace
 
 double ReshoveOutcomes::spread() const {
-  const auto values = {a_fold, a_steal, a_win, a_lose, b_fold, b_win, b_lose};
-  const auto [low, high] = std::minmax_element(values.begin(), values.end());
-  return std::max(*high - *low, 1e-9);
+  return outcome_spread({a_fold, a_steal, a_win, a_lose, b_fold, b_win, b_lose});
 }
 
 Status check_reshove_config(const ReshoveConfig& config) {
@@ -88,46 +86,28 @@ Result<ReshoveOutcomes> reshove_outcomes(const ReshoveConfig& config) {
 void reshove_jam_evs(std::span<const double> calloff, double fold_probability,
                      std::span<const double> weights, const EquityMatrix& matrix,
                      const ReshoveOutcomes& outcomes, std::span<double> jam_evs) {
-  ClassValues mix{};
-  for (std::size_t k = 0; k < kClassCount; ++k) mix[k] = weights[k] * calloff[k];
-  ClassValues equity{};
-  equities_against_mix(matrix, mix, equity);
+  showdown_values(matrix, weights, calloff, outcomes.a_win, outcomes.a_lose, jam_evs);
   for (std::size_t i = 0; i < kClassCount; ++i) {
-    const double called = equity[i] * outcomes.a_win + (1.0 - equity[i]) * outcomes.a_lose;
-    jam_evs[i] = (1.0 - fold_probability) * called + fold_probability * outcomes.a_steal;
+    jam_evs[i] = (1.0 - fold_probability) * jam_evs[i] + fold_probability * outcomes.a_steal;
   }
 }
 
 void reshove_call_evs(std::span<const double> resteal, std::span<const double> weights,
                       const EquityMatrix& matrix, const ReshoveOutcomes& outcomes,
                       std::span<double> call_evs) {
-  ClassValues mix{};
-  for (std::size_t k = 0; k < kClassCount; ++k) mix[k] = weights[k] * resteal[k];
-  ClassValues equity{};
-  equities_against_mix(matrix, mix, equity);
-  for (std::size_t i = 0; i < kClassCount; ++i) {
-    call_evs[i] = equity[i] * outcomes.b_win + (1.0 - equity[i]) * outcomes.b_lose;
-  }
+  showdown_values(matrix, weights, resteal, outcomes.b_win, outcomes.b_lose, call_evs);
 }
 
 double reshove_residual(std::span<const double> jam_evs, std::span<const double> call_evs,
                         std::span<const double> resteal, std::span<const double> calloff,
                         std::span<const double> weights, const ReshoveOutcomes& outcomes) {
-  const double gain_a = best_response_gain(weights, jam_evs, resteal, outcomes.a_fold);
-  const double gain_b = best_response_gain(weights, call_evs, calloff, outcomes.b_fold);
-  const double reshove_probability = weighted_combo_share(weights, resteal);
-  return std::max(gain_a, reshove_probability * gain_b) / outcomes.spread();
+  return jam_call_residual(weights, jam_evs, resteal, outcomes.a_fold, call_evs, calloff,
+                           outcomes.b_fold, outcomes.spread());
 }
 
 std::vector<ReshoveClassRow> reshove_strategy_rows(std::span<const double> resteal,
                                                    std::span<const double> calloff) {
-  const auto& table = hand_class_table();
-  std::vector<ReshoveClassRow> rows;
-  rows.reserve(kClassCount);
-  for (std::size_t i = 0; i < kClassCount; ++i) {
-    rows.push_back({format_hand_class_label(table[i]), resteal[i], calloff[i]});
-  }
-  return rows;
+  return class_strategy_rows<ReshoveClassRow>(resteal, calloff);
 }
 
 ReshoveResult solve_reshove_equilibrium(const ReshoveConfig& config,
@@ -136,39 +116,30 @@ ReshoveResult solve_reshove_equilibrium(const ReshoveConfig& config,
   const auto& weights = class_combo_weights();
   const double range_combos = opener_range_combos(config, weights);
   ClassValues resteal{}, calloff{}, jam_evs{}, call_evs{};
-  std::uint32_t updates = 0;
-  double residual = 0.0;
-  bool converged = false;
-  while (true) {
-    double fold_probability = 1.0;
-    if (range_combos > 0.0) {
-      const double calling_combos = weighted_combos(weights, calloff);
-      fold_probability = std::clamp(1.0 - calling_combos / range_combos, 0.0, 1.0);
-    }
-    reshove_jam_evs(calloff, fold_probability, weights, matrix, outcomes, jam_evs);
-    reshove_call_evs(resteal, weights, matrix, outcomes, call_evs);
-    if (updates > 0) {
-      residual = reshove_residual(jam_evs, call_evs, resteal, calloff, weights, outcomes);
-      if (residual < kResidualTarget) {
-        converged = true;
-        break;
-      }
-      if (updates >= kMaxFictitiousPlayUpdates) break;
-    }
-    ++updates;
-    const double step = 1.0 / updates;
-    average_in_best_response(resteal, jam_evs, outcomes.a_fold, step);
-    average_in_calloff(config, calloff, call_evs, outcomes.b_fold, step);
-  }
+  const FictitiousPlayRun run = run_fictitious_play(
+      [&] {
+        double fold_probability = 1.0;
+        if (range_combos > 0.0) {
+          const double calling_combos = weighted_combos(weights, calloff);
+          fold_probability = std::clamp(1.0 - calling_combos / range_combos, 0.0, 1.0);
+        }
+        reshove_jam_evs(calloff, fold_probability, weights, matrix, outcomes, jam_evs);
+        reshove_call_evs(resteal, weights, matrix, outcomes, call_evs);
+      },
+      [&] { return reshove_residual(jam_evs, call_evs, resteal, calloff, weights, outcomes); },
+      [&](double step) {
+        average_in_best_response(resteal, jam_evs, outcomes.a_fold, step);
+        average_in_calloff(config, calloff, call_evs, outcomes.b_fold, step);
+      });
   const double calloff_fraction =
       range_combos > 0.0 ? weighted_combos(weights, calloff) / range_combos
                          : 0.0;
   return ReshoveResult{reshove_strategy_rows(resteal, calloff),
                        weighted_combo_share(weights, resteal),
                        calloff_fraction,
-                       updates,
-                       residual,
-                       converged,
+                       run.updates,
+                       run.residual,
+                       run.converged,
                        /*sampled=*/true};
 }
 

@@ -2,25 +2,30 @@
 
 namespace veltraxin::testing {
 
+// Hands #100 and #101 play alike up to the river card; a macro keeps them one
+// string literal each.
+#define HEADS_UP_HAND_TO_THE_RIVER \
+    "Table 'Alpha' 6-max Seat #1 is the button\n" \
+    "Seat 1: Hero ($2.00 in chips)\n" \
+    "Seat 2: Villain ($2.00 in chips)\n" \
+    "Hero: posts small blind $0.01\n" \
+    "Villain: posts big blind $0.02\n" \
+    "*** HOLE CARDS ***\n" \
+    "Dealt to Hero [Ah Kd]\n" \
+    "Hero: raises $0.04 to $0.06\n" \
+    "Villain: calls $0.04\n" \
+    "*** FLOP *** [2c 7h Ts]\n" \
+    "Villain: checks\n" \
+    "Hero: bets $0.06\n" \
+    "Villain: calls $0.06\n" \
+    "*** TURN *** [2c 7h Ts] [3d]\n" \
+    "Villain: checks\n" \
+    "Hero: checks\n" \
+    "*** RIVER *** [2c 7h Ts 3d] [9s]\n"
+
 const std::string_view kHandH1 =
     "PokerStars Hand #100: Hold'em No Limit ($0.01/$0.02 USD) - 2024/01/15 20:30:00 ET\n"
-    "Table 'Alpha' 6-max Seat #1 is the button\n"
-    "Seat 1: Hero ($2.00 in chips)\n"
-    "Seat 2: Villain ($2.00 in chips)\n"
-    "Hero: posts small blind $0.01\n"
-    "Villain: posts big blind $0.02\n"
-    "*** HOLE CARDS ***\n"
-    "Dealt to Hero [Ah Kd]\n"
-    "Hero: raises $0.04 to $0.06\n"
-    "Villain: calls $0.04\n"
-    "*** FLOP *** [2c 7h Ts]\n"
-    "Villain: checks\n"
-    "Hero: bets $0.06\n"
-    "Villain: calls $0.06\n"
-    "*** TURN *** [2c 7h Ts] [3d]\n"
-    "Villain: checks\n"
-    "Hero: checks\n"
-    "*** RIVER *** [2c 7h Ts 3d] [9s]\n"
+    HEADS_UP_HAND_TO_THE_RIVER
     "Villain: bets $0.10\n"
     "Hero: folds\n"
     "Uncalled bet ($0.10) returned to Villain\n"
@@ -33,23 +38,7 @@ const std::string_view kHandH1 =
 
 const std::string_view kHandH2 =
     "PokerStars Hand #101: Hold'em No Limit ($0.01/$0.02 USD) - 2024/01/15 20:40:00 ET\n"
-    "Table 'Alpha' 6-max Seat #1 is the button\n"
-    "Seat 1: Hero ($2.00 in chips)\n"
-    "Seat 2: Villain ($2.00 in chips)\n"
-    "Hero: posts small blind $0.01\n"
-    "Villain: posts big blind $0.02\n"
-    "*** HOLE CARDS ***\n"
-    "Dealt to Hero [Ah Kd]\n"
-    "Hero: raises $0.04 to $0.06\n"
-    "Villain: calls $0.04\n"
-    "*** FLOP *** [2c 7h Ts]\n"
-    "Villain: checks\n"
-    "Hero: bets $0.06\n"
-    "Villain: calls $0.06\n"
-    "*** TURN *** [2c 7h Ts] [3d]\n"
-    "Villain: checks\n"
-    "Hero: checks\n"
-    "*** RIVER *** [2c 7h Ts 3d] [9s]\n"
+    HEADS_UP_HAND_TO_THE_RIVER
     "Villain: checks\n"
     "Hero: bets $0.10\n"
     "Villain: folds\n"
@@ -60,6 +49,8 @@ const std::string_view kHandH2 =
     "Board [2c 7h Ts 3d 9s]\n"
     "Seat 1: Hero (button) (small blind) collected ($0.24)\n"
     "Seat 2: Villain (big blind) folded on the River";
+
+#undef HEADS_UP_HAND_TO_THE_RIVER
 
 const std::string_view kHandH3 =
     "PokerStars Hand #102: Hold'em No Limit ($0.50/$1 USD) - 2024/01/15 20:50:00 ET\n"

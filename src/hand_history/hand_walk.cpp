@@ -1,0 +1,232 @@
+#include "hand_history/hand_walk.h"
+
+#include <utility>
+
+#include "core/uuid.h"
+#include "hand_history/hand_checks.h"
+
+namespace veltraxin::hand_history {
+
+namespace {
+
+void add_board_cards(std::vector<std::string>& board, std::vector<std::string> cards,
+                     std::size_t replace_from) {
+  if (cards.size() >= replace_from) {
+    board = std::move(cards);
+    return;
+  }
+  for (auto& card : cards) board.push_back(std::move(card));
+}
+
+// Every pot the hero wins adds up: with side pots there is one
+// "collected … from …" line per pot.
+Status read_collected_line(HandWalk& walk, std::string_view line, MoneyReader money) {
+  std::string prefix = walk.hero + " collected ";
+  if (!starts_with(line, prefix)) return {};
+  std::string_view rest = line.substr(prefix.size());
+  std::size_t from = rest.find(" from ");
+  if (from == std::string_view::npos) return {};
+  VX_TRY(double amount, money(rest.substr(0, from)));
+  walk.collected = walk.collected.value_or(0.0) + amount;
+  return {};
+}
+
+std::vector<ImportedStreetActions> street_groups(HandWalk& walk) {
+  std::vector<ImportedStreetActions> groups;
+  constexpr std::array<ActionStreet, 4> kStreets{ActionStreet::Preflop, ActionStreet::Flop,
+                                                 ActionStreet::Turn, ActionStreet::River};
+  for (std::size_t s = 0; s < kStreets.size(); ++s) {
+    groups.push_back(ImportedStreetActions{kStreets[s], std::move(walk.street_actions[s])});
+  }
+  return retain_dealt_streets(std::move(groups), walk.board.size());
+}
+
+}  // namespace
+
+Result<HeroLookup> find_hero(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
+    if (!starts_with(line, kDealtTo)) continue;
+    auto name = text_between(line, kDealtTo, " [");
+    if (!name) break;
+    HeroLookup hero;
+    hero.name = std::string(*name);
+    if (auto cards = text_between(line, "[", "]")) hero.cards = parse_card_tokens(*cards);
+    return hero;
+  }
+  return make_error(std::string(kMissingDealtTo));
+}
+
+bool has_dealt_to_line(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
+    if (starts_with(line, kDealtTo)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> find_table_name(const std::vector<std::string_view>& lines,
+                                           std::string_view prefix) {
+  for (std::string_view line : lines) {
+    if (!starts_with(line, prefix)) continue;
+    auto name = text_between(line, prefix, "'");
+    if (!name) return std::nullopt;
+    return std::string(*name);
+  }
+  return std::nullopt;
+}
+
+bool read_street_heading(HandWalk& walk, std::string_view line, FlopBracket flop) {
+  if (starts_with(line, "*** FLOP ***")) {
+    std::size_t open = flop == FlopBracket::First ? line.find('[') : line.rfind('[');
+    if (open != std::string_view::npos) {
+      std::size_t close = line.find(']', open + 1);
+      if (close != std::string_view::npos) {
+        for (auto& card : parse_card_tokens(line.substr(open + 1, close - open - 1))) {
+          walk.board.push_back(std::move(card));
+        }
+      }
+    }
+    walk.street = ActionStreet::Flop;
+    return true;
+  }
+  if (starts_with(line, "*** TURN ***")) {
+    add_board_cards(walk.board, parse_board_cards(line), 4);
+    walk.street = ActionStreet::Turn;
+    return true;
+  }
+  if (starts_with(line, "*** RIVER ***")) {
+    add_board_cards(walk.board, parse_board_cards(line), 5);
+    walk.street = ActionStreet::River;
+    return true;
+  }
+  if (starts_with(line, "*** SHOW DOWN ***")) {
+    walk.street = ActionStreet::Showdown;
+    return true;
+  }
+  if (starts_with(line, "*** SUMMARY ***")) {
+    walk.street = ActionStreet::Summary;
+    return true;
+  }
+  return false;
+}
+
+bool read_ante_line(HandWalk& walk, std::string_view line, std::string_view marker,
+                    MoneyReader money) {
+  std::size_t at = line.find(marker);
+  if (at == std::string_view::npos) return false;
+  if (auto amount = tolerated_money(line.substr(at + marker.size()), money)) {
+    walk.antes.push_back(ImportedAnte{std::string(trim_white_space(line.substr(0, at))), *amount});
+  }
+  return true;
+}
+
+void add_shown_cards(HandWalk& walk, std::string_view line, std::size_t name_end) {
+  ShownHoleCards shown;
+  shown.player_name = std::string(trim_white_space(line.substr(0, name_end)));
+  if (auto cards = text_between(line, "[", "]")) shown.cards = parse_card_tokens(*cards);
+  walk.shown.push_back(std::move(shown));
+}
+
+Status read_street_line(HandWalk& walk, std::string_view line, const StreetGrammar& grammar) {
+  switch (walk.street) {
+    case ActionStreet::Preflop:
+    case ActionStreet::Flop:
+    case ActionStreet::Turn:
+    case ActionStreet::River:
+      if (auto action = grammar.action_line(line)) {
+        walk.street_actions[static_cast<std::size_t>(walk.street)].push_back(std::move(*action));
+      }
+      break;
+    case ActionStreet::Summary:
+      VX_CHECK(grammar.summary_line(walk, line));
+      break;
+    case ActionStreet::Showdown:
+      grammar.showdown_line(walk, line);
+      break;
+  }
+  return read_collected_line(walk, line, grammar.money);
+}
+
+ImportedHand hand_from_walk(HandFrame frame, HandWalk& walk) {
+  ImportedHand hand;
+  hand.id = new_uuid_v4();
+  hand.room = frame.room;
+  hand.hand_id = std::move(frame.hand_id);
+  hand.hero_name = frame.hero.name;
+  hand.stakes = std::move(frame.stakes);
+  hand.date = frame.date;
+  hand.table_name = std::move(frame.table_name);
+  hand.positions = assign_table_positions(walk.players, frame.button);
+  if (hand.positions.empty()) {
+    hand.parse_warnings.emplace_back("Could not infer table positions from seat/button data");
+  }
+  if (walk.board.empty()) {
+    hand.parse_warnings.emplace_back("Board was empty; this may be a preflop-only hand");
+  }
+  if (!walk.total_pot) hand.parse_warnings.emplace_back("Summary total pot was not found");
+  hand.blinds = frame.blinds;
+  hand.result.currency = std::move(frame.currency);
+  hand.result.total_pot = walk.total_pot;
+  hand.result.rake = walk.rake;
+  hand.result.collected = walk.collected;
+  hand.hero_cards = std::move(frame.hero.cards);
+  hand.actions_by_street = street_groups(walk);
+  hand.board = std::move(walk.board);
+  hand.players = std::move(walk.players);
+  hand.antes = std::move(walk.antes);
+  hand.stacks = std::move(walk.stacks);
+  hand.bounties = std::move(walk.bounties);
+  if (!walk.shown.empty() || !walk.summary_lines.empty()) {
+    hand.showdown = ImportedShowdown{std::move(walk.shown), std::move(walk.summary_lines)};
+  }
+  hand.raw_text = std::string(frame.raw_text);
+  hand.parser_version = std::string(frame.parser_version);
+  hand.import_status = HandImportStatus::Parsed;
+  hand.source = HandHistorySource::Imported;
+  return hand;
+}
+
+std::vector<std::string> split_hand_blocks(std::string_view text,
+                                           bool (*starts_hand)(std::string_view line)) {
+  std::vector<std::string> blocks;
+  std::vector<std::string_view> block;
+  for (std::string_view line : split_lines(text)) {
+    if (starts_hand(line) && !block.empty()) {
+      blocks.push_back(join_lines(block));
+      block.clear();
+    }
+    if (!block.empty() || !is_blank(line)) block.push_back(line);
+  }
+  if (!block.empty()) blocks.push_back(join_lines(block));
+  return blocks;
+}
+
+Result<ParsedHandText> parse_hand_blocks(
+    std::vector<std::string> blocks, Result<ImportedHand> (*parse_hand)(std::string_view text),
+    std::optional<std::string> (*set_aside_id)(std::string_view first_line)) {
+  bool some_hand_dealt_to_hero = false;
+  for (const auto& block : blocks) {
+    if (has_dealt_to_line(split_lines(block))) {
+      some_hand_dealt_to_hero = true;
+      break;
+    }
+  }
+  ParsedHandText parsed;
+  for (auto& block : blocks) {
+    auto hand = parse_hand(block);
+    if (hand.ok()) {
+      parsed.hands.push_back(std::move(*hand));
+      continue;
+    }
+    auto lines = split_lines(block);
+    bool sat_out = hand.error().message == kMissingDealtTo && !has_dealt_to_line(lines);
+    if (!sat_out || !some_hand_dealt_to_hero) return hand.error();
+    SetAsideHand aside;
+    aside.hand_id = set_aside_id(lines[0]);
+    aside.error = hand.error().message;
+    aside.raw_text = std::move(block);
+    parsed.set_aside.push_back(std::move(aside));
+  }
+  return parsed;
+}
+
+}  // namespace veltraxin::hand_history

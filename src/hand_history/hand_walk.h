@@ -1,0 +1,117 @@
+#pragma once
+// The line walk both room parsers read one hand with: the hero's "Dealt to"
+// line, the table name, antes, street headings, the pots the hero collected,
+// the hand put together from what the walk found, and a text's hands with
+// the ones the hero sat out set aside. Each room brings its own money
+// reading and its own line grammar where the two texts differ.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/result.h"
+#include "hand_history/hand_history_parser.h"
+#include "hand_history/hand_text.h"
+#include "hand_history/imported_hand.h"
+
+namespace veltraxin::hand_history {
+
+inline constexpr std::string_view kDealtTo = "Dealt to ";
+
+struct HeroLookup {
+  std::string name;
+  std::vector<std::string> cards;
+};
+
+// The first "Dealt to name [cards]" line; fails with `kMissingDealtTo`.
+Result<HeroLookup> find_hero(const std::vector<std::string_view>& lines);
+bool has_dealt_to_line(const std::vector<std::string_view>& lines);
+// The quoted name of the first line starting with `prefix` ("Table '").
+std::optional<std::string> find_table_name(const std::vector<std::string_view>& lines,
+                                           std::string_view prefix);
+
+// The state of the line walk over one hand.
+struct HandWalk {
+  explicit HandWalk(std::string hero_name) : hero(std::move(hero_name)) {}
+  std::string hero;
+  ActionStreet street = ActionStreet::Preflop;
+  std::vector<ImportedPlayer> players;
+  std::vector<ImportedStack> stacks;
+  std::vector<ImportedBounty> bounties;
+  std::vector<ImportedAnte> antes;
+  std::vector<std::string> board;
+  std::array<std::vector<ImportedAction>, 4> street_actions;  // Preflop to River
+  std::vector<ShownHoleCards> shown;
+  std::vector<std::string> summary_lines;
+  std::optional<double> total_pot;
+  std::optional<double> rake;
+  std::optional<double> collected;
+  double hero_blinds = 0.0;    // blind posts, which count toward the preflop total
+  double hero_returned = 0.0;  // uncalled bets given back to the hero
+};
+
+// Which bracket of a "*** FLOP ***" line holds the flop: PokerStars prints
+// only the one, Winamax may print the dealt cards before it.
+enum class FlopBracket { First, Last };
+
+// A "*** FLOP ***" to "*** SUMMARY ***" heading moves the walk to its street
+// and adds the cards it deals; false for any other line.
+bool read_street_heading(HandWalk& walk, std::string_view line, FlopBracket flop);
+// "name<marker>amount": false when the line has no `marker`; an amount that
+// does not read is left out.
+bool read_ante_line(HandWalk& walk, std::string_view line, std::string_view marker,
+                    MoneyReader money);
+
+// A showdown line's player (the text before `name_end`, trimmed) and the
+// cards of its first [..] group.
+void add_shown_cards(HandWalk& walk, std::string_view line, std::size_t name_end);
+
+// How a room reads the lines under a street heading.
+struct StreetGrammar {
+  std::optional<ImportedAction> (*action_line)(std::string_view line);
+  Status (*summary_line)(HandWalk& walk, std::string_view line);
+  void (*showdown_line)(HandWalk& walk, std::string_view line);
+  MoneyReader money;  // the finite reading, for what the hero collected
+};
+
+// A line under the current street heading: an action, a summary or a
+// showdown line as the street asks, then the hero's collected pots.
+Status read_street_line(HandWalk& walk, std::string_view line, const StreetGrammar& grammar);
+
+// What a room read outside the walk.
+struct HandFrame {
+  PokerRoom room = PokerRoom::PokerStars;
+  std::string hand_id;
+  std::string stakes;
+  Timestamp date{};
+  ImportedBlindLevel blinds;
+  std::optional<std::string> currency;
+  std::optional<std::string> table_name;
+  std::optional<std::uint8_t> button;
+  HeroLookup hero;
+  std::string_view raw_text;
+  std::string_view parser_version;
+};
+
+// The parsed hand of the frame and the walk, which it empties; the room adds
+// its game type and what else it reads.
+ImportedHand hand_from_walk(HandFrame frame, HandWalk& walk);
+
+// The hand blocks of a text: a new block at every line `starts_hand`
+// accepts; blank lines before a block's first line are dropped.
+std::vector<std::string> split_hand_blocks(std::string_view text,
+                                           bool (*starts_hand)(std::string_view line));
+
+// Every block parsed; the first that fails fails the text, except blocks
+// without a "Dealt to" line, set aside when another block has one.
+// `set_aside_id` reads the hand id of a set-aside block's first line.
+Result<ParsedHandText> parse_hand_blocks(
+    std::vector<std::string> blocks, Result<ImportedHand> (*parse_hand)(std::string_view text),
+    std::optional<std::string> (*set_aside_id)(std::string_view first_line));
+
+}  // namespace veltraxin::hand_history
