@@ -17,6 +17,9 @@
 #include "persistence/db.h"
 
 #include <signal.h>
+
+#include <atomic>
+#include <chrono>
 #include <unistd.h>
 
 #include <cstdio>
@@ -105,6 +108,21 @@ std::optional<std::string> waited_solve_failure(CommandHandler& handler,
   std::_Exit(status);
 }
 
+namespace {
+// The stop signal a call received, 0 while none has. Once it is set, the
+// signal thread owns the process's end: it shuts down and exits 128 + signal.
+std::atomic<int> call_stop_signal{0};
+
+// Ends a call with `status`, unless a stop signal came first: then the exit
+// status is the signal's, and the signal thread is left to give it.
+[[noreturn]] void finish_call(int status) {
+  if (call_stop_signal.load() != 0) {
+    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+  }
+  exit_process(status);
+}
+}  // namespace
+
 [[noreturn]] void run_call(const CallOptions& options) {
   // Ctrl-C stops the solves this call started and lets them store what they
   // have, instead of cutting their rows off half written.
@@ -122,6 +140,7 @@ std::optional<std::string> waited_solve_failure(CommandHandler& handler,
   std::thread([stop_signals, state, app] {
     int signal = 0;
     sigwait(&stop_signals, &signal);
+    call_stop_signal.store(signal);
     shut_down(state, app);
     exit_process(128 + signal);
   }).detach();
@@ -129,13 +148,13 @@ std::optional<std::string> waited_solve_failure(CommandHandler& handler,
   auto arguments = read_arguments(options.arguments);
   if (!arguments) {
     fmt::print(stderr, "{}\n", arguments.error().message);
-    exit_process(1);
+    finish_call(1);
   }
   Answer answer =
       invoke_and_wait(table, options.command, CallPayload{false, std::move(*arguments)});
   if (!answer.ok) {
     fmt::print(stderr, "{}\n", answer.error);
-    exit_process(1);
+    finish_call(1);
   }
   fmt::print(stdout, "{}\n", answer.json);
   std::fflush(stdout);
@@ -150,7 +169,7 @@ std::optional<std::string> waited_solve_failure(CommandHandler& handler,
   // A solve left running by a call that does not wait ends cancelled, with
   // its row stored, rather than cut off by the end of the process.
   shut_down(state, app);
-  exit_process(status);
+  finish_call(status);
 }
 
 [[noreturn]] void run_serve(std::uint16_t port) {

@@ -99,11 +99,21 @@ class CliTest : public ::testing::Test {
                   text.substr(text.find("\"token\":\"") + 9, 64)};
   }
 
+  // The process's exit status after `signal`; -1 when it did not exit
+  // normally, -2 when it had not ended after 60 s (it is killed then, so a
+  // broken shutdown fails the test instead of hanging it).
   static int stop(pid_t pid, int signal) {
     ::kill(pid, signal);
     int status = 0;
+    for (int i = 0; i < 6000; ++i) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return -2;
   }
 
   // "{completed}/{iterated}/{cancelled}" of a solve's row, as 1s and 0s.
