@@ -1,37 +1,17 @@
 #pragma once
-// One hero decision of an imported hand, turned into a solver spot, and its
-// JSON form (the analysis records carry it inside every comparison).
+// The JSON form of a hero decision point (the analysis records carry it inside
+// every comparison). The point itself is made by the hand-history scan.
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "domain/spot.h"
-#include "hand_history/imported_hand.h"
+#include "hand_history/decision_points.h"
 #include "json/record.h"
 
 namespace veltraxin::analysis {
-
-struct DecisionPoint {
-  std::uint64_t decision_index = 0;  // among the hand's decision points, from 0
-  hand_history::ActionStreet street = hand_history::ActionStreet::Flop;
-  std::uint64_t step_index = 0;  // the replay step that shows the hero's action
-  hand_history::ImportedAction hero_action;
-  std::vector<std::string> hero_cards;
-  domain::SpotConfig spot;
-  std::optional<std::string> hero_position;
-  std::optional<std::string> villain_position;
-  double stack_bb = 0.0;
-
-  bool operator==(const DecisionPoint&) const = default;
-};
-
+using hand_history::DecisionPoint;
 }  // namespace veltraxin::analysis
 
 template <>
-struct veltraxin::json::RecordForm<veltraxin::analysis::DecisionPoint> {
-  using D = analysis::DecisionPoint;
+struct veltraxin::json::RecordForm<veltraxin::hand_history::DecisionPoint> {
+  using D = hand_history::DecisionPoint;
   static constexpr std::string_view name = "DecisionPoint";
   static constexpr auto fields = std::make_tuple(
       required<Usize>("decision_index", &D::decision_index), required("street", &D::street),

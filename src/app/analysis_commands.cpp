@@ -55,6 +55,14 @@ void add_range_override_commands(CommandTable& table) {
 }
 
 void add_hand_analysis_commands(CommandTable& table) {
+  table.set_body("analyze_hand", [](CommandCall& call) -> Result<std::string> {
+    VX_TRY(auto request, call.arg<commands::AnalyzeHandRequest>("request"));
+    VX_TRY(auto session, session_of(call));
+    VX_TRY(auto db, database_of(call));
+    (void)db;  // registered; the worker takes its own share of it
+    VX_CHECK(commands::analyze_hand(request, call.app(), session, call.state().database));
+    return json_null();
+  });
   table.set_body("cancel_analysis", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto hand_id, call.arg<std::string>("importedHandId"));
     VX_TRY(auto session, session_of(call));

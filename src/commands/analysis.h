@@ -68,6 +68,10 @@ Result<std::uint64_t> set_analysis_max_iterations(persistence::Database& databas
 
 // ---- The analysis of one hand
 
+// Registers the hand's analysis and starts its worker; returns at once.
+Status analyze_hand(const AnalyzeHandRequest& request, const AppHandle& app,
+                    AnalysisSessionState& session,
+                    const std::shared_ptr<persistence::Database>& database);
 Status cancel_analysis(AnalysisSessionState& session, std::string_view imported_hand_id);
 // The session's entry first, else the stored row, else idle.
 Result<analysis::AnalysisStatus> get_analysis_status(AnalysisSessionState& session,

@@ -15,7 +15,9 @@
 #include "domain/card.h"
 #include "domain/combo.h"
 #include "domain/fingerprint.h"
+#include "hand_history/decision_points.h"
 #include "persistence/analysis_results_store.h"
+#include "persistence/imported_hand_store.h"
 #include "persistence/solve_library_store.h"
 #include "solver/engine/api.h"
 
@@ -356,6 +358,101 @@ void run_analysis_worker(AnalysisJob job) {
   Status sent = job.app.emit("analysis-complete",
                              analysis::write_analysis_complete_payload(job.imported_hand_id, terminal));
   if (!sent.ok()) VX_WARN(kCommandTarget, "analysis-complete emit failed: {}", sent.error().message);
+}
+
+}  // namespace veltraxin::commands
+
+namespace veltraxin::commands {
+
+namespace {
+
+Error session_lock_poisoned() {
+  return make_error(fmt::format("Session lock poisoned: {}", kPoisonedLockText));
+}
+
+// Fails when the hand's analysis is still running. Called with the session lock held.
+Status refuse_running(const std::map<std::string, AnalysisEntry, std::less<>>& entries,
+                      std::string_view imported_hand_id) {
+  auto it = entries.find(imported_hand_id);
+  if (it == entries.end()) return {};
+  auto status = it->second.status->lock();
+  if (!status) return make_error(fmt::format("Status lock poisoned: {}", kPoisonedLockText));
+  if (std::holds_alternative<analysis::AnalysisInProgress>(**status)) {
+    return make_error(fmt::format(
+        "An analysis is already running for hand '{}'. Call cancel_analysis first.",
+        imported_hand_id));
+  }
+  return {};
+}
+
+Result<std::vector<DecisionPoint>> analysable_decisions(const hand_history::ImportedHand& hand) {
+  VX_TRY(auto scanned, hand_history::collect_hero_decision_points(hand));
+  std::vector<DecisionPoint> points;
+  for (auto& entry : scanned) {
+    if (auto* point = std::get_if<DecisionPoint>(&entry)) points.push_back(std::move(*point));
+  }
+  return points;
+}
+
+}  // namespace
+
+Status analyze_hand(const AnalyzeHandRequest& request, const AppHandle& app,
+                    AnalysisSessionState& session,
+                    const std::shared_ptr<persistence::Database>& database) {
+  const std::string& hand_id = request.imported_hand_id;
+  {
+    auto entries = session.entries.lock();
+    if (!entries) return session_lock_poisoned();
+    VX_CHECK(refuse_running(**entries, hand_id));
+  }
+
+  VX_TRY(auto hand, persistence::load_imported_hand(*database, hand_id));
+  if (!hand) return make_error(fmt::format("Imported hand not found: {}", hand_id));
+  VX_TRY(auto decisions, analysable_decisions(*hand));
+
+  AnalysisEntry entry{std::make_shared<AnalysisStatusCell>(AnalysisStatus{
+                          analysis::AnalysisInProgress{0, decisions.size(), "Starting analysis"}}),
+                      std::make_shared<AnalysisCancelFlag>(false)};
+  std::optional<AnalysisEntry> previous;
+  {
+    // Tested again: another call for the same hand may have registered its
+    // analysis while this one was loading the hand.
+    auto entries = session.entries.lock();
+    if (!entries) return session_lock_poisoned();
+    VX_CHECK(refuse_running(**entries, hand_id));
+    auto& slot = (**entries)[hand_id];
+    if (slot.status) previous = slot;
+    slot = entry;
+  }
+
+  AnalysisJob job{hand_id,
+                  std::move(decisions),
+                  request.hero_is_oop,
+                  request.default_oop_range,
+                  request.default_ip_range,
+                  request.bet_size_rules,
+                  request.max_iterations,
+                  entry.status,
+                  entry.cancel,
+                  database,
+                  app};
+  Status started = app.start_worker("analysis", [job = std::move(job)]() mutable {
+    run_analysis_worker(std::move(job));
+  });
+  if (started.ok()) return {};
+
+  // No worker runs for the new entry: put the hand's previous entry back.
+  if (auto entries = session.entries.lock()) {
+    auto it = (*entries)->find(hand_id);
+    if (it != (*entries)->end() && it->second.status == entry.status) {
+      if (previous) {
+        it->second = *previous;
+      } else {
+        (*entries)->erase(it);
+      }
+    }
+  }
+  return started.error();
 }
 
 }  // namespace veltraxin::commands
