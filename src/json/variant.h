@@ -17,8 +17,8 @@
 // Internally tagged: one object, the tag key with the variant name first, then the
 // variant's fields; read by buffering the object's other members in text order (the
 // tag may stand anywhere) and reading the variant's fields from that buffer, so the
-// fields' messages carry no position. Also read as a sequence: the tag, then the
-// variant's fields in declaration order.
+// fields' messages carry no position. A form may also accept a sequence: the tag,
+// then the variant's fields in declaration order (`sequence_form = true`).
 
 #include <array>
 #include <cstddef>
@@ -198,6 +198,16 @@ struct InternalVariantKind {
   using Parts = VariantParts<V>;
   using Form = VariantForm<V>;
 
+  // A form that says `static constexpr bool sequence_form = true;` is also read
+  // from an array: the tag, then the variant's fields in declaration order.
+  static constexpr bool kSequenceForm = [] {
+    if constexpr (requires { Form::sequence_form; }) {
+      return Form::sequence_form;
+    } else {
+      return false;
+    }
+  }();
+
   static std::string expecting() {
     std::string out = "internally tagged enum ";
     return out.append(Form::name), out;
@@ -205,7 +215,9 @@ struct InternalVariantKind {
 
   template <bool S>
   static Status read(const BasicValue<S>& v, V& out) {
-    if (v.is_array()) return read_sequence<S>(v.as_array(), out);
+    if constexpr (kSequenceForm) {
+      if (v.is_array()) return read_sequence<S>(v.as_array(), out);
+    }
     if (!v.is_object()) return Error{invalid_type(describe(v), expecting())};
     const BasicValue<S>* tag = nullptr;
     typename BufferedValue::Object rest;
@@ -229,7 +241,7 @@ struct InternalVariantKind {
   }
 
   static Status read(TextReader& r, V& out) {
-    if (r.peek_ws() == '[') {
+    if (kSequenceForm && r.peek_ws() == '[') {
       // The sequence form: the tag first, then the variant's fields in order.
       BufferedValue sequence;
       VX_CHECK(r.parse_value(sequence));
