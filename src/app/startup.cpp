@@ -86,6 +86,12 @@ SharedState start_up(const StartupHooks& hooks) {
 
 bool shut_down(const SharedState& state, const AppHandle& app, std::chrono::milliseconds limit) {
   if (state.solve_session) state.solve_session->cancel_running();
+  if (state.analysis_session) {
+    // An analysis stopped here stores its partial result as cancelled.
+    if (auto entries = state.analysis_session->entries.lock()) {
+      for (auto& [hand, entry] : **entries) entry.cancel->store(true);
+    }
+  }
   if (app.workers()->wait_idle_for(limit)) return true;
   VX_WARN(kTarget, "{} worker(s) still running at exit after waiting {} ms",
           app.workers()->running(), limit.count());
