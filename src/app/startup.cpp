@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "commands/analysis_session.h"
 #include "commands/hand_backfill.h"
 #include "commands/hh_watcher.h"
 #include "commands/solve_session.h"
@@ -76,6 +77,7 @@ SharedState start_up(const StartupHooks& hooks) {
   }
 
   state.solve_session = std::make_shared<commands::SolveSessionState>();
+  state.analysis_session = std::make_shared<commands::AnalysisSessionState>();
   state.watcher = std::make_shared<commands::WatcherState>();
   state.plexon_url = std::make_shared<const commands::PlexonUrl>(
       commands::normalise_plexon_url(commands::plexon_url_text(hooks.plexon_url_environment())));

@@ -1,0 +1,187 @@
+// The analysis worker run directly: where a cancel lands decides one kind for
+// the stored row, the status cell and the events.
+
+#include "commands/analysis_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hand_history/decision_points.h"
+#include "hand_history/pokerstars.h"
+#include "json/record.h"
+#include "persistence/analysis_results_store.h"
+#include "persistence/imported_hand_store.h"
+#include "support/pokerstars_hands.h"
+#include "support/recording_events.h"
+#include "support/temp_database.h"
+
+namespace veltraxin::commands {
+namespace {
+
+using analysis::AnalysisStatus;
+
+// Raises the cancel flag when the named progress kind arrives the n-th time.
+class CancellingSink : public testing::RecordingEventSink {
+ public:
+  CancellingSink(std::shared_ptr<AnalysisCancelFlag> flag, std::string kind, int nth)
+      : flag_(std::move(flag)), kind_("\"kind\":\"" + std::move(kind) + "\""), nth_(nth) {}
+  Status emit(std::string_view event, std::string_view payload_json) override {
+    if (payload_json.find(kind_) != std::string_view::npos && --nth_ == 0) flag_->store(true);
+    return RecordingEventSink::emit(event, payload_json);
+  }
+
+ private:
+  std::shared_ptr<AnalysisCancelFlag> flag_;
+  std::string kind_;
+  int nth_;
+};
+
+struct WorkerFixture {
+  testing::TempDatabase db;
+  std::string hand_id;
+  std::vector<analysis::DecisionPoint> decisions;
+
+  WorkerFixture() {
+    auto hand = hand_history::parse_pokerstars_hand(testing::kHandH1);
+    EXPECT_TRUE(persistence::save_imported_hand(db.db(), *hand).value());
+    hand_id = hand->id;
+    auto scanned = hand_history::collect_hero_decision_points(*hand);
+    EXPECT_TRUE(scanned.ok());
+    for (auto& entry : *scanned) {
+      if (auto* point = std::get_if<analysis::DecisionPoint>(&entry)) decisions.push_back(*point);
+    }
+  }
+
+  AnalysisJob job(const std::shared_ptr<EventSink>& sink,
+                  const std::shared_ptr<AnalysisCancelFlag>& cancel) {
+    AnalysisJob job{hand_id, decisions, true, {}, {}, {}, 20, nullptr, cancel, db.handle(),
+                    AppHandle(sink, std::make_shared<WorkerThreads>())};
+    job.default_oop_range.combos = {{"QcQd", 1.0}};
+    job.default_ip_range.combos = {{"9h9s", 1.0}, {"AdKh", 1.0}, {"KdQs", 1.0}};
+    job.bet_size_rules.pot_fractions = {0.5};
+    job.bet_size_rules.allow_all_in = true;
+    job.bet_size_rules.max_raises = 1;
+    job.status = std::make_shared<AnalysisStatusCell>(
+        AnalysisStatus{analysis::AnalysisInProgress{0, decisions.size(), "Starting analysis"}});
+    return job;
+  }
+};
+
+std::string complete_kind(const std::vector<testing::RecordedEvent>& events) {
+  for (const auto& e : events) {
+    if (e.name == "analysis-complete") {
+      return json::parse(e.payload_json).value().find("status")->find("kind")->as_string();
+    }
+  }
+  return "none";
+}
+
+TEST(AnalysisWorker, a_cancel_before_the_first_decision_leaves_an_empty_partial_result) {
+  WorkerFixture f;
+  ASSERT_EQ(f.decisions.size(), 2u);
+  auto cancel = std::make_shared<AnalysisCancelFlag>(true);
+  auto sink = std::make_shared<testing::RecordingEventSink>();
+  AnalysisJob job = f.job(sink, cancel);
+  auto cell = job.status;
+  run_analysis_worker(std::move(job));
+
+  const auto events = sink->events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].payload_json, R"({"imported_hand_id":")" + f.hand_id +
+                                        R"(","kind":"started","total":2})");
+  EXPECT_EQ(events[1].payload_json,
+            R"({"imported_hand_id":")" + f.hand_id + R"(","kind":"finished","cancelled":true})");
+  EXPECT_EQ(complete_kind(events), "cancelled");
+  auto stored = persistence::load_analysis_status(f.db.db(), f.hand_id).value();
+  ASSERT_TRUE(stored.has_value());
+  const auto& partial = std::get<analysis::AnalysisCancelled>(*stored).partial;
+  EXPECT_TRUE(partial.decisions.empty());
+  EXPECT_FALSE(partial.completed_at.has_value());
+  EXPECT_EQ(**cell->lock(), *stored);
+}
+
+TEST(AnalysisWorker, a_cancel_after_the_last_check_ends_complete_everywhere) {
+  WorkerFixture f;
+  auto cancel = std::make_shared<AnalysisCancelFlag>(false);
+  // Raised during the last decision's solve, after its cancel check: the
+  // solve stops early and the loop ends normally.
+  auto sink = std::make_shared<CancellingSink>(cancel, "solve_start", 2);
+  AnalysisJob job = f.job(sink, cancel);
+  auto cell = job.status;
+  run_analysis_worker(std::move(job));
+
+  const auto events = sink->events();
+  EXPECT_EQ(complete_kind(events), "complete");
+  bool finished_uncancelled = false;
+  for (const auto& e : events) {
+    finished_uncancelled |= e.payload_json.find(R"("kind":"finished","cancelled":false)") !=
+                            std::string::npos;
+  }
+  EXPECT_TRUE(finished_uncancelled);
+  auto stored = persistence::load_analysis_status(f.db.db(), f.hand_id).value();
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_TRUE(std::holds_alternative<analysis::AnalysisComplete>(*stored));
+  EXPECT_EQ(std::get<analysis::AnalysisComplete>(*stored).result.decisions.size(), 2u);
+  EXPECT_EQ(**cell->lock(), *stored);
+}
+
+TEST(AnalysisWorker, a_cancel_during_a_solve_keeps_that_decision_and_stops_at_the_next) {
+  WorkerFixture f;
+  auto cancel = std::make_shared<AnalysisCancelFlag>(false);
+  auto sink = std::make_shared<CancellingSink>(cancel, "solve_start", 1);
+  AnalysisJob job = f.job(sink, cancel);
+  run_analysis_worker(std::move(job));
+  EXPECT_EQ(complete_kind(sink->events()), "cancelled");
+  auto stored = persistence::load_analysis_status(f.db.db(), f.hand_id).value();
+  const auto& partial = std::get<analysis::AnalysisCancelled>(*stored).partial;
+  EXPECT_EQ(partial.decisions.size(), 1u);
+  EXPECT_FALSE(partial.completed_at.has_value());
+  // A solve cut short is never stored in the library.
+  EXPECT_EQ(f.db.scalar("SELECT COUNT(*) FROM solve_library"), "0");
+}
+
+TEST(AnalysisWorker, an_unreadable_override_skips_its_decision) {
+  WorkerFixture f;
+  f.db.exec("INSERT INTO hand_range_overrides VALUES ('" + f.hand_id +
+            "', 0, NULL, 'not json', '2024-01-01T00:00:00+00:00')");
+  auto cancel = std::make_shared<AnalysisCancelFlag>(false);
+  auto sink = std::make_shared<testing::RecordingEventSink>();
+  AnalysisJob job = f.job(sink, cancel);
+  job.decisions.resize(1);
+  auto cell = job.status;
+  run_analysis_worker(std::move(job));
+  const auto& result = std::get<analysis::AnalysisComplete>(**cell->lock()).result;
+  ASSERT_EQ(result.decisions.size(), 1u);
+  EXPECT_EQ(result.unmatched_decisions, 1u);
+  const auto* skipped = std::get_if<analysis::Skipped>(&result.decisions[0].solve_source);
+  ASSERT_NE(skipped, nullptr);
+  EXPECT_EQ(skipped->reason.rfind("range resolver failed: override range_json for hand '" +
+                                      f.hand_id + "' decision 0 did not parse: ",
+                                  0),
+            0u);
+}
+
+TEST(AnalysisWorker, the_heros_own_size_joins_the_rule_unless_one_is_within_five_percent) {
+  analysis::DecisionPoint d;
+  d.hero_action.action = "Bet";
+  d.spot.pot_initial = 100;
+  domain::BetSizeRule rule;
+  rule.pot_fractions = {0.5};
+  struct Case {
+    double amount;  // hand units: spot units / 100
+    std::vector<double> fractions;
+  };
+  for (const Case& c : {Case{0.55, {0.5, 0.55}}, Case{0.52, {0.5}}, Case{12.0, {0.5}},
+                        Case{0.05, {0.5}}, Case{2.0, {0.5, 2.0}}}) {
+    d.hero_action.amount = c.amount;
+    EXPECT_EQ(hero_size_bet_rule(rule, d).pot_fractions, c.fractions) << c.amount;
+  }
+  d.hero_action.action = "call";
+  d.hero_action.amount = 0.55;
+  EXPECT_EQ(hero_size_bet_rule(rule, d).pot_fractions, std::vector<double>{0.5});
+}
+
+}  // namespace
+}  // namespace veltraxin::commands
