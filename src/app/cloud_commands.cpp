@@ -30,8 +30,7 @@ void add_cloud_commands(CommandTable& table) {
     request.force_refresh = force_refresh.value_or(false);
     VX_TRY(auto db, call.need(call.state().database, "Database"));
     // The explanation service has no address setting: the built-in one.
-    VX_TRY(auto explanation,
-           commands::get_spot_explanation(db, request, /*explainer_base=*/""));
+    VX_TRY(auto explanation, commands::get_spot_explanation(db, request, /*explainer_base=*/""));
     return explainer::write_explanation_wrapper_json(explanation);
   });
 }

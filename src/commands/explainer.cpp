@@ -43,7 +43,8 @@ Result<explainer::SpotExplanation> explain_prepared(persistence::Database& datab
 
 void discard_cached_explanation(persistence::Database& database, std::string_view fingerprint,
                                 explainer::ExplanationLang lang) {
-  if (auto deleted = persistence::delete_cached_explanation(database, fingerprint, lang); !deleted) {
+  if (auto deleted = persistence::delete_cached_explanation(database, fingerprint, lang);
+      !deleted) {
     VX_WARN(kCommandTarget, "regenerate: cache delete failed for fingerprint {} lang {}: {}",
             fingerprint, explainer::explanation_lang_text(lang), deleted.error().message);
   }
