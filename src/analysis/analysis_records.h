@@ -242,6 +242,7 @@ struct VariantForm<analysis::AnalysisStatus> {
   static constexpr std::array<std::string_view, 5> names{"idle", "in_progress", "complete",
                                                          "cancelled", "failed"};
   static constexpr std::string_view tag = "kind";
+  static constexpr bool sequence_form = true;
 };
 
 }  // namespace veltraxin::json

@@ -17,7 +17,8 @@
 // Internally tagged: one object, the tag key with the variant name first, then the
 // variant's fields; read by buffering the object's other members in text order (the
 // tag may stand anywhere) and reading the variant's fields from that buffer, so the
-// fields' messages carry no position.
+// fields' messages carry no position. A form may also accept a sequence: the tag,
+// then the variant's fields in declaration order (`sequence_form = true`).
 
 #include <array>
 #include <cstddef>
@@ -197,6 +198,16 @@ struct InternalVariantKind {
   using Parts = VariantParts<V>;
   using Form = VariantForm<V>;
 
+  // A form that says `static constexpr bool sequence_form = true;` is also read
+  // from an array: the tag, then the variant's fields in declaration order.
+  static constexpr bool kSequenceForm = [] {
+    if constexpr (requires { Form::sequence_form; }) {
+      return Form::sequence_form;
+    } else {
+      return false;
+    }
+  }();
+
   static std::string expecting() {
     std::string out = "internally tagged enum ";
     return out.append(Form::name), out;
@@ -204,6 +215,9 @@ struct InternalVariantKind {
 
   template <bool S>
   static Status read(const BasicValue<S>& v, V& out) {
+    if constexpr (kSequenceForm) {
+      if (v.is_array()) return read_sequence<S>(v.as_array(), out);
+    }
     if (!v.is_object()) return Error{invalid_type(describe(v), expecting())};
     const BasicValue<S>* tag = nullptr;
     typename BufferedValue::Object rest;
@@ -227,6 +241,21 @@ struct InternalVariantKind {
   }
 
   static Status read(TextReader& r, V& out) {
+    if (kSequenceForm && r.peek_ws() == '[') {
+      // The sequence form: the tag first, then the variant's fields in order.
+      BufferedValue sequence;
+      VX_CHECK(r.parse_value(sequence));
+      const auto& elements = sequence.as_array();
+      if (elements.empty()) return r.error_here(missing_field(Form::tag));
+      if (!elements[0].is_string()) {
+        return r.error_here(invalid_type(describe(elements[0]), "variant identifier"));
+      }
+      std::size_t index = 0;
+      if (auto st = Parts::index_of(elements[0].as_string(), index); !st) {
+        return r.error_here(st.error().message);
+      }
+      return read_fields_in_order(elements, index, out);
+    }
     if (r.peek_ws() != '{') return r.invalid_type_here(expecting());
     typename BufferedValue::Object rest;
     bool tagged = false;
@@ -274,6 +303,36 @@ struct InternalVariantKind {
   }
 
  private:
+  template <bool S>
+  static Status read_sequence(const typename BasicValue<S>::Array& elements, V& out) {
+    if (elements.empty()) return Error{missing_field(Form::tag)};
+    if (!elements[0].is_string()) {
+      return Error{invalid_type(describe(elements[0]), "variant identifier")};
+    }
+    std::size_t index = 0;
+    VX_CHECK(Parts::index_of(elements[0].as_string(), index));
+    BufferedValue::Array rest;
+    for (std::size_t i = 1; i < elements.size(); ++i) {
+      if constexpr (S) {
+        rest.push_back(to_buffered(elements[i]));
+      } else {
+        rest.push_back(elements[i]);
+      }
+    }
+    return Parts::with_alternative(out, index, [&](auto kind, auto& alternative) -> Status {
+      return decltype(kind)::template read_elements<false>(rest, alternative);
+    });
+  }
+
+  // The elements after the tag are the variant's fields in declaration order.
+  static Status read_fields_in_order(const BufferedValue::Array& elements, std::size_t index,
+                                     V& out) {
+    BufferedValue::Array rest(elements.begin() + 1, elements.end());
+    return Parts::with_alternative(out, index, [&](auto kind, auto& alternative) -> Status {
+      return decltype(kind)::template read_elements<false>(rest, alternative);
+    });
+  }
+
   static Status read_fields(const BufferedValue::Object& rest, std::size_t index, V& out) {
     return Parts::with_alternative(out, index, [&](auto kind, auto& alternative) -> Status {
       return decltype(kind)::template read_members<false>(rest, alternative);

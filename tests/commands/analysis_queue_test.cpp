@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,32 @@ TEST(AnalysisWorker, an_unreadable_override_skips_its_decision) {
                                       f.hand_id + "' decision 0 did not parse: ",
                                   0),
             0u);
+}
+
+// Throws from inside the run, as a fault deep in a solve would.
+class ThrowingSink : public testing::RecordingEventSink {
+ public:
+  Status emit(std::string_view event, std::string_view payload_json) override {
+    if (payload_json.find(R"("kind":"decision_start")") != std::string_view::npos) {
+      throw std::runtime_error("engine invariant broken");
+    }
+    return RecordingEventSink::emit(event, payload_json);
+  }
+};
+
+TEST(AnalysisWorker, a_fault_in_the_run_fails_the_status_without_a_stored_row) {
+  WorkerFixture f;
+  auto sink = std::make_shared<ThrowingSink>();
+  AnalysisJob job = f.job(sink, std::make_shared<AnalysisCancelFlag>(false));
+  auto cell = job.status;
+  run_analysis_worker(std::move(job));
+  const AnalysisStatus status = **cell->lock();
+  const auto* failed = std::get_if<analysis::AnalysisFailed>(&status);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->error, "engine invariant broken");
+  EXPECT_TRUE(failed->partial.decisions.empty());
+  EXPECT_EQ(complete_kind(sink->events()), "failed");
+  EXPECT_EQ(f.db.scalar("SELECT COUNT(*) FROM analysis_results"), "0");
 }
 
 TEST(AnalysisWorker, the_heros_own_size_joins_the_rule_unless_one_is_within_five_percent) {
