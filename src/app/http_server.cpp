@@ -11,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <string_view>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -273,13 +274,32 @@ Result<std::uint16_t> HttpServer::bind(std::uint16_t port) {
 }
 
 void HttpServer::run() {
+  {
+    std::lock_guard lock(run_mutex_);
+    if (stopping_) return;
+    run_started_ = true;
+  }
   VX_INFO(kTarget, "Serving on http://127.0.0.1:{}", port_);
   server_->listen_after_bind();
+  run_returned_ = true;
 }
 
 void HttpServer::stop() {
   hub_->close();
-  server_->stop();
+  bool started = false;
+  {
+    std::lock_guard lock(run_mutex_);
+    stopping_ = true;
+    started = run_started_;
+  }
+  if (started) {
+    // run() has begun: wait until httplib's loop is up (or has ended), so
+    // that its stop takes effect.
+    while (!server_->is_running() && !run_returned_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    server_->stop();
+  }
   command_thread_.stop();
 }
 

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace httplib {
@@ -76,6 +77,12 @@ class HttpServer {
   std::shared_ptr<std::atomic<int>> open_streams_ = std::make_shared<std::atomic<int>>(0);
   std::unique_ptr<httplib::Server> server_;
   CommandThread command_thread_;
+  // httplib's stop() does nothing until its loop runs, so a stop that comes
+  // before (or while) run() starts is remembered here and waited out.
+  std::mutex run_mutex_;
+  bool run_started_ = false;  // guarded by run_mutex_
+  bool stopping_ = false;     // guarded by run_mutex_
+  std::atomic<bool> run_returned_{false};
 };
 
 }  // namespace veltraxin::app
