@@ -70,15 +70,12 @@ Result<ReparseTally> backfill_reparse_hands(persistence::Database& database,
 void collect_summary_files(const fs::path& folder, std::vector<fs::path>& out) {
   // A folder that cannot be listed contributes nothing; links are followed,
   // each directory entered once, so a link cycle is walked once.
-  (void)hand_history::walk_folder_files(
-      folder, hand_history::FolderWalkVisitor{
-                  [&](const fs::path& file) {
-                    const std::string name = file.filename().string();
-                    if (hand_history::is_valid_utf8(name) && name.ends_with("_summary.txt")) {
-                      out.push_back(file);
-                    }
-                  },
-                  {}});
+  hand_history::FolderWalkVisitor visitor;
+  visitor.on_file = [&](const fs::path& file) {
+    const std::string name = file.filename().string();
+    if (hand_history::is_valid_utf8(name) && name.ends_with("_summary.txt")) out.push_back(file);
+  };
+  (void)hand_history::walk_folder_files(folder, visitor);
 }
 
 std::uint64_t import_prize_pools_from_summaries(persistence::Database& database,

@@ -80,44 +80,26 @@ Status FolderNotifier::add_tree(const fs::path& folder, std::vector<fs::path>* f
     return {};
   };
   VX_CHECK(add_one(folder));
-
-  // The walk visits files; directories are found from their files' parents
-  // and from empty folders, so walk by hand over the directories instead.
-  std::vector<fs::path> pending{folder};
-  std::set<std::pair<dev_t, ino_t>> seen;
-  if (auto identity = directory_identity(folder)) seen.insert(*identity);
-  while (!pending.empty()) {
-    fs::path directory = std::move(pending.back());
-    pending.pop_back();
-    std::error_code ec;
-    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-      const fs::path& entry = it->path();
-      auto identity = directory_identity(entry);
-      if (!identity) {
-        if (files) files->push_back(entry);
-        continue;
-      }
-      if (!seen.insert(*identity).second) continue;
-      if (auto added = add_one(entry); !added) {
-        VX_DEBUG(kTarget, "could not watch {}: {}", entry.string(), added.error().message);
-        continue;
-      }
-      pending.push_back(entry);
+  // Below the folder, a directory that cannot be watched is left out; the
+  // walk still enters it, so the directories inside it are watched.
+  FolderWalkVisitor visitor;
+  visitor.on_file = [files](const fs::path& file) {
+    if (files) files->push_back(file);
+  };
+  visitor.on_directory = [&add_one](const fs::path& directory) {
+    if (auto added = add_one(directory); !added) {
+      VX_DEBUG(kTarget, "could not watch {}: {}", directory.string(), added.error().message);
     }
-  }
+  };
+  (void)walk_folder_files(folder, visitor);
   return {};
 }
 
 void FolderNotifier::rescan_all(std::vector<FsMessage>& out) {
+  // New directories may have been missed with the lost events too.
   FsMessage everything;
   everything.kind = FsEventKind::Modified;
-  for (const fs::path& root : roots_) {
-    // New directories may have been missed with the lost events too.
-    (void)add_tree(root, nullptr);
-    (void)walk_folder_files(root, FolderWalkVisitor{
-                                      [&](const fs::path& file) { everything.paths.push_back(file); },
-                                      {}});
-  }
+  for (const fs::path& root : roots_) (void)add_tree(root, &everything.paths);
   if (!everything.paths.empty()) out.push_back(std::move(everything));
 }
 

@@ -67,6 +67,7 @@ Status walk_folder_files(const fs::path& root, const FolderWalkVisitor& visitor)
     fs::path entry = frame.entries[frame.next++];
     if (auto key = directory_key(entry)) {
       if (!entered.insert(*key).second) continue;
+      if (visitor.on_directory) visitor.on_directory(entry);
       auto listed = list_sorted(entry);
       if (!listed) {
         if (visitor.on_unlistable) visitor.on_unlistable(entry, listed.error().message);

@@ -20,6 +20,8 @@ struct FolderWalkVisitor {
   // Called for a folder below the root that cannot be listed, with the
   // system's text; the walk goes on with the next entry.
   std::function<void(const std::filesystem::path&, const std::string&)> on_unlistable;
+  // Called for every directory below the root as the walk enters it.
+  std::function<void(const std::filesystem::path&)> on_directory;
 };
 
 // Fails, with the system's text, only when `root` itself cannot be listed.

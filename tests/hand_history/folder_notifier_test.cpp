@@ -23,11 +23,11 @@ void write_file(const fs::path& path, const std::string& text) {
 
 std::vector<std::string> walk_names(const fs::path& root) {
   std::vector<std::string> names;
-  auto walked = walk_folder_files(
-      root, FolderWalkVisitor{[&](const fs::path& file) {
-                                names.push_back(fs::relative(file, root).generic_string());
-                              },
-                              {}});
+  FolderWalkVisitor visitor;
+  visitor.on_file = [&](const fs::path& file) {
+    names.push_back(fs::relative(file, root).generic_string());
+  };
+  auto walked = walk_folder_files(root, visitor);
   EXPECT_TRUE(walked.ok());
   return names;
 }
