@@ -3,9 +3,9 @@
 #include "core/log.h"
 #include "hand_history/folder_notifier.h"
 #include "hand_history/hand_file.h"
+#include "hand_history/hand_text.h"
+#include "hand_history/import_files.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -27,16 +27,11 @@ void stop_running(RunningWatcher& running) {
   if (running.thread.joinable()) running.thread.join();
 }
 
-bool blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
 // Reads, parses and stores one file, and records what it brought.
 void process_file(const fs::path& path, persistence::Database& database, LiveStatus& live,
                   const NewHandCallback& on_new_hand, const CaptureText& capture) {
   auto text = hand_history::read_hand_history_file(path);
-  if (!text || blank(*text)) return;
+  if (!text || hand_history::is_blank(*text)) return;
   FileCapture captured = capture(database, *text);
   for (const auto& hand : captured.new_hands) on_new_hand(hand);
   if (captured.new_hands.empty() && !captured.error) return;
@@ -79,10 +74,7 @@ void run_watcher_loop(FolderNotifier notifier, std::shared_ptr<std::atomic<bool>
 }  // namespace
 
 bool is_capture_candidate(const std::string& path) {
-  std::string extension = fs::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".txt" || extension == ".xml";
+  return hand_history::has_extension_among(fs::path(path).filename().string(), {"txt", "xml"});
 }
 
 Result<WatcherStatus> start_hand_history_watcher(WatcherState& state,

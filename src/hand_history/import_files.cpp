@@ -36,13 +36,20 @@ std::size_t utf8_char_length(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-bool is_hand_history_file_name(std::string_view file_name) {
+bool has_extension_among(std::string_view file_name,
+                         std::initializer_list<std::string_view> lowered) {
   std::size_t dot = file_name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
   std::string_view extension = file_name.substr(dot + 1);
   if (!is_valid_utf8(extension)) return false;
-  return equals_lowered(extension, "hh") || equals_lowered(extension, "txt") ||
-         equals_lowered(extension, "log");
+  for (std::string_view wanted : lowered) {
+    if (equals_lowered(extension, wanted)) return true;
+  }
+  return false;
+}
+
+bool is_hand_history_file_name(std::string_view file_name) {
+  return has_extension_among(file_name, {"hh", "txt", "log"});
 }
 
 std::string path_text(const fs::path& path) {

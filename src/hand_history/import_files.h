@@ -4,6 +4,7 @@
 // xml instead; a folder import leaves xml alone.
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,11 @@
 namespace veltraxin::hand_history {
 
 // The extension is the text after the last dot of the file name; a name
-// whose only dot is its first character (".txt") has none.
+// whose only dot is its first character (".txt") has none. Whether it is one
+// of `lowered`, comparing its ASCII letters lowered.
+bool has_extension_among(std::string_view file_name,
+                         std::initializer_list<std::string_view> lowered);
+
 bool is_hand_history_file_name(std::string_view file_name);
 
 // The candidate files below `folder`, depth first, in name order, each

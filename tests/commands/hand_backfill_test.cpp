@@ -4,6 +4,7 @@
 #include "persistence/imported_hand_store.h"
 #include "persistence/tournament_store.h"
 #include "support/pokerstars_hands.h"
+#include "support/scoped_env.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
@@ -77,15 +78,11 @@ TEST(SummaryScan, FindsSummariesDeepBelowTheWinamaxFolderAndWalksALinkCycleOnce)
              "Winamax Poker - Tournament summary : Other(777)\nPrizepool : 5,00 \xE2\x82\xAC\n");
   fs::create_directory_symlink(accounts, accounts / "me" / "loop");
 
-  const char* old_roaming = std::getenv("APPDATA");
-  const char* old_local = std::getenv("LOCALAPPDATA");
-  std::string saved_roaming = old_roaming ? old_roaming : "", saved_local = old_local ? old_local : "";
-  ::setenv("APPDATA", roaming.path().c_str(), 1);
-  ::unsetenv("LOCALAPPDATA");
-  EXPECT_EQ(scan_tournament_summaries_at_startup(database.db()), 1u);
-  if (old_roaming) ::setenv("APPDATA", saved_roaming.c_str(), 1);
-  else ::unsetenv("APPDATA");
-  if (old_local) ::setenv("LOCALAPPDATA", saved_local.c_str(), 1);
+  {
+    testing::ScopedEnv set_roaming("APPDATA", roaming.path().string());
+    testing::ScopedEnv no_local("LOCALAPPDATA", std::nullopt);
+    EXPECT_EQ(scan_tournament_summaries_at_startup(database.db()), 1u);
+  }
 
   auto pool = persistence::load_prize_pool(database.db(), "123456");
   ASSERT_TRUE(pool.ok() && pool->has_value());

@@ -1,4 +1,5 @@
 #include "hand_history/default_folders.h"
+#include "support/scoped_env.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
@@ -12,24 +13,7 @@ namespace veltraxin::hand_history {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 TEST(DefaultFolders, ExistingClientFoldersInTableOrderPokerStarsFirst) {
   testing::TempFolder local, roaming;
