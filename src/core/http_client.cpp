@@ -75,9 +75,22 @@ Result<std::pair<UrlHandle, Destination>> parse_destination(std::string_view url
   return Error{fmt::format("plain http is allowed only for loopback hosts: {}", shown)};
 }
 
+// The reply's body as it arrives, up to kMaxReplyBytes. A platform that
+// streams without end would otherwise grow it until the time-out.
+struct ReplyBody {
+  std::string* text = nullptr;
+  bool too_large = false;
+};
+
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  auto* body = static_cast<ReplyBody*>(target);
+  const std::size_t bytes = size * count;
+  if (bytes > kMaxReplyBytes - body->text->size()) {
+    body->too_large = true;
+    return 0;  // anything but `bytes` makes libcurl abort the transfer
+  }
+  body->text->append(data, bytes);
+  return bytes;
 }
 
 struct HeaderList {
@@ -153,6 +166,7 @@ Result<Response> Client::post_json(std::string_view url, std::string_view body,
   if (!listed) return Error{std::string(kClientNotCreated)};
 
   Response response;
+  ReplyBody reply{&response.body};
   // Plain http is only ever meant for this machine: no proxy may see it.
   const char* protocols = kind == Destination::Https ? "https" : "http";
   bool set =
@@ -167,7 +181,7 @@ Result<Response> Client::post_json(std::string_view url, std::string_view body,
       curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, std::string(body).c_str()) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list) == CURLE_OK &&
       curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &append_body) == CURLE_OK &&
-      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body) == CURLE_OK;
+      curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply) == CURLE_OK;
   if (!set) return Error{std::string(kClientNotCreated)};
 
   CURLcode performed = curl_easy_perform(curl);
@@ -175,6 +189,7 @@ Result<Response> Client::post_json(std::string_view url, std::string_view body,
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(curl, CURLOPT_CURLU, nullptr);
   if (performed != CURLE_OK) {
+    if (reply.too_large) return Error{std::string(kReplyTooLarge)};
     std::string detail = handle_->error_text;
     if (detail.empty()) detail = curl_easy_strerror(performed);
     return Error{detail};

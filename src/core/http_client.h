@@ -11,6 +11,7 @@
 // logs a header or a body.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,11 @@
 namespace veltraxin::http {
 
 inline constexpr std::string_view kClientNotCreated = "HTTP client could not be created";
+
+// The most of a reply's body either service may send. Their answers are a few
+// kilobytes of JSON; reading stops past this, whatever the status.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{4} << 20;
+inline constexpr std::string_view kReplyTooLarge = "reply larger than 4 MiB";
 
 struct ClientOptions {
   // The whole exchange: connecting, sending and reading the answer.
@@ -50,9 +56,10 @@ class Client {
   Client& operator=(Client&&) noexcept;
   ~Client();
 
-  // One POST of a JSON body. Fails only when no response arrived (an unusable
-  // or refused URL, connection, TLS, time-out), with the reason as text; every
-  // status code is a response.
+  // One POST of a JSON body. Fails only when no whole response arrived (an
+  // unusable or refused URL, connection, TLS, time-out, or a body longer than
+  // kMaxReplyBytes: kReplyTooLarge), with the reason as text; every status
+  // code is a response.
   Result<Response> post_json(std::string_view url, std::string_view body,
                              const std::vector<std::string>& extra_headers = {});
 

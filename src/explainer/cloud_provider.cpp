@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "explainer/explainer_error.h"
+#include "json/messages.h"
 #include "plexon_publish/api_error.h"
 
 namespace veltraxin::explainer {
@@ -12,10 +13,11 @@ namespace {
 constexpr std::string_view kExplanationsPath = "/v1/explanations";
 
 // An error body's message: the ApiError's `error` when the body is one, else the
-// raw body text (HTML, other JSON, nothing).
+// raw body text (HTML, other JSON, nothing), clipped as any quoted value from
+// outside.
 std::string error_message(const std::string& body) {
   auto api_error = json::from_bytes<plexon_publish::ApiError>(body);
-  return api_error ? api_error->error : body;
+  return json::clip_quoted_value(api_error ? api_error->error : body);
 }
 
 CloudError refusal(long status, const std::string& body) {

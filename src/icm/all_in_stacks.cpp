@@ -64,8 +64,13 @@ Result<AllInStacks> call_all_in_stacks(std::span<const std::uint64_t> stacks, st
 Result<AllInStacks> bust_all_in_stacks(std::span<const std::uint64_t> stacks, std::size_t hero,
                                        std::size_t villain, std::uint64_t pot,
                                        std::uint64_t called) {
-  VX_TRY(AllInStacks out, won_and_lost_stacks(stacks, hero, villain, pot, called));
-  out.win[villain] = stacks[villain] - std::min(stacks[villain], called);
+  VX_TRY(AllInStacks out, call_all_in_stacks(stacks, hero, villain, pot, called));
+  // The villain matches the call out of his stack, as far as it goes, and the
+  // hero wins what he matched: every table keeps the chips of s plus the pot.
+  const std::uint64_t matched = std::min(stacks[villain], called);
+  VX_TRY(const std::uint64_t pot_and_match, add_chips(pot, matched));
+  VX_TRY(out.win[hero], add_chips(stacks[hero], pot_and_match));
+  out.win[villain] = stacks[villain] - matched;
   return out;
 }
 

@@ -35,9 +35,11 @@ Result<AllInStacks> call_all_in_stacks(std::span<const std::uint64_t> stacks, st
                                        std::size_t villain, std::uint64_t pot,
                                        std::uint64_t called);
 
-// The same call where a won all-in costs the villain `called` chips (busting a
-// villain who has no more) and a fold leaves the table as it is: the knockout
-// and satellite view, in which who busts matters.
+// The same call where the villain matches the call from his stack: a won
+// all-in gives the hero the pot and the villain's match, and busts a villain
+// who has no more than `called` chips; a lost one and a fold are as above.
+// The knockout and satellite view, in which who busts matters. Every table
+// holds the chips of `stacks` plus `pot`.
 Result<AllInStacks> bust_all_in_stacks(std::span<const std::uint64_t> stacks, std::size_t hero,
                                        std::size_t villain, std::uint64_t pot,
                                        std::uint64_t called);

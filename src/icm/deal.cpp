@@ -13,7 +13,7 @@ Result<DealResult> compute_deal(const DealInput& input) {
   unsigned __int128 total_chips = 0;
   for (std::uint64_t stack : stacks) total_chips += stack;
   if (total_chips == 0) return make_error("total chips is zero");
-  double pool = -0.0;
+  double pool = 0.0;
   for (double payout : input.payouts) pool += payout;
 
   DealResult result;

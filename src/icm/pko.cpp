@@ -163,7 +163,7 @@ Result<PkoDecisionResult> evaluate_pko_decision(const PkoDecisionInput& input) {
            future_bounty_value_cached(outcomes.win, after_win, h, share, kFutureBountyIterations,
                                       kFutureBountySeed));
     VX_TRY(future_after_fold,
-           future_bounty_value_cached(stacks, bounties, h, share, kFutureBountyIterations,
+           future_bounty_value_cached(outcomes.fold, bounties, h, share, kFutureBountyIterations,
                                       kFutureBountySeed));
   }
 

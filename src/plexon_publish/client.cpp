@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "json/messages.h"
 #include "json/text_reader.h"
 
 namespace veltraxin::plexon_publish {
@@ -21,12 +22,13 @@ struct Exchange {
 };
 
 // The message of a refusal: the body's `error` when it is an object whose
-// `error` is a string, else the fallback. Any body shape is accepted.
+// `error` is a string, else the fallback. Any body shape is accepted; the
+// platform's text is quoted clipped, as any value from outside.
 std::string refusal_message(const std::string& body, std::string_view fallback) {
   auto parsed = json::parse(body);
   if (parsed && parsed->is_object()) {
     if (const json::Value* error = parsed->find("error"); error && error->is_string())
-      return error->as_string();
+      return json::clip_quoted_value(error->as_string());
   }
   return std::string(fallback);
 }

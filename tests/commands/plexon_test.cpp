@@ -3,7 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <thread>
 
 #include "app/command_table.h"
 #include "commands/plexon.h"
@@ -146,6 +154,96 @@ TEST_F(PublishCalls, PlatformFailuresFollowTheErrorRule) {
     std::vector<std::string> seen;
     for (const auto& r : platform.requests()) seen.push_back(r.path);
     EXPECT_EQ(seen, c.paths) << c.error;
+  }
+}
+
+// The largest growth of this process's resident memory while `run` runs,
+// sampled every few milliseconds from /proc/self/statm.
+template <class Run>
+std::size_t resident_growth_during(Run run) {
+  const auto resident = [] {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t total_pages = 0, resident_pages = 0;
+    statm >> total_pages >> resident_pages;
+    return resident_pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  };
+  const std::size_t before = resident();
+  std::atomic<bool> done{false};
+  std::size_t peak = before;
+  std::thread sampler([&] {
+    while (!done.load()) {
+      peak = std::max(peak, resident());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  run();
+  done = true;
+  sampler.join();
+  return std::max(peak, resident()) - before;
+}
+
+TEST_F(PublishCalls, AnEndlessOrHugeReplyEndsQuicklyWithAShortError) {
+  const std::string ok_login = R"({"token":"t"})";
+  const std::string too_large = "reply larger than 4 MiB";
+  struct Case {
+    std::string name;
+    std::function<void(testing::FakeCloudService&)> platform_answers;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {"endless login",
+       [](testing::FakeCloudService& p) { p.stream_endlessly(kLogin, 200); },
+       "Network error during login: " + too_large},
+      {"endless publish",
+       [&](testing::FakeCloudService& p) {
+         p.answer(kLogin, 200, ok_login);
+         p.stream_endlessly(kPublish, 200);
+       },
+       "Network error during publish: " + too_large},
+      {"endless refusal",
+       [&](testing::FakeCloudService& p) {
+         p.answer(kLogin, 200, ok_login);
+         p.stream_endlessly(kPublish, 500);
+       },
+       "Network error during publish: " + too_large},
+      {"5 MB refusal",
+       [&](testing::FakeCloudService& p) {
+         p.answer(kLogin, 200, ok_login);
+         p.answer(kPublish, 500, std::string(5'000'000, '<'));
+       },
+       "Network error during publish: " + too_large},
+      {"1 MB refusal text",
+       [&](testing::FakeCloudService& p) {
+         p.answer(kLogin, 200, ok_login);
+         p.answer(kPublish, 500, R"({"error":")" + std::string(1'000'000, 'y') + ""}");
+       },
+       "[500] " + std::string(200, 'y') + "\u2026"},
+      {"long login refusal in other letters",
+       [](testing::FakeCloudService& p) {
+         std::string text;
+         for (int i = 0; i < 300; ++i) text += "\u00e9";
+         p.answer(kLogin, 401, R"({"error":")" + text + ""}");
+       },
+       [] {
+         std::string text = "[401] ";
+         for (int i = 0; i < 200; ++i) text += "\u00e9";
+         return text + "\u2026";
+       }()},
+  };
+  for (const Case& c : cases) {
+    testing::FakeCloudService platform;
+    c.platform_answers(platform);
+    Result<plexon_publish::PublishResult> result = Error{"not run"};
+    const auto started = std::chrono::steady_clock::now();
+    const std::size_t growth = resident_growth_during([&] {
+      result = plexon_publish_solve(*fixture.state.database, PlexonUrl{platform.base()}, "rec-1",
+                                    plexon_publish::PlexonCreds{"a@b.c", "pw"});
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
+    EXPECT_LT(growth, std::size_t{100} << 20) << c.name;
+    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_LT(result.error().message.size(), 1024u) << c.name;
+    EXPECT_EQ(result.error().message, c.error) << c.name;
   }
 }
 

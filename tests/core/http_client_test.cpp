@@ -101,6 +101,33 @@ TEST(HttpClient, NoAnswerWithinTheTimeOutAndAClosedPortAreTransportFailures) {
   EXPECT_FALSE(refused.ok());
 }
 
+TEST(HttpClient, ReadingStopsAtTheReplyCap) {
+  testing::FakeCloudService service;
+  service.answer("/full", 200, std::string(kMaxReplyBytes, 'a'));
+  service.answer("/over", 500, std::string(kMaxReplyBytes + 1, 'b'));
+  service.stream_endlessly("/endless", 200);
+  auto client = Client::create({});
+  ASSERT_TRUE(client.ok());
+
+  auto full = client->post_json(service.base() + "/full", "{}");
+  ASSERT_TRUE(full.ok()) << full.error().message;
+  EXPECT_EQ(full->body.size(), kMaxReplyBytes);
+
+  const auto started = std::chrono::steady_clock::now();
+  for (const char* path : {"/over", "/endless"}) {
+    auto refused = client->post_json(service.base() + path, "{}");
+    ASSERT_FALSE(refused.ok()) << path;
+    EXPECT_EQ(refused.error().message, kReplyTooLarge) << path;
+  }
+  // Well inside the 30-second time-out: the cap ends the endless reply.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+
+  // The handle is still good for the next exchange.
+  auto again = client->post_json(service.base() + "/full", "{}");
+  ASSERT_TRUE(again.ok()) << again.error().message;
+  EXPECT_EQ(again->body.size(), kMaxReplyBytes);
+}
+
 TEST(HttpClient, AClientWithoutATimeOutIsNotCreated) {
   for (auto timeout : {std::chrono::milliseconds(0), std::chrono::milliseconds(-1)}) {
     auto client = Client::create({timeout, std::nullopt});

@@ -72,6 +72,39 @@ TEST(CloudProvider, StatusesMapToTheirErrorTexts) {
   }
 }
 
+TEST(CloudProvider, TheServicesTextIsQuotedClippedAndItsReplyCapped) {
+  const std::string long_text(5'000, 'z');
+  const std::string clipped = std::string(200, 'z') + "\u2026";
+  struct Case {
+    int status;
+    std::string body;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {502, R"({"error":")" + long_text + "\"}", "network:" + clipped},
+      {503, R"({"error":")" + long_text + "\"}", "provider:503: " + clipped},
+      {500, long_text, "provider:500: " + clipped},
+      {500, std::string(5'000'000, 'z'), "network:reply larger than 4 MiB"},
+  };
+  for (const Case& c : cases) {
+    testing::FakeCloudService service;
+    service.answer("/v1/explanations", c.status, c.body);
+    auto provider = new_cloud_explainer_client(service.base());
+    ASSERT_TRUE(provider.ok());
+    auto reply = provider->request_explanation(sample_request());
+    ASSERT_FALSE(reply.ok()) << c.status;
+    EXPECT_EQ(reply.error().message, c.error) << c.status;
+  }
+
+  testing::FakeCloudService endless;
+  endless.stream_endlessly("/v1/explanations", 200);
+  auto provider = new_cloud_explainer_client(endless.base());
+  ASSERT_TRUE(provider.ok());
+  auto reply = provider->request_explanation(sample_request());
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error().message, "network:reply larger than 4 MiB");
+}
+
 TEST(CloudProvider, AnEmptyBaseIsTheBuiltInServiceAndPlainHttpElsewhereIsRefused) {
   EXPECT_EQ(new_cloud_explainer_client("")->base_url(), DEFAULT_EXPLAINER_API_BASE);
   EXPECT_EQ(new_cloud_explainer_client("/")->base_url(), DEFAULT_EXPLAINER_API_BASE);

@@ -54,6 +54,10 @@ TEST(Deal, IcmChipChopAndBlend) {
   EXPECT_EQ(no_prizes->total_pool, 0.0);
   expect_near_all(no_prizes->chip_chop, {0, 0, 0}, 0.0, "no prizes");
   expect_near_all(no_prizes->icm, {0, 0, 0}, 0.0, "no prizes");
+  // Written as the page reads it: no sign on an empty pool or its shares.
+  EXPECT_EQ(json::to_text(*no_prizes),
+            R"({"icm":[0.0,0.0,0.0],"chip_chop":[0.0,0.0,0.0],"blend":[0.0,0.0,0.0],)"
+            R"("total_pool":0.0,"blend_alpha":0.5})");
 }
 
 TEST(Deal, RefusesWhatCannotBeSplit) {

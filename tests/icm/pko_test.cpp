@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "icm/icm_equities.h"
+#include "support/harville_reference.h"
 
 namespace veltraxin::icm {
 namespace {
@@ -59,11 +59,14 @@ double exact_future_bounty(std::vector<double> stacks, std::vector<double> bount
 TEST(KnockoutDecision, WithoutBountiesItIsTheIcmCall) {
   auto result = analyze_pko_decision(knockout({}, 0.5));
   ASSERT_TRUE(result.ok());
-  // Win [3000, 2000, 2000], lose [0, 6000, 2000], fold as it stands.
-  const double win = *hero_icm_equity(Stacks{3000, 2000, 2000}, Amounts{0.6, 0.4}, 0);
-  const double fold = *hero_icm_equity(Stacks{1000, 3000, 2000}, Amounts{0.6, 0.4}, 0);
-  EXPECT_DOUBLE_EQ(result->ev_call_icm_only, 0.5 * win);
-  EXPECT_DOUBLE_EQ(result->ev_fold_icm, fold);
+  // The villain matches the call: win [4000, 2000, 2000], lose [0, 6000,
+  // 2000], and a fold leaves the pot to him, [1000, 5000, 2000]. Every table
+  // holds the 8,000 chips in play.
+  const Amounts payouts = {0.6, 0.4};
+  const double win = testing::harville_equity(Stacks{4000, 2000, 2000}, payouts, 0);
+  const double fold = testing::harville_equity(Stacks{1000, 5000, 2000}, payouts, 0);
+  EXPECT_NEAR(result->ev_call_icm_only, 0.5 * win, 1e-12);
+  EXPECT_NEAR(result->ev_fold_icm, fold, 1e-12);
   EXPECT_EQ(result->bounty_value_immediate, 0.0);
   EXPECT_EQ(result->bounty_value_future_head, 0.0);
   EXPECT_EQ(result->bounty_value_total, 0.0);
@@ -117,24 +120,32 @@ TEST(KnockoutDecision, NoPositiveBountyRunsNoSimulation) {
 TEST(KnockoutDecision, BustingACoveredVillainGrowsTheHerosBounty) {
   // Hero 1000 calls 1000 into a pot of 1000 against a villain of 500, who
   // busts when the hero wins. Bounties 10 each, half paid at once. After the
-  // win the hero (2000 chips, bounty 15) faces one player of 2000 chips with a
+  // win the hero (2500 chips, bounty 15) faces one player of 2000 chips with a
   // bounty of 10: he collects 5 later exactly when that player busts first.
+  // After a fold the villain holds the pot: [1000, 1500, 2000].
   PkoDecisionInput input = knockout({10, 10, 10}, 0.5);
   input.icm_input.stacks = {1000, 500, 2000};
   input.pot_before_action = 1000;
   input.hero_equity_vs_villain_range = 0.6;
 
-  const double after_win = exact_future_bounty({2000, 0, 2000}, {15, 0, 10}, 0, 0.5);
-  EXPECT_DOUBLE_EQ(after_win, 2.5);
-  const double after_fold = exact_future_bounty({1000, 500, 2000}, {10, 10, 10}, 0, 0.5);
+  const double after_win = exact_future_bounty({2500, 0, 2000}, {15, 0, 10}, 0, 0.5);
+  EXPECT_DOUBLE_EQ(after_win, 5.0 * 2000 / 4500);
+  const double after_fold = exact_future_bounty({1000, 1500, 2000}, {10, 10, 10}, 0, 0.5);
 
   auto result = analyze_pko_decision(input);
   ASSERT_TRUE(result.ok());
   EXPECT_DOUBLE_EQ(result->bounty_value_immediate, 0.6 * 0.5 * 10);
-  // 1,000 draws of a coin worth 5: the mean is within 0.4 of 2.5 with
-  // overwhelming probability.
+  // 1,000 draws of a coin worth 5: the mean is within 0.4 of its expectation
+  // with overwhelming probability.
   EXPECT_NEAR(result->bounty_value_future_head, 0.6 * after_win, 0.6 * 0.4);
   EXPECT_NEAR(result->ev_fold_future_bounty, after_fold, 0.6);
+  const Amounts payouts = {0.6, 0.4};
+  EXPECT_NEAR(result->ev_call_icm_only,
+              0.4 * testing::harville_equity(Stacks{0, 2500, 2000}, payouts, 0) +
+                  0.6 * testing::harville_equity(Stacks{2500, 0, 2000}, payouts, 0),
+              1e-12);
+  EXPECT_NEAR(result->ev_fold_icm, testing::harville_equity(Stacks{1000, 1500, 2000}, payouts, 0),
+              1e-12);
   EXPECT_DOUBLE_EQ(result->bounty_value_total,
                    result->bounty_value_future_head + result->bounty_value_immediate);
   EXPECT_DOUBLE_EQ(result->ev_call_total, result->ev_call_icm_only + result->bounty_value_total);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "icm/exact_icm.h"
+#include "support/harville_reference.h"
 
 namespace veltraxin::icm {
 namespace {
@@ -115,6 +116,71 @@ TEST(SatelliteQualification, MatchesExactIcmWithinSamplingError) {
       const double error = std::sqrt(p * (1 - p) / kSatelliteIterations);
       EXPECT_NEAR(*sampled, p, 5 * error + 1e-12) << seats << " seats, hero " << hero;
     }
+  }
+}
+
+// The call's three tables, written out by hand, priced by the plain
+// finishing rule: the decision's sampled chances must agree with them.
+TEST(SatelliteDecision, ChancesAreThoseOfTheTablesAfterEachOutcome) {
+  struct Case {
+    std::string name;
+    Stacks stacks;
+    std::size_t seats;
+    std::size_t hero;
+    std::size_t villain;
+    std::uint64_t pot;
+    std::uint64_t at_risk;
+    Stacks win;
+    Stacks lose;
+    Stacks fold;
+  };
+  const std::vector<Case> cases{
+      {"villain covers",
+       {2500, 3000, 2500, 2000, 1500, 1000}, 3, 2, 0, 2800, 2500,
+       {0, 3000, 7800, 2000, 1500, 1000},
+       {7800, 3000, 0, 2000, 1500, 1000},
+       {5300, 3000, 2500, 2000, 1500, 1000}},
+      {"villain short", {1000, 500, 2000, 1500}, 2, 0, 1, 1000, 1000,
+       {2500, 0, 2000, 1500}, {0, 2500, 2000, 1500}, {1000, 1500, 2000, 1500}},
+      {"part of the stack at risk", {4000, 3000, 1000, 2500, 1800}, 2, 1, 0, 600, 1200,
+       {2800, 4800, 1000, 2500, 1800}, {5800, 1800, 1000, 2500, 1800},
+       {4600, 3000, 1000, 2500, 1800}},
+  };
+  for (const Case& c : cases) {
+    SatelliteInput input = small_satellite();
+    input.icm_input.stacks = c.stacks;
+    input.seats_paid = c.seats;
+    input.hero_index = c.hero;
+    input.villain_index = c.villain;
+    input.pot_before_action = c.pot;
+    input.hero_stack_at_risk = c.at_risk;
+    auto result = analyze_satellite_decision(input);
+    ASSERT_TRUE(result.ok()) << c.name;
+    const auto expect_chance = [&](double sampled, const Stacks& table, const char* outcome) {
+      const double p = testing::harville_top_places(table, c.seats, c.hero);
+      const double error = std::sqrt(p * (1 - p) / kSatelliteIterations);
+      EXPECT_NEAR(sampled, p, 5 * error + 1e-12) << c.name << " " << outcome;
+    };
+    expect_chance(result->qual_prob_call_win, c.win, "win");
+    expect_chance(result->qual_prob_call_lose, c.lose, "lose");
+    expect_chance(result->qual_prob_fold, c.fold, "fold");
+  }
+
+  // Folding hands the pot to the villain: the hero's chance is that of the
+  // table after the fold, not of the table before it.
+  const double after_fold =
+      testing::harville_top_places({5300, 3000, 2500, 2000, 1500, 1000}, 3, 2);
+  EXPECT_NEAR(after_fold, 0.53618, 5e-6);
+  SatelliteInput spot = small_satellite();
+  spot.icm_input.stacks = cases[0].stacks;
+  spot.seats_paid = 3;
+  spot.hero_index = 2;
+  spot.villain_index = 0;
+  spot.pot_before_action = 2800;
+  spot.hero_stack_at_risk = 2500;
+  auto result = analyze_satellite_decision(spot);
+  ASSERT_TRUE(result.ok());
+  EXPECT_NEAR(result->qual_prob_fold, 0.53618, 0.015);
   }
 }
 

@@ -11,6 +11,7 @@ FakeCloudService::FakeCloudService() {
   server_.Post(".*", [this](const httplib::Request& request, httplib::Response& response) {
     std::pair<int, std::string> answer{404, ""};
     std::chrono::milliseconds delay{};
+    bool endless = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       requests_.push_back(Request{request.method, request.path, request.body, request.headers});
@@ -19,10 +20,20 @@ FakeCloudService::FakeCloudService() {
         answer = reply.answers[std::min(reply.next, reply.answers.size() - 1)];
         ++reply.next;
         delay = reply.delay;
+        endless = reply.endless;
       }
     }
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
     response.status = answer.first;
+    if (endless) {
+      response.set_chunked_content_provider("application/json",
+                                            [](std::size_t, httplib::DataSink& sink) {
+                                              static const std::string chunk(64 * 1024, 'x');
+                                              // False once the client has hung up.
+                                              return sink.write(chunk.data(), chunk.size());
+                                            });
+      return;
+    }
     response.set_content(answer.second, "application/json");
   });
   port_ = server_.bind_to_any_port("127.0.0.1");
@@ -43,6 +54,11 @@ void FakeCloudService::answer(const std::string& path, int status, std::string b
                               std::chrono::milliseconds delay) {
   std::lock_guard<std::mutex> lock(mutex_);
   replies_[path] = Reply{{{status, std::move(body)}}, 0, delay};
+}
+
+void FakeCloudService::stream_endlessly(const std::string& path, int status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  replies_[path] = Reply{{{status, ""}}, 0, {}, true};
 }
 
 void FakeCloudService::answer_in_turn(const std::string& path,

@@ -36,6 +36,9 @@ class FakeCloudService {
   // unknown path answers 404 with an empty body.
   void answer(const std::string& path, int status, std::string body,
               std::chrono::milliseconds delay = {});
+  // Every POST to `path` answers `status` with a chunked body that never ends:
+  // it streams until the client hangs up.
+  void stream_endlessly(const std::string& path, int status);
   // Answers the paths' POSTs in turn from a list; the last answer repeats.
   void answer_in_turn(const std::string& path, std::vector<std::pair<int, std::string>> replies);
 
@@ -46,6 +49,7 @@ class FakeCloudService {
     std::vector<std::pair<int, std::string>> answers;
     std::size_t next = 0;
     std::chrono::milliseconds delay{};
+    bool endless = false;
   };
 
   httplib::Server server_;
