@@ -215,14 +215,14 @@ TEST_F(PublishCalls, AnEndlessOrHugeReplyEndsQuicklyWithAShortError) {
       {"1 MB refusal text",
        [&](testing::FakeCloudService& p) {
          p.answer(kLogin, 200, ok_login);
-         p.answer(kPublish, 500, R"({"error":")" + std::string(1'000'000, 'y') + ""}");
+         p.answer(kPublish, 500, R"({"error":")" + std::string(1'000'000, 'y') + R"("})");
        },
        "[500] " + std::string(200, 'y') + "\u2026"},
       {"long login refusal in other letters",
        [](testing::FakeCloudService& p) {
          std::string text;
          for (int i = 0; i < 300; ++i) text += "\u00e9";
-         p.answer(kLogin, 401, R"({"error":")" + text + ""}");
+         p.answer(kLogin, 401, R"({"error":")" + text + R"("})");
        },
        [] {
          std::string text = "[401] ";

@@ -181,7 +181,6 @@ TEST(SatelliteDecision, ChancesAreThoseOfTheTablesAfterEachOutcome) {
   auto result = analyze_satellite_decision(spot);
   ASSERT_TRUE(result.ok());
   EXPECT_NEAR(result->qual_prob_fold, 0.53618, 0.015);
-  }
 }
 
 TEST(SatelliteQualification, ShortcutsAndRefusals) {
