@@ -66,7 +66,8 @@ Result<AllInStacks> bust_all_in_stacks(std::span<const std::uint64_t> stacks, st
                                        std::uint64_t called) {
   VX_TRY(AllInStacks out, call_all_in_stacks(stacks, hero, villain, pot, called));
   // The villain matches the call out of his stack, as far as it goes, and the
-  // hero wins what he matched: every table keeps the chips of s plus the pot.
+  // hero wins what he matched: every table keeps the chips of `stacks` plus
+  // the pot.
   const std::uint64_t matched = std::min(stacks[villain], called);
   VX_TRY(const std::uint64_t pot_and_match, add_chips(pot, matched));
   VX_TRY(out.win[hero], add_chips(stacks[hero], pot_and_match));
