@@ -2,10 +2,11 @@
 // The interface of one room's hand-history parser, and what a parse of a
 // whole text gives: its hands in text order, plus the hands set aside.
 //
-// A session file may hold hands the hero sat out, which carry no "Dealt to"
-// line. Failing the whole file for them would lose every hand the hero did
-// play, so such a hand is set aside with its reason instead, as long as
-// another hand of the text shows the hero's cards.
+// A session file may hold hands that do not read: hands the hero sat out
+// (no "Dealt to" line), hands of another game, a hand a crashed client cut
+// short. Failing the whole file for one of them would lose every good hand
+// of it, so each such hand is set aside with its reason instead, as long as
+// some hand of the text reads.
 
 #include <optional>
 #include <string>
@@ -34,7 +35,8 @@ class HandHistoryParser {
  public:
   virtual ~HandHistoryParser() = default;
   virtual bool detect(std::string_view text) const = 0;
-  // Every hand of the text, or the one error that fails the whole text.
+  // Every hand of the text with the ones set aside, or the one error that
+  // fails the whole text when no hand of it reads.
   virtual Result<ParsedHandText> parse(std::string_view text) const = 0;
   virtual PokerRoom room() const = 0;
 };

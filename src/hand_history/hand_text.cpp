@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -248,6 +249,26 @@ std::optional<std::string_view> read_decimal(std::string_view cleaned, double& o
   return std::nullopt;
 }
 
+std::optional<std::string_view> read_decimal_with_suffix(std::string_view cleaned, double& out) {
+  if (cleaned.size() < 2 || (cleaned.back() != 'k' && cleaned.back() != 'M')) {
+    return read_decimal(cleaned, out);
+  }
+  std::string_view digits = cleaned.substr(0, cleaned.size() - 1);
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  // Only a plain decimal takes a suffix; it is read with the matching
+  // exponent so that "15.52k" is exactly 15520, not 15.52 * 1000.
+  if (digits.find_first_of("eE") != std::string_view::npos || !is_decimal_literal(digits)) {
+    return "invalid float literal";
+  }
+  char scaled[64];
+  std::size_t length = cleaned.size() - 1;
+  if (length + 3 > sizeof scaled) return "invalid float literal";
+  std::copy(cleaned.begin(), cleaned.end() - 1, scaled);
+  scaled[length] = 'e';
+  scaled[length + 1] = cleaned.back() == 'k' ? '3' : '6';
+  return read_decimal(std::string_view(scaled, length + 2), out);
+}
+
 Result<double> parse_money_amount(std::string_view text) {
   std::string_view trimmed = trim_white_space(text);
   while (!trimmed.empty() && trimmed.front() == '$') trimmed.remove_prefix(1);
@@ -389,6 +410,67 @@ std::string join_validation_errors(const std::vector<std::string>& messages) {
     joined += messages[i];
   }
   return joined;
+}
+
+std::optional<std::string> stakes_currency(std::string_view stakes) {
+  for (std::string_view word : split_white_space(stakes)) {
+    if (word == "USD" || word == "EUR" || word == "GBP") return std::string(word);
+  }
+  if (contains(stakes, "$")) return "USD";
+  if (contains(stakes, "\xE2\x82\xAC")) return "EUR";
+  if (contains(stakes, "\xC2\xA3")) return "GBP";
+  return std::nullopt;
+}
+
+namespace {
+
+char lower_ascii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Case-insensitive over ASCII letters; `part` is written in lower case.
+bool contains_lowered(std::string_view text, std::string_view part) {
+  if (part.size() > text.size()) return false;
+  for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+    std::size_t i = 0;
+    while (i < part.size() && lower_ascii(text[at + i]) == part[i]) ++i;
+    if (i == part.size()) return true;
+  }
+  return false;
+}
+
+// The game words of the headers both rooms write.
+bool names_a_game(std::string_view text) {
+  for (std::string_view word :
+       {"hold", "omaha", "stud", "razz", "draw", "badugi", "courchevel", "lowball"}) {
+    if (contains_lowered(text, word)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view game_of_header_piece(std::string_view piece) {
+  piece = trim_white_space(piece);
+  std::size_t open = piece.find(" (");
+  if (open == std::string_view::npos) return piece;
+  std::string_view inside = piece.substr(open + 2);
+  inside = inside.substr(0, inside.find(')'));
+  inside = inside.substr(0, inside.find(','));
+  if (names_a_game(inside)) return trim_white_space(inside);
+  return trim_white_space(piece.substr(0, open));
+}
+
+bool names_holdem(std::string_view game) {
+  bool holdem = contains_lowered(game, "hold'em") || contains_lowered(game, "holdem") ||
+                contains_lowered(game, "hold em");
+  // 6+ (short-deck) Hold'em plays another deck and hand ranking.
+  return holdem && !contains_lowered(game, "6+") && !contains_lowered(game, "short") &&
+         !contains_lowered(game, "omaha");
+}
+
+Error not_holdem_error(std::string_view game) {
+  return make_error(fmt::format("Not a Hold'em hand: {}", game));
 }
 
 }  // namespace veltraxin::hand_history

@@ -54,6 +54,9 @@ Result<double> parse_money_amount(std::string_view text);
 // success, else the reason ("cannot parse float from empty string",
 // "invalid float literal").
 std::optional<std::string_view> read_decimal(std::string_view cleaned, double& out);
+// As `read_decimal`, also reading the thousands suffixes clients print on
+// large amounts: "15.52k" is 15520 and "1.2M" 1200000.
+std::optional<std::string_view> read_decimal_with_suffix(std::string_view cleaned, double& out);
 Error money_amount_error(std::string_view text, std::string_view reason);
 
 // A room's reading of one money amount.
@@ -84,6 +87,21 @@ std::vector<ImportedStreetActions> retain_dealt_streets(std::vector<ImportedStre
                                                         std::size_t board_cards);
 
 std::string join_validation_errors(const std::vector<std::string>& messages);
+
+// The currency code of a stakes text: the word USD, EUR or GBP when the
+// stakes carry one, else the sign of the amounts ($, euro, pound); none for play
+// money and tournament chips, which carry neither.
+std::optional<std::string> stakes_currency(std::string_view stakes);
+
+// The game of a header's game piece, such as "Hold'em No Limit ($1/$2)": the
+// text before the stakes in parentheses, or, for a mixed-game round written
+// "HORSE (Razz Limit, $1/$2)", the game named inside them.
+std::string_view game_of_header_piece(std::string_view piece);
+// True when `game` names Hold'em (any betting limit), but not its 6+ or
+// short-deck form.
+bool names_holdem(std::string_view game);
+// The refusal of a hand of another game: only Hold'em hands are stored.
+Error not_holdem_error(std::string_view game);
 
 // The message both parsers give a hand whose hero cannot be found.
 inline constexpr std::string_view kMissingDealtTo = "Missing 'Dealt to' line for hero cards";

@@ -56,20 +56,14 @@ Result<HeroLookup> find_hero(const std::vector<std::string_view>& lines) {
   return make_error(std::string(kMissingDealtTo));
 }
 
-bool has_dealt_to_line(const std::vector<std::string_view>& lines) {
-  for (std::string_view line : lines) {
-    if (starts_with(line, kDealtTo)) return true;
-  }
-  return false;
-}
-
 std::optional<std::string> find_table_name(const std::vector<std::string_view>& lines,
                                            std::string_view prefix) {
   for (std::string_view line : lines) {
     if (!starts_with(line, prefix)) continue;
-    auto name = text_between(line, prefix, "'");
-    if (!name) return std::nullopt;
-    return std::string(*name);
+    std::string_view rest = line.substr(prefix.size());
+    std::size_t close = rest.rfind('\'');
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::string(rest.substr(0, close));
   }
   return std::nullopt;
 }
@@ -113,7 +107,11 @@ bool read_ante_line(HandWalk& walk, std::string_view line, std::string_view mark
                     MoneyReader money) {
   std::size_t at = line.find(marker);
   if (at == std::string_view::npos) return false;
-  if (auto amount = tolerated_money(line.substr(at + marker.size()), money)) {
+  std::string_view amount_text = line.substr(at + marker.size());
+  if (std::size_t cut = amount_text.find(" and is all-in"); cut != std::string_view::npos) {
+    amount_text = amount_text.substr(0, cut);
+  }
+  if (auto amount = tolerated_money(amount_text, money)) {
     walk.antes.push_back(ImportedAnte{std::string(trim_white_space(line.substr(0, at))), *amount});
   }
   return true;
@@ -132,7 +130,7 @@ Status read_street_line(HandWalk& walk, std::string_view line, const StreetGramm
     case ActionStreet::Flop:
     case ActionStreet::Turn:
     case ActionStreet::River:
-      if (auto action = grammar.action_line(line)) {
+      if (auto action = grammar.action_line(line, walk.players)) {
         walk.street_actions[static_cast<std::size_t>(walk.street)].push_back(std::move(*action));
       }
       break;
@@ -185,46 +183,61 @@ ImportedHand hand_from_walk(HandFrame frame, HandWalk& walk) {
   return hand;
 }
 
-std::vector<std::string> split_hand_blocks(std::string_view text,
-                                           bool (*starts_hand)(std::string_view line)) {
-  std::vector<std::string> blocks;
+std::vector<HandBlock> split_hand_blocks(std::string_view text, HeaderFinder find_header) {
+  std::vector<HandBlock> blocks;
   std::vector<std::string_view> block;
-  for (std::string_view line : split_lines(text)) {
-    if (starts_hand(line) && !block.empty()) {
-      blocks.push_back(join_lines(block));
-      block.clear();
-    }
+  auto close_block = [&](bool cut_short) {
+    if (block.empty()) return;
+    blocks.push_back(HandBlock{join_lines(block), cut_short});
+    block.clear();
+  };
+  auto add_line = [&](std::string_view line) {
     if (!block.empty() || !is_blank(line)) block.push_back(line);
+  };
+  for (std::string_view line : split_lines(text)) {
+    // Each header on the line starts a block; the text before a header that
+    // does not start the line ends the block it belongs to, cut short.
+    std::size_t piece = 0;
+    for (std::size_t at = find_header(line, 0); at != std::string_view::npos;
+         at = find_header(line, at + 1)) {
+      std::string_view before = line.substr(piece, at - piece);
+      if (piece == 0 && is_blank(before)) {
+        close_block(false);
+      } else {
+        add_line(before);
+        close_block(true);
+      }
+      piece = at;
+    }
+    add_line(line.substr(piece));
   }
-  if (!block.empty()) blocks.push_back(join_lines(block));
+  close_block(false);
   return blocks;
 }
 
 Result<ParsedHandText> parse_hand_blocks(
-    std::vector<std::string> blocks, Result<ImportedHand> (*parse_hand)(std::string_view text),
+    std::vector<HandBlock> blocks, Result<ImportedHand> (*parse_hand)(std::string_view text),
     std::optional<std::string> (*set_aside_id)(std::string_view first_line)) {
-  bool some_hand_dealt_to_hero = false;
-  for (const auto& block : blocks) {
-    if (has_dealt_to_line(split_lines(block))) {
-      some_hand_dealt_to_hero = true;
-      break;
-    }
-  }
   ParsedHandText parsed;
-  for (auto& block : blocks) {
-    auto hand = parse_hand(block);
-    if (hand.ok()) {
+  parsed.hands.reserve(blocks.size());
+  for (HandBlock& block : blocks) {
+    auto hand = parse_hand(block.text);
+    if (hand.ok() && !block.cut_short) {
       parsed.hands.push_back(std::move(*hand));
       continue;
     }
-    auto lines = split_lines(block);
-    bool sat_out = hand.error().message == kMissingDealtTo && !has_dealt_to_line(lines);
-    if (!sat_out || !some_hand_dealt_to_hero) return hand.error();
+    // A cut-short hand that still reads lacks what its text lost; its own
+    // error, when it has one, says more than the cut.
     SetAsideHand aside;
-    aside.hand_id = set_aside_id(lines[0]);
-    aside.error = hand.error().message;
-    aside.raw_text = std::move(block);
+    std::string_view text = block.text;
+    aside.hand_id = set_aside_id(text.substr(0, text.find('\n')));
+    aside.error = hand.ok() ? std::string(kCutShortHand) : std::move(hand).error().message;
+    aside.raw_text = std::move(block.text);
     parsed.set_aside.push_back(std::move(aside));
+  }
+  if (parsed.hands.empty()) {
+    if (parsed.set_aside.empty()) return make_error("No hand in the text");
+    return make_error(std::move(parsed.set_aside.front().error));
   }
   return parsed;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The line walk both room parsers read one hand with: the hero's "Dealt to"
 // line, the table name, antes, street headings, the pots the hero collected,
-// the hand put together from what the walk found, and a text's hands with
-// the ones the hero sat out set aside. Each room brings its own money
+// the hand put together from what the walk found, and a text cut into hands
+// with the ones that do not read set aside. Each room brings its own money
 // reading and its own line grammar where the two texts differ.
 
 #include <array>
@@ -30,10 +30,29 @@ struct HeroLookup {
 
 // The first "Dealt to name [cards]" line; fails with `kMissingDealtTo`.
 Result<HeroLookup> find_hero(const std::vector<std::string_view>& lines);
-bool has_dealt_to_line(const std::vector<std::string_view>& lines);
-// The quoted name of the first line starting with `prefix` ("Table '").
+// The quoted name of the first line starting with `prefix` ("Table '"), up
+// to the line's last quote: table names may hold an apostrophe themselves
+// ("Hold'em(123703551)#07").
 std::optional<std::string> find_table_name(const std::vector<std::string_view>& lines,
                                            std::string_view prefix);
+
+// The longest seat name `line` begins with whose rest `fits`. Player names
+// may hold spaces, colons and the words of an action line ("Keltu :D"), so
+// a line is matched against the names the seat lines declared rather than
+// cut at a separator.
+template <class Fits>
+std::optional<std::string_view> seat_name_at_start(std::string_view line,
+                                                   const std::vector<ImportedPlayer>& seats,
+                                                   Fits fits) {
+  std::optional<std::string_view> best;
+  for (const ImportedPlayer& seat : seats) {
+    std::string_view name = seat.name;
+    if (name.empty() || (best && name.size() <= best->size())) continue;
+    if (line.substr(0, name.size()) != name || !fits(line.substr(name.size()))) continue;
+    best = name;
+  }
+  return best;
+}
 
 // The state of the line walk over one hand.
 struct HandWalk {
@@ -62,8 +81,8 @@ enum class FlopBracket { First, Last };
 // A "*** FLOP ***" to "*** SUMMARY ***" heading moves the walk to its street
 // and adds the cards it deals; false for any other line.
 bool read_street_heading(HandWalk& walk, std::string_view line, FlopBracket flop);
-// "name<marker>amount": false when the line has no `marker`; an amount that
-// does not read is left out.
+// "name<marker>amount", with any "and is all-in" after the amount: false
+// when the line has no `marker`; an amount that does not read is left out.
 bool read_ante_line(HandWalk& walk, std::string_view line, std::string_view marker,
                     MoneyReader money);
 
@@ -73,7 +92,8 @@ void add_shown_cards(HandWalk& walk, std::string_view line, std::size_t name_end
 
 // How a room reads the lines under a street heading.
 struct StreetGrammar {
-  std::optional<ImportedAction> (*action_line)(std::string_view line);
+  std::optional<ImportedAction> (*action_line)(std::string_view line,
+                                               const std::vector<ImportedPlayer>& seats);
   Status (*summary_line)(HandWalk& walk, std::string_view line);
   void (*showdown_line)(HandWalk& walk, std::string_view line);
   MoneyReader money;  // the finite reading, for what the hero collected
@@ -102,16 +122,31 @@ struct HandFrame {
 // its game type and what else it reads.
 ImportedHand hand_from_walk(HandFrame frame, HandWalk& walk);
 
-// The hand blocks of a text: a new block at every line `starts_hand`
-// accepts; blank lines before a block's first line are dropped.
-std::vector<std::string> split_hand_blocks(std::string_view text,
-                                           bool (*starts_hand)(std::string_view line));
+// One hand's text as cut from a whole text. `cut_short` marks a hand that
+// another hand's header interrupted in the middle of a line, as a client
+// that crashed while writing leaves it: whatever it reads is incomplete.
+struct HandBlock {
+  std::string text;
+  bool cut_short = false;
+};
 
-// Every block parsed; the first that fails fails the text, except blocks
-// without a "Dealt to" line, set aside when another block has one.
-// `set_aside_id` reads the hand id of a set-aside block's first line.
+// Where a hand header starts in `line` at or after `from`, or npos.
+using HeaderFinder = std::size_t (*)(std::string_view line, std::size_t from);
+
+// The hand blocks of a text: a new block at every header, also one that
+// starts in the middle of a line; blank lines before a block's first line
+// are dropped, those after its last line stay in it.
+std::vector<HandBlock> split_hand_blocks(std::string_view text, HeaderFinder find_header);
+
+inline constexpr std::string_view kCutShortHand =
+    "Hand is cut short: the next hand starts in the middle of its text";
+
+// Every block parsed: the hands that read are returned and every other
+// block is set aside with its error and, when its first line gives one, its
+// hand id. Only when no block reads does the text fail, with the first
+// block's error. `set_aside_id` reads the hand id of a block's first line.
 Result<ParsedHandText> parse_hand_blocks(
-    std::vector<std::string> blocks, Result<ImportedHand> (*parse_hand)(std::string_view text),
+    std::vector<HandBlock> blocks, Result<ImportedHand> (*parse_hand)(std::string_view text),
     std::optional<std::string> (*set_aside_id)(std::string_view first_line));
 
 }  // namespace veltraxin::hand_history

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -64,6 +65,34 @@ Result<ImportedBlindLevel> parse_blinds(const std::string& stakes,
   return blinds;
 }
 
+// A tournament's buy-in word before the game: "$10+$1", "USD", "Freeroll".
+// "6+" (a game) is no buy-in: a buy-in has a figure after its "+".
+bool is_buy_in_word(std::string_view word) {
+  if (word == "USD" || word == "EUR" || word == "GBP" || word == "Freeroll") return true;
+  std::size_t plus = word.find('+');
+  return plus != std::string_view::npos && plus + 1 < word.size() &&
+         word.find_first_of("0123456789") != std::string_view::npos;
+}
+
+// The game the header names, from the text after the hand id up to the
+// first " - ": "Hold'em No Limit ($0.01/$0.02 USD)" at a cash table,
+// "Tournament #1, $10+$1 USD Omaha Pot Limit" in a tournament.
+std::string_view header_game(std::string_view header, std::size_t id_colon) {
+  std::string_view piece = header.substr(id_colon + 1);
+  piece = trim_white_space(piece.substr(0, piece.find(" - ")));
+  if (starts_with(piece, "Tournament #")) {
+    std::size_t comma = piece.find(", ");
+    piece = comma == std::string_view::npos ? std::string_view() : piece.substr(comma + 2);
+    for (;;) {
+      piece = trim_white_space(piece);
+      std::size_t end = piece.find(' ');
+      if (end == std::string_view::npos || !is_buy_in_word(piece.substr(0, end))) break;
+      piece.remove_prefix(end);
+    }
+  }
+  return game_of_header_piece(piece);
+}
+
 Result<Header> parse_header(std::string_view header) {
   std::optional<std::string_view> marker = pokerstars_marker_at_start(header);
   if (!marker) return make_error("PokerStars hand must start with 'PokerStars Hand #'");
@@ -71,11 +100,12 @@ Result<Header> parse_header(std::string_view header) {
   auto hand_id = text_between(header, *marker, ":");
   if (!hand_id) return make_error("Missing PokerStars hand id");
   h.hand_id = std::string(trim_white_space(*hand_id));
+  std::string_view game = header_game(header, marker->size() + hand_id->size());
+  if (!game.empty() && !names_holdem(game)) return not_holdem_error(game);
   auto stakes = text_between(header, "(", ")");
   if (!stakes) return make_error("Missing stakes in PokerStars header");
   h.stakes = std::string(trim_white_space(*stakes));
-  auto words = split_white_space(h.stakes);
-  if (!words.empty()) h.currency = std::string(words.back());
+  h.currency = stakes_currency(h.stakes);
   VX_TRY(h.blinds, parse_blinds(h.stakes, h.currency));
   auto date = parse_pokerstars_date(header);
   if (!date.ok()) return date.error();
@@ -127,20 +157,23 @@ std::optional<std::uint8_t> find_button(const std::vector<std::string_view>& lin
   return std::nullopt;
 }
 
+// "Seat 3: name ($2.00 in chips)", perhaps with ", $2.50 bounty" inside the
+// brackets and a note after them ("is sitting out"). The name runs from the
+// seat number's colon to the bracket of the stack, read from the right, so
+// it stays whole whatever it holds ("Keltu :D", "Mr (Big) Fish").
 Status read_seat_line(HandWalk& walk, std::string_view line) {
   std::optional<std::uint8_t> seat;
   if (auto number = text_between(line, "Seat ", ":")) seat = parse_seat_number(*number);
-  auto pieces = split_at(line, ":");
-  if (pieces.size() < 2) return make_error(fmt::format("Invalid seat line: {}", line));
-  std::string_view name_part = pieces[1];
-  if (std::size_t cut = name_part.find(" ("); cut != std::string_view::npos) {
-    name_part = name_part.substr(0, cut);
+  std::size_t colon = line.find(':');
+  std::size_t chips = line.rfind(" in chips");
+  std::size_t open = line.rfind('(', chips);
+  if (open == std::string_view::npos || open <= colon) {
+    return make_error(fmt::format("Invalid stack amount in seat line: {}", line));
   }
-  std::string name(trim_white_space(name_part));
-  auto stack_text = text_between(line, "($", " in chips");
-  if (!stack_text) stack_text = text_between(line, "(", " in chips");
-  if (!stack_text) return make_error(fmt::format("Invalid stack amount in seat line: {}", line));
-  VX_TRY(double stack, parse_pokerstars_finite_money(*stack_text));
+  std::string name(trim_white_space(line.substr(colon + 1, open - colon - 1)));
+  std::string_view stack_text = line.substr(open + 1, chips - open - 1);
+  if (starts_with(stack_text, "$")) stack_text.remove_prefix(1);  // messages quote the figure
+  VX_TRY(double stack, parse_pokerstars_finite_money(stack_text));
   walk.players.push_back(ImportedPlayer{seat, name});
   walk.stacks.push_back(ImportedStack{name, stack});
   if (auto bounty = parse_seat_bounty(line)) walk.bounties.push_back(ImportedBounty{name, *bounty});
@@ -197,12 +230,20 @@ Status read_summary_line(HandWalk& walk, std::string_view line) {
 }
 
 void read_showdown_line(HandWalk& walk, std::string_view line) {
-  if (!contains(line, ": shows [")) return;
-  add_shown_cards(walk, line, line.find(':'));
+  constexpr std::string_view kShows = ": shows [";
+  if (!contains(line, kShows)) return;
+  auto name = seat_name_at_start(line, walk.players,
+                                 [&](std::string_view rest) { return starts_with(rest, kShows); });
+  add_shown_cards(walk, line, name ? name->size() : line.find(':'));
 }
 
-constexpr StreetGrammar kStreetGrammar{parse_pokerstars_action_line, read_summary_line,
-                                       read_showdown_line, parse_pokerstars_finite_money};
+std::optional<ImportedAction> read_action_line(std::string_view line,
+                                               const std::vector<ImportedPlayer>& seats) {
+  return parse_pokerstars_action_line(line, seats);
+}
+
+constexpr StreetGrammar kStreetGrammar{read_action_line, read_summary_line, read_showdown_line,
+                                       parse_pokerstars_finite_money};
 
 Status read_line(HandWalk& walk, std::string_view line) {
   if (starts_with(line, "Seat ") && contains(line, ":") && contains(line, " in chips")) {
@@ -266,7 +307,9 @@ Result<double> parse_pokerstars_money(std::string_view text) {
     if (c != ',') digits += c;
   }
   double amount = 0.0;
-  if (auto reason = read_decimal(digits, amount)) return money_amount_error(text, *reason);
+  if (auto reason = read_decimal_with_suffix(digits, amount)) {
+    return money_amount_error(text, *reason);
+  }
   return amount;
 }
 
@@ -287,7 +330,14 @@ Result<Timestamp> parse_pokerstars_date(std::string_view header) {
 }
 
 std::optional<ImportedAction> parse_pokerstars_action_line(std::string_view line) {
-  std::size_t colon = line.find(": ");
+  return parse_pokerstars_action_line(line, {});
+}
+
+std::optional<ImportedAction> parse_pokerstars_action_line(
+    std::string_view line, const std::vector<ImportedPlayer>& seats) {
+  auto name = seat_name_at_start(line, seats,
+                                 [](std::string_view rest) { return starts_with(rest, ": "); });
+  std::size_t colon = name ? name->size() : line.find(": ");
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view text = trim_white_space(line.substr(colon + 2));
   if (std::size_t cut = text.find(" and is all-in"); cut != std::string_view::npos) {
@@ -346,18 +396,16 @@ std::optional<std::uint32_t> parse_satellite_seat_count(std::string_view header)
 
 std::optional<double> parse_seat_bounty(std::string_view seat_line) {
   constexpr std::string_view kChips = " in chips, ";
-  constexpr std::string_view kBounty = " bounty)";
-  std::size_t at = seat_line.find(kChips);
+  constexpr std::string_view kBounty = " bounty";
+  std::size_t at = seat_line.rfind(kChips);
   if (at == std::string_view::npos) return std::nullopt;
-  std::size_t start = at + kChips.size();
-  if (seat_line.size() - start < 8) return std::nullopt;
-  if (seat_line.size() < kBounty.size() ||
-      seat_line.substr(seat_line.size() - kBounty.size()) != kBounty) {
-    return std::nullopt;
-  }
-  std::size_t end = seat_line.size() - kBounty.size();
-  if (end < start) return std::nullopt;
-  return tolerated_money(seat_line.substr(start, end - start));
+  // Inside the stack's brackets, whatever note follows them.
+  std::string_view inside = seat_line.substr(at + kChips.size());
+  std::size_t close = inside.find(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  inside = inside.substr(0, close);
+  if (!ends_with(inside, kBounty)) return std::nullopt;
+  return tolerated_money(inside.substr(0, inside.size() - kBounty.size()));
 }
 
 std::optional<PokerStarsTournament> classify_pokerstars_tournament(
@@ -429,13 +477,29 @@ Result<ImportedHand> parse_pokerstars_hand(std::string_view text) {
   return hand;
 }
 
+namespace {
+
+std::size_t find_pokerstars_header(std::string_view line, std::size_t from) {
+  constexpr std::string_view kRoom = "PokerStars ";
+  for (std::size_t at = line.find(kRoom, from); at != std::string_view::npos;
+       at = line.find(kRoom, at + 1)) {
+    if (pokerstars_marker_at_start(line.substr(at))) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::vector<std::string> split_pokerstars_hands(std::string_view text) {
-  return split_hand_blocks(
-      text, [](std::string_view line) { return pokerstars_marker_at_start(line).has_value(); });
+  std::vector<std::string> hands;
+  for (HandBlock& block : split_hand_blocks(text, find_pokerstars_header)) {
+    hands.push_back(std::move(block.text));
+  }
+  return hands;
 }
 
 Result<ParsedHandText> parse_pokerstars_text(std::string_view text) {
-  auto blocks = split_pokerstars_hands(text);
+  auto blocks = split_hand_blocks(text, find_pokerstars_header);
   if (blocks.empty()) return make_error("PokerStars parser did not find any hands in the input");
   return parse_hand_blocks(std::move(blocks), parse_pokerstars_hand,
                            [](std::string_view first_line) -> std::optional<std::string> {

@@ -33,18 +33,23 @@ std::optional<std::string_view> pokerstars_marker_at_start(std::string_view line
 
 // True when the text holds a hand marker exactly as written.
 bool detect_pokerstars_text(std::string_view text);
-// The hand blocks of a text: a new block at every line that begins with a
-// marker; blank lines before the first non-blank line are dropped.
+// The hand blocks of a text: a new block at every marker, also one in the
+// middle of a line; blank lines before the first non-blank line are dropped.
 std::vector<std::string> split_pokerstars_hands(std::string_view text);
-// Every hand of the text; the first hand that fails fails the text, except
-// hands without a "Dealt to" line, set aside when another hand has one.
+// Every hand of the text, the ones that fail set aside; the text fails only
+// when none of its hands reads. Hands of games other than Hold'em fail.
 Result<ParsedHandText> parse_pokerstars_text(std::string_view text);
 
 Result<ImportedHand> parse_pokerstars_hand(std::string_view text);
 
 // "name: calls $1" and the like; none for blinds, shows, chat and lines
 // without ": ". An amount that does not read is left out, the action stays.
+// The player is the longest seat name the line begins with before ": ", so
+// a name holding ": " stays whole; without one, the text before the first
+// ": ".
 std::optional<ImportedAction> parse_pokerstars_action_line(std::string_view line);
+std::optional<ImportedAction> parse_pokerstars_action_line(
+    std::string_view line, const std::vector<ImportedPlayer>& seats);
 
 // The header's date piece as a UTC time; the error is the reason only.
 Result<Timestamp> parse_pokerstars_date(std::string_view header);

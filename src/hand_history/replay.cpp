@@ -1,6 +1,7 @@
 #include "hand_history/replay.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -38,8 +39,27 @@ void erase_all(std::string& text, std::string_view piece) {
   }
 }
 
+// What a room may print after a posted amount: the post took the player's
+// last chip, was made to come into the game out of position, or is dead
+// money. The amount is in the pot all the same.
+constexpr std::array<std::string_view, 3> kPostNotes{" and is all-in", " out of position", " dead"};
+
+std::string_view without_post_notes(std::string_view text) {
+  for (bool dropped = true; dropped;) {
+    dropped = false;
+    text = trim_white_space(text);
+    for (std::string_view note : kPostNotes) {
+      if (ends_with(text, note)) {
+        text.remove_suffix(note.size());
+        dropped = true;
+      }
+    }
+  }
+  return text;
+}
+
 std::optional<double> read_blind_amount(std::string_view after_marker) {
-  std::string_view trimmed = trim_white_space(after_marker);
+  std::string_view trimmed = without_post_notes(after_marker);
   while (!trimmed.empty() && (trimmed.front() == '[' || trimmed.front() == '(')) {
     trimmed.remove_prefix(1);
   }
@@ -58,7 +78,7 @@ std::optional<double> read_blind_amount(std::string_view after_marker) {
     std::replace(text.begin(), text.end(), ',', '.');
   }
   double value = 0.0;
-  if (read_decimal(text, value)) return std::nullopt;
+  if (read_decimal_with_suffix(text, value)) return std::nullopt;
   return value;
 }
 
@@ -177,12 +197,15 @@ Result<HandReplay> build_hand_replay(const ImportedHand& hand) {
     auto seat = table.find(ante.player_name);
     if (seat == table.end()) return make_error("Unknown player in ante: " + ante.player_name);
     move_chips(seat->second, pot, ante.amount);
+    // An ante or blind may take a player's last chip.
+    seat->second.all_in = seat->second.stack <= kAllInTolerance;
   }
   for (const BlindPost& post : read_blind_posts(hand.raw_text)) {
     auto seat = table.find(post.poster);
     if (seat == table.end()) continue;  // a sitting-out or unlisted poster
     move_chips(seat->second, pot, post.amount);
     seat->second.committed += post.amount;
+    seat->second.all_in = seat->second.stack <= kAllInTolerance;
   }
 
   HandReplay replay{hand.hand_id, hand.hero_name, hand.room, to_hundredth(pot), {}};

@@ -133,14 +133,32 @@ std::optional<std::string> header_hand_id(std::string_view header) {
   return std::string(trim_white_space(text));
 }
 
+// The game the header names: the piece after the hand id, before the stakes.
+std::string_view header_game(std::string_view header) {
+  std::size_t id = header.find("HandId: ");
+  if (id == std::string_view::npos) return {};
+  std::size_t after_id = header.find(" - ", id);
+  if (after_id == std::string_view::npos) return {};
+  std::string_view piece = header.substr(after_id + 3);
+  return game_of_header_piece(piece.substr(0, piece.find(" - ")));
+}
+
 ImportedGameType classify_game_type(std::string_view header) {
   if (contains(header, "CashGame")) return ImportedGameType::Cash;
+  // Go Fast is the fast-fold cash game: a new table at every hand, real
+  // money, no tournament.
+  if (starts_with(header, "Winamax Poker - Go Fast")) return ImportedGameType::Cash;
   if (contains(header, "Expresso")) return ImportedGameType::SpinAndGo;
   if (contains(header, "Sit&Go") || contains(header, "Sit and Go")) {
     return ImportedGameType::SitAndGo;
   }
   if (contains(header, "Tournament")) return ImportedGameType::Tournament;
   return ImportedGameType::Unknown;
+}
+
+bool has_tournament_id(ImportedGameType game_type) {
+  return game_type == ImportedGameType::SpinAndGo || game_type == ImportedGameType::SitAndGo ||
+         game_type == ImportedGameType::Tournament;
 }
 
 std::optional<std::string> header_tournament_id(std::string_view header) {
@@ -152,6 +170,29 @@ std::optional<std::string> header_tournament_id(std::string_view header) {
     if (!is_digit(c)) return std::nullopt;
   }
   return std::string(text);
+}
+
+// A tournament table is named "Name(tournament id)#table number". The hand
+// id's first figure differs from table to table, so only this id ties the
+// hands of one tournament together and to its summary, which names the
+// tournament "Name(tournament id)".
+std::optional<std::string> tournament_id_of_table(std::string_view table_name) {
+  std::size_t hash = table_name.rfind('#');
+  if (hash == std::string_view::npos || hash < 3 || hash + 1 == table_name.size()) {
+    return std::nullopt;
+  }
+  if (table_name[hash - 1] != ')') return std::nullopt;
+  std::size_t open = table_name.rfind('(', hash - 1);
+  if (open == std::string_view::npos) return std::nullopt;
+  std::string_view id = table_name.substr(open + 1, hash - 2 - open);
+  if (id.empty()) return std::nullopt;
+  for (char c : id) {
+    if (!is_digit(c)) return std::nullopt;
+  }
+  for (char c : table_name.substr(hash + 1)) {
+    if (!is_digit(c)) return std::nullopt;
+  }
+  return std::string(id);
 }
 
 TournamentSubFormat classify_sub_format(std::string_view header,
@@ -207,23 +248,18 @@ Result<Header> parse_header(std::string_view header, const std::vector<std::stri
   auto hand_id = header_hand_id(header);
   if (!hand_id) return make_error("Missing Winamax hand id");
   h.hand_id = std::move(*hand_id);
+  std::string_view game = header_game(header);
+  if (!game.empty() && !names_holdem(game)) return not_holdem_error(game);
 
   h.game_type = classify_game_type(header);
-  if (h.game_type == ImportedGameType::SpinAndGo || h.game_type == ImportedGameType::SitAndGo ||
-      h.game_type == ImportedGameType::Tournament) {
-    h.tournament_id = header_tournament_id(header);
-  }
+  if (has_tournament_id(h.game_type)) h.tournament_id = header_tournament_id(header);
   if (h.game_type == ImportedGameType::Tournament)
     h.sub_format = classify_sub_format(header, lines);
 
   auto stakes = text_between(header, "(", ")");
   if (!stakes) return make_error("Missing stakes in Winamax header");
   h.stakes = std::string(trim_white_space(*stakes));
-  if (contains(h.stakes, kEuro)) {
-    h.currency = "EUR";
-  } else if (contains(h.stakes, "$")) {
-    h.currency = "USD";
-  }
+  h.currency = stakes_currency(h.stakes);
   VX_TRY(h.blinds, parse_blinds(h.stakes, h.currency));
   VX_TRY(h.date, parse_header_date(header));
   return h;
@@ -273,11 +309,18 @@ Status read_summary_line(HandWalk& walk, std::string_view line) {
 
 void read_showdown_line(HandWalk& walk, std::string_view line) {
   if (!contains(line, " shows [")) return;
-  add_shown_cards(walk, line, line.find(" shows "));
+  auto name = seat_name_at_start(
+      line, walk.players, [](std::string_view rest) { return starts_with(rest, " shows ["); });
+  add_shown_cards(walk, line, name ? name->size() : line.find(" shows "));
 }
 
-constexpr StreetGrammar kStreetGrammar{parse_winamax_action_line, read_summary_line,
-                                       read_showdown_line, parse_winamax_finite_money};
+std::optional<ImportedAction> read_action_line(std::string_view line,
+                                               const std::vector<ImportedPlayer>& seats) {
+  return parse_winamax_action_line(line, seats);
+}
+
+constexpr StreetGrammar kStreetGrammar{read_action_line, read_summary_line, read_showdown_line,
+                                       parse_winamax_finite_money};
 
 Status read_line(HandWalk& walk, std::string_view line) {
   if (read_seat_line(walk, line)) return {};
@@ -341,7 +384,9 @@ Result<double> parse_winamax_money_amount(std::string_view text) {
     }
   }
   double amount = 0.0;
-  if (auto reason = read_decimal(cleaned, amount)) return money_amount_error(text, *reason);
+  if (auto reason = read_decimal_with_suffix(cleaned, amount)) {
+    return money_amount_error(text, *reason);
+  }
   return amount;
 }
 
@@ -357,10 +402,15 @@ std::optional<WinamaxSeat> parse_winamax_seat_line(std::string_view line) {
   std::size_t colon = line.find(": ");
   if (colon == std::string_view::npos) return std::nullopt;
   std::string_view rest = line.substr(colon + 2);
+  // The stack's brackets are the last on the line: the name before them
+  // stays whole whatever it holds, and a note after them ("is sitting out")
+  // leaves the stack and bounty as they are.
   std::size_t open = rest.rfind(" (");
   if (open == std::string_view::npos) return std::nullopt;
   std::string_view inside = rest.substr(open + 2);
-  while (ends_with(inside, ")")) inside.remove_suffix(1);
+  std::size_t close = inside.find(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  inside = inside.substr(0, close);
 
   WinamaxSeat parsed;
   parsed.seat = *seat;
@@ -380,36 +430,66 @@ std::optional<WinamaxSeat> parse_winamax_seat_line(std::string_view line) {
   return parsed;
 }
 
+namespace {
+
+struct ActionKeyword {
+  std::string_view text;
+  std::string_view action;
+};
+// In the order they are tried.
+constexpr std::array<ActionKeyword, 5> kActionKeywords{{{" folds", "fold"},
+                                                        {" checks", "check"},
+                                                        {" calls ", "call"},
+                                                        {" bets ", "bet"},
+                                                        {" raises ", "raise"}}};
+
+// The action of `keyword` by `player`, whose argument follows at `argument`.
+ImportedAction winamax_action(std::string_view line, std::string_view player,
+                              const ActionKeyword& keyword, std::string_view argument) {
+  if (std::size_t cut = argument.find(" and is all-in"); cut != std::string_view::npos) {
+    argument = argument.substr(0, cut);
+  }
+  argument = trim_white_space(argument);
+  ImportedAction action;
+  action.player_name = std::string(trim_white_space(player));
+  action.action = std::string(keyword.action);
+  if (keyword.action == "call" || keyword.action == "bet") {
+    action.amount = tolerated_money(argument);
+  } else if (keyword.action == "raise") {
+    auto parts = split_at(argument, " to ");
+    action.amount = tolerated_money(parts[0]);
+    if (parts.size() > 1) action.total_amount = tolerated_money(parts[1]);
+  }
+  action.raw = std::string(line);
+  return action;
+}
+
+}  // namespace
+
 std::optional<ImportedAction> parse_winamax_action_line(std::string_view line) {
-  struct Keyword {
-    std::string_view text;
-    std::string_view action;
-  };
-  static constexpr std::array<Keyword, 5> kKeywords{{{" folds", "fold"},
-                                                     {" checks", "check"},
-                                                     {" calls ", "call"},
-                                                     {" bets ", "bet"},
-                                                     {" raises ", "raise"}}};
-  for (const Keyword& keyword : kKeywords) {
+  return parse_winamax_action_line(line, {});
+}
+
+std::optional<ImportedAction> parse_winamax_action_line(std::string_view line,
+                                                        const std::vector<ImportedPlayer>& seats) {
+  // The line of a seated player is an action when a keyword follows the
+  // name: the name may hold a keyword itself ("Jo calls Mom posts big
+  // blind 200" is no call).
+  auto name =
+      seat_name_at_start(line, seats, [](std::string_view rest) { return starts_with(rest, " "); });
+  if (name) {
+    std::string_view rest = line.substr(name->size());
+    for (const ActionKeyword& keyword : kActionKeywords) {
+      if (starts_with(rest, keyword.text)) {
+        return winamax_action(line, *name, keyword, rest.substr(keyword.text.size()));
+      }
+    }
+    return std::nullopt;
+  }
+  for (const ActionKeyword& keyword : kActionKeywords) {
     std::size_t at = line.find(keyword.text);
     if (at == std::string_view::npos) continue;
-    std::string_view argument = line.substr(at + keyword.text.size());
-    if (std::size_t cut = argument.find(" and is all-in"); cut != std::string_view::npos) {
-      argument = argument.substr(0, cut);
-    }
-    argument = trim_white_space(argument);
-    ImportedAction action;
-    action.player_name = std::string(trim_white_space(line.substr(0, at)));
-    action.action = std::string(keyword.action);
-    if (keyword.action == "call" || keyword.action == "bet") {
-      action.amount = tolerated_money(argument);
-    } else if (keyword.action == "raise") {
-      auto parts = split_at(argument, " to ");
-      action.amount = tolerated_money(parts[0]);
-      if (parts.size() > 1) action.total_amount = tolerated_money(parts[1]);
-    }
-    action.raw = std::string(line);
-    return action;
+    return winamax_action(line, line.substr(0, at), keyword, line.substr(at + keyword.text.size()));
   }
   return std::nullopt;
 }
@@ -420,14 +500,10 @@ std::string normalize_winamax_card_token(std::string_view token) {
   std::size_t suit_start = last_char_start(token);
   std::string suit(token.substr(suit_start));
   if (suit.size() == 1) suit[0] = lower_ascii(suit[0]);
-  std::string rank;
-  if (trim_white_space(token.substr(0, suit_start)) == "10") {
-    rank = "T";
-  } else {
-    rank = std::string(token.substr(0, first_char_length(token)));
-    if (rank.size() == 1) rank[0] = upper_ascii(rank[0]);
-  }
-  return rank + suit;
+  bool ten = trim_white_space(token.substr(0, suit_start)) == "10";
+  std::string card(ten ? std::string_view("T") : token.substr(0, first_char_length(token)));
+  if (card.size() == 1) card[0] = upper_ascii(card[0]);
+  return card + suit;
 }
 
 std::string normalize_winamax_card_line(std::string_view line) {
@@ -496,9 +572,20 @@ std::vector<std::string> rewrite_winamax_markup(std::string_view text) {
   return out;
 }
 
+namespace {
+
+std::size_t find_winamax_header(std::string_view line, std::size_t from) {
+  return line.find(kWinamaxHandMarker, from);
+}
+
+}  // namespace
+
 std::vector<std::string> split_winamax_hands(std::string_view text) {
-  return split_hand_blocks(
-      text, [](std::string_view line) { return starts_with(line, kWinamaxHandMarker); });
+  std::vector<std::string> hands;
+  for (HandBlock& block : split_hand_blocks(text, find_winamax_header)) {
+    hands.push_back(std::move(block.text));
+  }
+  return hands;
 }
 
 Result<ImportedHand> parse_winamax_hand(std::string_view text) {
@@ -506,6 +593,9 @@ Result<ImportedHand> parse_winamax_hand(std::string_view text) {
   if (lines.empty()) return make_error("Winamax hand is empty");
   VX_TRY(Header header, parse_header(lines[0], lines));
   std::optional<std::string> table_name = find_table_name(lines, "Table: '");
+  if (has_tournament_id(header.game_type) && table_name) {
+    if (auto id = tournament_id_of_table(*table_name)) header.tournament_id = std::move(id);
+  }
   VX_TRY(HeroLookup hero, find_hero(lines));
   std::optional<std::uint8_t> button = find_button(lines);
 
@@ -527,7 +617,7 @@ Result<ParsedHandText> parse_winamax_text(std::string_view text) {
     if (i > 0) plain += '\n';
     plain += rewritten[i];
   }
-  auto hands = split_winamax_hands(plain);
+  auto hands = split_hand_blocks(plain, find_winamax_header);
   if (hands.empty()) return make_error("Winamax parser did not find any hands in the input");
   return parse_hand_blocks(std::move(hands), parse_winamax_hand,
                            [](std::string_view first_line) -> std::optional<std::string> {

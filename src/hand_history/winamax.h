@@ -43,12 +43,13 @@ bool detect_winamax_text(std::string_view text);
 // pass unchanged.
 std::vector<std::string> rewrite_winamax_markup(std::string_view text);
 
-// The hand texts: a new hand at every line that begins with the marker;
-// blank lines before a hand are dropped, those after it stay in its text.
+// The hand texts: a new hand at every marker, also one in the middle of a
+// line; blank lines before a hand are dropped, those after it stay in its
+// text.
 std::vector<std::string> split_winamax_hands(std::string_view text);
 
-// Every hand of the text; the first hand that fails fails the text, except
-// hands without a "Dealt to" line, set aside when another hand has one.
+// Every hand of the text, the ones that fail set aside; the text fails only
+// when none of its hands reads. Hands of games other than Hold'em fail.
 Result<ParsedHandText> parse_winamax_text(std::string_view text);
 
 Result<ImportedHand> parse_winamax_hand(std::string_view text);
@@ -66,13 +67,19 @@ struct WinamaxSeat {
   std::optional<double> bounty;
   bool operator==(const WinamaxSeat&) const = default;
 };
-// "Seat 3: name (1500, 10€ bounty)"; none for lines of another shape, such as
+// "Seat 3: name (1500, 10€ bounty)", perhaps followed by a note such as "is
+// sitting out"; none for lines of another shape, such as
 // the summary's "Seat 2: name (big blind) folded before Flop".
 std::optional<WinamaxSeat> parse_winamax_seat_line(std::string_view line);
 
 // "name raises 0.04€ to 0.06€ and is all-in" and the like; an amount that
-// does not read is left out and the action stays.
+// does not read is left out and the action stays. The player is the longest
+// seat name the line begins with before a keyword, so a name holding a
+// space or a keyword stays whole; without one, the text before the first
+// keyword.
 std::optional<ImportedAction> parse_winamax_action_line(std::string_view line);
+std::optional<ImportedAction> parse_winamax_action_line(std::string_view line,
+                                                        const std::vector<ImportedPlayer>& seats);
 
 // Forum card lines: "ah kd 10c" gives "Ah Kd Tc".
 std::string normalize_winamax_card_line(std::string_view line);

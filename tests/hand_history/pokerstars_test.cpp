@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hand_history/hand_walk.h"
 #include "hand_history/parser_registry.h"
 #include "json/timestamp.h"
 #include "support/pokerstars_hands.h"
@@ -16,6 +17,8 @@ namespace {
 using testing::kHandH1;
 using testing::kHandH2;
 using testing::kHandH3;
+using testing::kHandH4AllInPosts;
+using testing::kHandH5Names;
 
 ImportedHand parse(std::string_view text) {
   auto hand = parse_pokerstars_hand(text);
@@ -193,7 +196,8 @@ TEST(PokerStarsHand, tournament_hands_classify_and_read_bounties) {
   EXPECT_EQ(mtt.game_type, ImportedGameType::Tournament);
   EXPECT_EQ(mtt.tournament_id, "123456");
   EXPECT_EQ(mtt.tournament_subformat, TournamentSubFormat::MttRegular);
-  EXPECT_EQ(mtt.blinds, (ImportedBlindLevel{10.0, 20.0, "10/20"}));
+  EXPECT_EQ(mtt.blinds, (ImportedBlindLevel{10.0, 20.0, std::nullopt}));  // chips
+  EXPECT_EQ(mtt.result.currency, std::nullopt);
   EXPECT_EQ(mtt.antes, (std::vector<ImportedAnte>{{"Hero", 5.0}}));
   EXPECT_EQ(mtt.result.total_pot, 3000.0);
   EXPECT_EQ(mtt.result.rake, 0.0);
@@ -268,11 +272,12 @@ TEST(ParserRegistry, refusals_name_the_room_or_the_supported_rooms) {
   EXPECT_EQ(error_for("PokerStars Game #1: x"),
             "No registered parser recognized this hand history. Supported rooms today: "
             "PokerStars, Winamax.");
-  std::string broken_second =
-      testing::session_text({kHandH1, with(kHandH2, "Seat 1: Hero ($2.00", "Seat 1: Hero ($x")});
-  EXPECT_EQ(error_for(broken_second),
+  // With no hand that reads, the text fails with its first hand's error.
+  std::string broken = with(kHandH2, "Seat 1: Hero ($2.00", "Seat 1: Hero ($x");
+  EXPECT_EQ(error_for(testing::session_text(
+                {broken, with(kHandH1, "Seat 1: Hero ($2.00", "Seat 1: Hero ($y")})),
             "PokerStars parser error: Invalid money amount 'x': invalid float literal");
-  EXPECT_EQ(error_for("\xEF\xBB\xBF" + std::string(kHandH1)),
+  EXPECT_EQ(error_for("Title\n" + std::string(broken)),
             "PokerStars parser error: PokerStars hand must start with 'PokerStars Hand #'");
 }
 
@@ -312,6 +317,156 @@ TEST(ParserRegistry, room_detection_ignores_ascii_case) {
   EXPECT_EQ(detect_room_from_text("PokerStars Zoom Hand #3"), PokerRoom::PokerStars);
   EXPECT_EQ(detect_room_from_text("Winamax Poker - x HandId: #1"), PokerRoom::Winamax);
   EXPECT_EQ(detect_room_from_text("Winamax Poker - x"), std::nullopt);
+}
+
+TEST(PokerStarsHand, names_are_read_whole) {
+  ImportedHand h = parse(kHandH5Names);
+  EXPECT_EQ(h.table_name, "Hold'em Club");
+  EXPECT_EQ(h.players, (std::vector<ImportedPlayer>{{1, "Hero"}, {2, "Keltu :D"}, {3, "a: b"}}));
+  EXPECT_EQ(h.stacks[2], (ImportedStack{"a: b", 1.0}));
+  std::vector<std::string> actors;
+  for (const auto& group : h.actions_by_street) {
+    for (const auto& action : group.actions) actors.push_back(action.player_name);
+  }
+  EXPECT_EQ(actors, (std::vector<std::string>{"Hero", "Keltu :D", "Keltu :D", "Hero"}));
+  ASSERT_TRUE(h.showdown.has_value());
+  EXPECT_EQ(h.showdown->shown_hole_cards[1].player_name, "Keltu :D");
+
+  std::vector<ImportedPlayer> seats{{1, "a"}, {2, "a: b"}};
+  EXPECT_EQ(parse_pokerstars_action_line("a: b: folds", seats)->player_name, "a: b");
+  EXPECT_EQ(parse_pokerstars_action_line("a: folds", seats)->player_name, "a");
+  EXPECT_EQ(parse_pokerstars_action_line("a: b: folds"), std::nullopt);  // no seats known
+}
+
+TEST(PokerStarsHand, currency_is_a_code_or_absent) {
+  struct Case {
+    std::string_view stakes;
+    ImportedBlindLevel blinds;
+  };
+  const Case cases[] = {
+      {"($0.01/$0.02 USD)", {0.01, 0.02, "USD"}},
+      {"($0.01/$0.02)", {0.01, 0.02, "USD"}},
+      {"(\u20ac0.01/\u20ac0.02 EUR)", {0.01, 0.02, "EUR"}},
+      {"(\u20ac0.01/\u20ac0.02)", {0.01, 0.02, "EUR"}},
+      {"(\u00a30.01/\u00a30.02)", {0.01, 0.02, "GBP"}},
+      {"(10/20)", {10, 20, std::nullopt}},  // play money
+  };
+  for (const auto& c : cases) {
+    ImportedHand h = parse(with(kHandH1, "($0.01/$0.02 USD)", c.stakes));
+    EXPECT_EQ(h.blinds, c.blinds) << c.stakes;
+    EXPECT_EQ(h.result.currency, c.blinds.currency) << c.stakes;
+  }
+}
+
+TEST(PokerStarsHand, hands_of_other_games_are_refused) {
+  struct Case {
+    std::string_view game;  // replaces "Hold'em No Limit ($0.01/$0.02 USD)"
+    std::string error;
+  };
+  const Case cases[] = {
+      {"Omaha Pot Limit ($0.01/$0.02 USD)", "Not a Hold'em hand: Omaha Pot Limit"},
+      {"Omaha Hi/Lo Pot Limit ($0.01/$0.02 USD)", "Not a Hold'em hand: Omaha Hi/Lo Pot Limit"},
+      {"5 Card Omaha Pot Limit ($0.01/$0.02)", "Not a Hold'em hand: 5 Card Omaha Pot Limit"},
+      {"7 Card Stud Limit ($0.01/$0.02 USD)", "Not a Hold'em hand: 7 Card Stud Limit"},
+      {"Razz Limit ($0.01/$0.02 USD)", "Not a Hold'em hand: Razz Limit"},
+      {"Triple Draw 2-7 Lowball Limit ($0.01/$0.02 USD)",
+       "Not a Hold'em hand: Triple Draw 2-7 Lowball Limit"},
+      {"6+ Hold'em No Limit ($0.01/$0.02 USD)", "Not a Hold'em hand: 6+ Hold'em No Limit"},
+      {"HORSE (Razz Limit, $0.01/$0.02 USD)", "Not a Hold'em hand: Razz Limit"},
+      {"Hold'em Limit ($0.01/$0.02 USD)", "(parsed)"},
+      {"Hold'em Pot Limit ($0.01/$0.02 USD)", "(parsed)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(with(kHandH1, "Hold'em No Limit ($0.01/$0.02 USD)", c.game)), c.error)
+        << c.game;
+  }
+  const std::string tournament =
+      "PokerStars Hand #7: Tournament #123456, $10+$1 USD Omaha Pot Limit - Level I (10/20) - "
+      "2024/01/15 20:30:00 ET\nSeat 1: Hero (1500 in chips)\nDealt to Hero [Ah Kd Qc Js]";
+  EXPECT_EQ(error_of(tournament), "Not a Hold'em hand: Omaha Pot Limit");
+  EXPECT_EQ(error_of(with(tournament, "$10+$1 USD Omaha", "Freeroll 5 Card Omaha")),
+            "Not a Hold'em hand: 5 Card Omaha Pot Limit");
+}
+
+TEST(PokerStarsHand, all_in_antes_and_sitting_out_bounties_are_kept) {
+  ImportedHand h = parse(kHandH4AllInPosts);
+  EXPECT_EQ(h.antes,
+            (std::vector<ImportedAnte>{{"Hero", 25}, {"Shorty", 25}, {"Tiny", 20}, {"Bigs", 25}}));
+  EXPECT_EQ(h.bounties, (std::vector<ImportedBounty>{{"Shorty", 5}, {"Bigs", 5}}));
+  EXPECT_EQ(h.tournament_subformat, TournamentSubFormat::Pko);
+  EXPECT_EQ(parse_seat_bounty("Seat 2: V (1500 in chips, $2.50 bounty) is sitting out"), 2.5);
+  EXPECT_EQ(parse_seat_bounty("Seat 2: V (1500 in chips) is sitting out"), std::nullopt);
+}
+
+TEST(PokerStarsMoney, thousands_suffixes_read) {
+  struct Case {
+    std::string_view text;
+    std::optional<double> amount;
+  };
+  const Case cases[] = {
+      {"15.52k", 15520.0}, {"$1.5k", 1500.0},      {"2M", 2000000.0},      {"0.25M", 250000.0},
+      {"k", std::nullopt}, {"1e3k", std::nullopt}, {"1.5K", std::nullopt}, {"5m", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto amount = parse_pokerstars_money(c.text);
+    EXPECT_EQ(amount.ok() ? std::optional<double>(*amount) : std::nullopt, c.amount) << c.text;
+  }
+  ImportedHand h = parse(with(kHandH1, "Total pot $0.24 | Rake $0", "Total pot 15.52k | Rake 0"));
+  EXPECT_EQ(h.result.total_pot, 15520.0);
+}
+
+TEST(PokerStarsText, a_bad_hand_is_set_aside_and_the_good_ones_kept) {
+  std::string omaha = with(kHandH2, "Hold'em No Limit", "Omaha Pot Limit");
+  auto parsed = parse_with_registered_parsers(build_parser_registry(),
+                                              testing::session_text({kHandH1, omaha, kHandH3}));
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  ASSERT_EQ(parsed->hands.size(), 2u);
+  EXPECT_EQ(parsed->hands[0].hand_id, "100");
+  EXPECT_EQ(parsed->hands[1].hand_id, "102");
+  ASSERT_EQ(parsed->set_aside.size(), 1u);
+  EXPECT_EQ(parsed->set_aside[0],
+            (SetAsideHand{"101", "PokerStars parser error: Not a Hold'em hand: Omaha Pot Limit",
+                          omaha + "\n"}));
+
+  // Text before the first hand is set aside too; the hands still read.
+  auto titled = parse_pokerstars_text("My session\n" + std::string(kHandH1));
+  ASSERT_TRUE(titled.ok()) << titled.error().message;
+  ASSERT_EQ(titled->hands.size(), 1u);
+  ASSERT_EQ(titled->set_aside.size(), 1u);
+  EXPECT_EQ(titled->set_aside[0], (SetAsideHand{std::nullopt,
+                                                "PokerStars hand must start with 'PokerStars "
+                                                "Hand #'",
+                                                "My session"}));
+}
+
+// A client that crashed mid-hand leaves the next hand's header in the middle
+// of a line: the hand it cut is set aside, the next one reads whole.
+TEST(PokerStarsText, a_header_in_the_middle_of_a_line_starts_a_hand) {
+  std::string_view h1 = kHandH1;
+  struct Case {
+    std::string_view cut;  // what of hand #100 was written
+  };
+  const Case cases[] = {
+      {h1},                                        // all but the line feed
+      {h1.substr(0, h1.find("Hero: bets") + 12)},  // in the middle of the flop
+  };
+  for (const auto& c : cases) {
+    std::string text = std::string(c.cut) + std::string(kHandH2) + "\n";
+    auto parsed = parse_pokerstars_text(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+    ASSERT_EQ(parsed->hands.size(), 1u);
+    EXPECT_EQ(parsed->hands[0].hand_id, "101");
+    EXPECT_EQ(parsed->hands[0].raw_text, kHandH2);
+    EXPECT_EQ(parsed->hands[0].stacks.size(), 2u);
+    ASSERT_EQ(parsed->set_aside.size(), 1u);
+    EXPECT_EQ(parsed->set_aside[0],
+              (SetAsideHand{"100", std::string(kCutShortHand), std::string(c.cut)}));
+  }
+  // A header after blank space at the start of a line cuts nothing short.
+  auto indented = parse_pokerstars_text(std::string(kHandH1) + "\n  " + std::string(kHandH2));
+  ASSERT_TRUE(indented.ok()) << indented.error().message;
+  EXPECT_EQ(indented->hands.size(), 2u);
+  EXPECT_TRUE(indented->set_aside.empty());
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include "hand_history/pokerstars.h"
 #include "hand_history/replay.h"
+#include "hand_history/winamax.h"
 #include "support/pokerstars_hands.h"
 #include "support/replay_hands.h"
+#include "support/winamax_hands.h"
 
 namespace veltraxin::hand_history {
 namespace {
@@ -72,7 +74,10 @@ TEST(HandReplay, blind_posts_are_read_from_each_marker) {
        "2]",
        {{"Dee", 2.0}}},
       {"Eve: posts big blind (25)", {{"Eve", 25.0}}},
-      {"Fay: posts big blind $1 and is all-in", {}},
+      {"Fay: posts big blind $1 and is all-in", {{"Fay", 1.0}}},
+      {"Gil posts big blind 0.02\xE2\x82\xAC out of position", {{"Gil", 0.02}}},
+      {"Ivy: posts small & big blinds $0.03 dead", {{"Ivy", 0.03}}},
+      {"Jo calls Mom posts big blind 1.5k", {{"Jo calls Mom", 1500.0}}},
       {"Gus: posts the ante 10", {}},
       {"Hal: calls $1", {}},
   };
@@ -167,6 +172,53 @@ TEST(HandReplay, all_in_flag_follows_the_stack) {
   EXPECT_TRUE(seat(replay->steps[1], "Hero").is_all_in);
   EXPECT_TRUE(seat(replay->steps[3], "Hero").is_all_in);  // a check leaves it set
   EXPECT_FALSE(seat(replay->steps[3], "Villain").is_all_in);
+}
+
+// Every ante and blind the text posts is in the first pot, blinds also in
+// what their posters committed, whatever note follows the amount; the last
+// pot is the hand's total.
+TEST(HandReplay, every_posted_ante_and_blind_is_in_the_first_pot) {
+  struct Case {
+    const char* name;
+    Result<ImportedHand> hand;
+    double first_pot;
+    std::vector<std::pair<std::string, double>> committed;
+    std::vector<std::string> all_in;
+  };
+  const std::vector<Case> cases{
+      {"all-in ante and small blind",
+       parse_pokerstars_hand(testing::kHandH4AllInPosts),
+       395.0,
+       {{"Shorty", 100}, {"Bigs", 200}, {"Hero", 0}},
+       {"Shorty", "Tiny"}},
+      {"names holding colons",
+       parse_pokerstars_hand(testing::kHandH5Names),
+       0.03,
+       {{"Hero", 0.01}, {"Keltu :D", 0.02}},
+       {}},
+      {"winamax tournament",
+       parse_winamax_hand(testing::kHandW3Tournament),
+       400.0,
+       {{"Keltu :D", 100}, {"Jo calls Mom", 200}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.hand.ok()) << c.name << ": " << c.hand.error().message;
+    auto replay = build_hand_replay(*c.hand);
+    ASSERT_TRUE(replay.ok()) << c.name << ": " << replay.error().message;
+    const ReplayStep& first = replay->steps[0];
+    EXPECT_DOUBLE_EQ(replay->initial_pot, c.first_pot) << c.name;
+    for (const auto& [name, chips] : c.committed) {
+      EXPECT_DOUBLE_EQ(seat(first, name).committed, chips) << c.name << " " << name;
+    }
+    std::vector<std::string> all_in;
+    for (const ReplayPlayerState& s : first.seats) {
+      if (s.is_all_in) all_in.push_back(s.player_name);
+    }
+    EXPECT_EQ(all_in, c.all_in) << c.name;
+    ASSERT_TRUE(c.hand->result.total_pot.has_value()) << c.name;
+    EXPECT_DOUBLE_EQ(replay->steps.back().pot, *c.hand->result.total_pot) << c.name;
+  }
 }
 
 }  // namespace

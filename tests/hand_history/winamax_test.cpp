@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "hand_history/hand_walk.h"
 #include "hand_history/parser_registry.h"
+#include "hand_history/winamax_summary.h"
 #include "json/timestamp.h"
 #include "support/pokerstars_hands.h"
 #include "support/winamax_hands.h"
@@ -18,6 +20,8 @@ namespace {
 using testing::kHandW1;
 using testing::kHandW1Markup;
 using testing::kHandW2;
+using testing::kHandW3Tournament;
+using testing::kSummaryW3;
 
 constexpr std::string_view kBlindsWarning =
     "Winamax parser currently extracts only normalized post-hand study fields; blind posting "
@@ -251,6 +255,7 @@ TEST(WinamaxHand, stakes_dates_and_formats_read_from_the_header) {
       {"Tournament \"Expresso\"", ImportedGameType::SpinAndGo, "1234567", std::nullopt},
       {"Sit&Go \"Six\"", ImportedGameType::SitAndGo, "1234567", std::nullopt},
       {"Holdem", ImportedGameType::Unknown, std::nullopt, std::nullopt},
+      {"Go Fast \"Gagarine\"", ImportedGameType::Cash, std::nullopt, std::nullopt},
   };
   for (const Format& f : formats) {
     ImportedHand h = parse(header_with("CashGame", f.header_start));
@@ -302,7 +307,11 @@ TEST(WinamaxMoney, comma_is_the_decimal_point_and_euro_signs_drop) {
       {"\u20ac0.02", 0.02, ""},
       {"1 500", 1500, ""},
       {"$$12", 12, ""},
+      {"15.52k", 15520, ""},
+      {"1,5M", 1500000, ""},
+      {"2k \u20ac", 2000, ""},
       {"1,500.00", std::nullopt, "Invalid money amount '1,500.00': invalid float literal"},
+      {"1e3k", std::nullopt, "Invalid money amount '1e3k': invalid float literal"},
       {"2$", std::nullopt, "Invalid money amount '2$': invalid float literal"},
       {" \u20ac ", std::nullopt,
        "Invalid money amount ' \u20ac ': cannot parse float from empty string"},
@@ -327,6 +336,10 @@ TEST(WinamaxLines, seat_and_action_lines) {
   EXPECT_EQ(parse_winamax_seat_line("Seat 2: Villain (big blind) folded before Flop"),
             std::nullopt);
   EXPECT_EQ(parse_winamax_seat_line("Seat 256: Villain (2)"), std::nullopt);
+  EXPECT_EQ(parse_winamax_seat_line("Seat 4: Zed (500, 5\u20ac bounty) is sitting out"),
+            (WinamaxSeat{4, "Zed", 500, 5.0}));
+  EXPECT_EQ(parse_winamax_seat_line("Seat 2: Keltu :D (2\u20ac)"),
+            (WinamaxSeat{2, "Keltu :D", 2, std::nullopt}));
 
   struct Case {
     std::string line;
@@ -362,17 +375,32 @@ TEST(WinamaxText, hands_split_at_headers_and_keep_trailing_blank_lines) {
   }
 
   const std::string must_start = "Winamax hand must start with 'Winamax Poker -'";
-  EXPECT_EQ(parse_winamax_text("\xEF\xBB\xBF" + std::string(kHandW1)).error().message, must_start);
   EXPECT_EQ(parse_winamax_text(with(kHandW1, "Winamax Poker -", "winamax poker -")).error().message,
             must_start);
   EXPECT_EQ(parse_winamax_text("\n \n").error().message,
             "Winamax parser did not find any hands in the input");
+  // Text before the first header is set aside; the hand still reads.
+  auto marked = parse_winamax_text("\xEF\xBB\xBF" + std::string(kHandW1));
+  ASSERT_TRUE(marked.ok()) << marked.error().message;
+  EXPECT_EQ(marked->hands.size(), 1u);
+  EXPECT_EQ(marked->set_aside,
+            (std::vector<SetAsideHand>{{std::nullopt, must_start, "\xEF\xBB\xBF"}}));
 
+  // One hand that does not read is set aside; the others are kept.
   std::string broken = with(kHandW2, "Total pot 2.50\u20ac", "Total pot ?");
   auto whole =
       parse_winamax_text(std::string(kHandW1) + "\n" + broken + "\n" + std::string(kHandW1));
-  ASSERT_FALSE(whole.ok());
-  EXPECT_EQ(whole.error().message, "Invalid money amount '?': invalid float literal");
+  ASSERT_TRUE(whole.ok()) << whole.error().message;
+  EXPECT_EQ(whole->hands.size(), 2u);
+  EXPECT_EQ(
+      whole->set_aside,
+      (std::vector<SetAsideHand>{
+          {"1234567-11-1700000100", "Invalid money amount '?': invalid float literal", broken}}));
+  // With no hand that reads, the text fails with its first hand's error.
+  auto none =
+      parse_winamax_text(broken + "\n" + with(kHandW1, "Total pot 0.12\u20ac", "Total pot x"));
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().message, "Invalid money amount '?': invalid float literal");
 }
 
 TEST(WinamaxText, hands_the_hero_sat_out_are_set_aside) {
@@ -391,9 +419,14 @@ TEST(WinamaxText, hands_the_hero_sat_out_are_set_aside) {
   auto alone = parse_with_registered_parsers(registry, sat_out);
   ASSERT_FALSE(alone.ok());
   EXPECT_EQ(alone.error().message, "Winamax parser error: Missing 'Dealt to' line for hero cards");
-  // A "Dealt to" line that does not read is a broken hand, not a hand sat out.
+  // A "Dealt to" line that does not read fails its hand alike.
   std::string broken = with(kHandW2, "Dealt to Hero [As Ad]", "Dealt to Hero[As Ad]");
-  EXPECT_FALSE(parse_with_registered_parsers(registry, std::string(kHandW1) + "\n" + broken).ok());
+  auto with_broken = parse_with_registered_parsers(registry, std::string(kHandW1) + "\n" + broken);
+  ASSERT_TRUE(with_broken.ok()) << with_broken.error().message;
+  EXPECT_EQ(with_broken->hands.size(), 1u);
+  ASSERT_EQ(with_broken->set_aside.size(), 1u);
+  EXPECT_EQ(with_broken->set_aside[0].error,
+            "Winamax parser error: Missing 'Dealt to' line for hero cards");
 }
 
 TEST(WinamaxText, the_registry_sends_winamax_text_to_the_winamax_parser) {
@@ -408,6 +441,89 @@ TEST(WinamaxText, the_registry_sends_winamax_text_to_the_winamax_parser) {
   EXPECT_EQ(refused.error().message,
             "Winamax parser error: Winamax hand must start with 'Winamax Poker -'");
   EXPECT_EQ(detect_room_from_text("winamax poker - handid: 1"), PokerRoom::Winamax);
+}
+
+TEST(WinamaxHand, tournament_hands_meet_their_summary_and_keep_names_whole) {
+  ImportedHand h = parse(kHandW3Tournament);
+  EXPECT_EQ(h.game_type, ImportedGameType::Tournament);
+  EXPECT_EQ(h.table_name, "Hold'em Sunday(123703551)#07");
+  // The table's tournament id, not the hand id's first figure.
+  EXPECT_EQ(h.tournament_id, "123703551");
+  auto summary = parse_winamax_tournament_summary(testing::kSummaryW3);
+  ASSERT_TRUE(summary.has_value());
+  EXPECT_EQ(summary->tournament_id, h.tournament_id);
+
+  EXPECT_EQ(h.blinds, (ImportedBlindLevel{100, 200, std::nullopt}));  // chips
+  EXPECT_EQ(h.result.currency, std::nullopt);
+  EXPECT_EQ(h.result.total_pot, 2500.0);
+  EXPECT_EQ(h.players, (std::vector<ImportedPlayer>{
+                           {1, "Hero"}, {2, "Keltu :D"}, {3, "Jo calls Mom"}, {4, "Zed"}}));
+  EXPECT_EQ(h.bounties.size(), 4u);  // the player sitting out keeps his
+  std::vector<std::pair<std::string, std::string>> preflop;
+  for (const auto& action : h.actions_by_street[0].actions) {
+    preflop.emplace_back(action.player_name, action.action);
+  }
+  EXPECT_EQ(
+      preflop,
+      (std::vector<std::pair<std::string, std::string>>{
+          {"Zed", "fold"}, {"Hero", "raise"}, {"Keltu :D", "call"}, {"Jo calls Mom", "fold"}}));
+  ASSERT_TRUE(h.showdown.has_value());
+  EXPECT_EQ(h.showdown->shown_hole_cards[0].player_name, "Keltu :D");
+
+  // A table name without the tournament's number keeps the hand id's figure.
+  ImportedHand other = parse(with(kHandW3Tournament, "Hold'em Sunday(123703551)#07", "Sunday 07"));
+  EXPECT_EQ(other.tournament_id, "2271234567");
+
+  std::vector<ImportedPlayer> seats{{1, "Jo"}, {2, "Jo calls Mom"}};
+  EXPECT_EQ(parse_winamax_action_line("Jo calls Mom raises 40 to 60", seats),
+            (ImportedAction{"Jo calls Mom", "raise", 40, 60, "Jo calls Mom raises 40 to 60"}));
+  EXPECT_EQ(parse_winamax_action_line("Jo calls 40", seats),
+            (ImportedAction{"Jo", "call", 40, std::nullopt, "Jo calls 40"}));
+}
+
+TEST(WinamaxHand, hands_of_other_games_are_refused) {
+  struct Case {
+    std::string header_game;  // replaces "Holdem no limit"
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"Omaha pot limit", "Not a Hold'em hand: Omaha pot limit"},
+      {"Omaha5 pot limit", "Not a Hold'em hand: Omaha5 pot limit"},
+      {"Omaha Hi/Lo pot limit", "Not a Hold'em hand: Omaha Hi/Lo pot limit"},
+      {"Holdem short deck no limit", "Not a Hold'em hand: Holdem short deck no limit"},
+      {"7 Card Stud limit", "Not a Hold'em hand: 7 Card Stud limit"},
+      {"Holdem pot limit", "(parsed)"},
+      {"Holdem fixed limit", "(parsed)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_of(header_with("Holdem no limit", c.header_game)), c.error) << c.header_game;
+  }
+  EXPECT_EQ(error_of(with(kHandW3Tournament, "Holdem no limit", "Omaha pot limit")),
+            "Not a Hold'em hand: Omaha pot limit");
+
+  auto registry = build_parser_registry();
+  std::string omaha = with(kHandW2, "Holdem no limit", "Omaha pot limit");
+  auto parsed = parse_with_registered_parsers(registry, std::string(kHandW1) + "\n" + omaha);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  ASSERT_EQ(parsed->hands.size(), 1u);
+  EXPECT_EQ(parsed->set_aside,
+            (std::vector<SetAsideHand>{{"1234567-11-1700000100",
+                                        "Winamax parser error: Not a Hold'em hand: Omaha pot limit",
+                                        omaha}}));
+}
+
+// A client that crashed mid-hand leaves the next hand's header in the middle
+// of a line: the hand it cut is set aside, the next one reads whole.
+TEST(WinamaxText, a_header_in_the_middle_of_a_line_starts_a_hand) {
+  auto parsed = parse_winamax_text(std::string(kHandW1) + std::string(kHandW2));
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  ASSERT_EQ(parsed->hands.size(), 1u);
+  EXPECT_EQ(parsed->hands[0].hand_id, "1234567-11-1700000100");
+  EXPECT_EQ(parsed->hands[0].raw_text, kHandW2);
+  EXPECT_EQ(parsed->hands[0].board.size(), 5u);
+  EXPECT_EQ(parsed->set_aside,
+            (std::vector<SetAsideHand>{
+                {"1234567-10-1700000000", std::string(kCutShortHand), std::string(kHandW1)}}));
 }
 
 }  // namespace

@@ -82,6 +82,62 @@ const std::string_view kHandH3 =
     "Seat 2: Shorty (small blind) showed [Qc Qd] and lost with a pair of Queens\n"
     "Seat 3: Mid (big blind) showed [Kc Kd] and lost with a pair of Kings";
 
+// A tournament hand where a small blind and an ante each take a player's
+// last chips, and a sitting-out player keeps a bounty and posts the big blind.
+const std::string_view kHandH4AllInPosts =
+    "PokerStars Hand #300: Tournament #777, $10+$1 USD Hold'em No Limit - Level V (100/200) - "
+    "2024/01/15 20:30:00 ET\n"
+    "Table '777 1' 9-max Seat #1 is the button\n"
+    "Seat 1: Hero (5000 in chips)\n"
+    "Seat 2: Shorty (125 in chips, $5 bounty)\n"
+    "Seat 3: Tiny (20 in chips)\n"
+    "Seat 4: Bigs (8000 in chips, $5 bounty) is sitting out\n"
+    "Hero: posts the ante 25\n"
+    "Shorty: posts the ante 25\n"
+    "Tiny: posts the ante 20 and is all-in\n"
+    "Bigs: posts the ante 25\n"
+    "Shorty: posts small blind 100 and is all-in\n"
+    "Bigs: posts big blind 200\n"
+    "*** HOLE CARDS ***\n"
+    "Dealt to Hero [Ah Kd]\n"
+    "Hero: calls 200\n"
+    "Bigs: checks\n"
+    "*** FLOP *** [2c 7h Ts]\n"
+    "Bigs: checks\n"
+    "Hero: checks\n"
+    "*** TURN *** [2c 7h Ts] [3d]\n"
+    "*** RIVER *** [2c 7h Ts 3d] [9s]\n"
+    "*** SUMMARY ***\n"
+    "Total pot 595 | Rake 0";
+
+// A player whose name holds a colon and a space, another whose name holds
+// ": ", a table named with an apostrophe, stakes without a currency word.
+const std::string_view kHandH5Names =
+    "PokerStars Hand #200: Hold'em No Limit ($0.01/$0.02) - 2024/01/15 20:30:00 ET\n"
+    "Table 'Hold'em Club' 6-max Seat #1 is the button\n"
+    "Seat 1: Hero ($2.00 in chips)\n"
+    "Seat 2: Keltu :D ($2.00 in chips)\n"
+    "Seat 3: a: b ($1.00 in chips) is sitting out\n"
+    "Hero: posts small blind $0.01\n"
+    "Keltu :D: posts big blind $0.02\n"
+    "*** HOLE CARDS ***\n"
+    "Dealt to Hero [Ah Kd]\n"
+    "Hero: raises $0.04 to $0.06\n"
+    "Keltu :D: calls $0.04\n"
+    "*** FLOP *** [2c 7h Ts]\n"
+    "Keltu :D: bets $0.10\n"
+    "Hero: calls $0.10\n"
+    "*** TURN *** [2c 7h Ts] [3d]\n"
+    "*** RIVER *** [2c 7h Ts 3d] [9s]\n"
+    "*** SHOW DOWN ***\n"
+    "Hero: shows [Ah Kd] (high card Ace)\n"
+    "Keltu :D: shows [Tc Td] (three of a kind, Tens)\n"
+    "Keltu :D collected $0.32 from pot\n"
+    "*** SUMMARY ***\n"
+    "Total pot $0.32 | Rake $0\n"
+    "Board [2c 7h Ts 3d 9s]\n"
+    "Seat 2: Keltu :D (big blind) showed [Tc Td] and won ($0.32) with three of a kind, Tens";
+
 std::string session_text(std::initializer_list<std::string_view> hands) {
   std::string text;
   for (std::string_view hand : hands) {

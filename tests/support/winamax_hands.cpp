@@ -78,4 +78,52 @@ const std::string_view kHandW2 =
     "Board: [2c 7h Ts 3d 9s]\n"
     "Seat 1: Hero (big blind) showed [As Ad] and won 2.50\u20ac with One pair : Aces";
 
+const std::string_view kHandW3Tournament =
+    "Winamax Poker - Tournament \"Hold'em Sunday\" buyIn: 9\u20ac + 1\u20ac level: 6 - HandId: "
+    "#2271234567-5-1700000000 - Holdem no limit (25/100/200) - 2024/01/15 20:30:00 UTC\n"
+    "Table: 'Hold'em Sunday(123703551)#07' 6-max (real money) Seat #1 is the button\n"
+    "Seat 1: Hero (15000, 5\u20ac bounty)\n"
+    "Seat 2: Keltu :D (9000, 5\u20ac bounty)\n"
+    "Seat 3: Jo calls Mom (22000, 5\u20ac bounty)\n"
+    "Seat 4: Zed (500, 5\u20ac bounty) is sitting out\n"
+    "*** ANTE/BLINDS ***\n"
+    "Hero posts ante 25\n"
+    "Keltu :D posts ante 25\n"
+    "Jo calls Mom posts ante 25\n"
+    "Zed posts ante 25\n"
+    "Keltu :D posts small blind 100\n"
+    "Jo calls Mom posts big blind 200\n"
+    "Dealt to Hero [Ah Kd]\n"
+    "*** PRE-FLOP ***\n"
+    "Zed folds\n"
+    "Hero raises 300 to 500\n"
+    "Keltu :D calls 400\n"
+    "Jo calls Mom folds\n"
+    "*** FLOP *** [2c 7h Ts]\n"
+    "Keltu :D checks\n"
+    "Hero bets 600\n"
+    "Keltu :D calls 600\n"
+    "*** TURN *** [2c 7h Ts][3d]\n"
+    "Keltu :D checks\n"
+    "Hero checks\n"
+    "*** RIVER *** [2c 7h Ts 3d][9s]\n"
+    "Keltu :D checks\n"
+    "Hero checks\n"
+    "*** SHOW DOWN ***\n"
+    "Keltu :D shows [Tc Td] (Three of a kind : Tens)\n"
+    "Hero shows [Ah Kd] (High card : Ace)\n"
+    "Keltu :D collected 2.5k from pot\n"
+    "*** SUMMARY ***\n"
+    "Total pot 2.5k | No rake\n"
+    "Board: [2c 7h Ts 3d 9s]\n"
+    "Seat 2: Keltu :D (small blind) showed [Tc Td] and won 2.5k with Three of a kind : Tens";
+
+const std::string_view kSummaryW3 =
+    "Winamax Poker - Tournament summary : Hold'em Sunday(123703551)\n"
+    "Player : Hero\n"
+    "Buy-In : 9\u20ac + 1\u20ac\n"
+    "Registered players : 120\n"
+    "Prizepool : 1 080,00 \u20ac\n"
+    "You finished in 7th place\n";
+
 }  // namespace veltraxin::testing

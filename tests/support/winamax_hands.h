@@ -7,6 +7,10 @@
 //   the cards on the next line, in other letter cases.
 // kHandW2: a second hand of the same table, #…-11-…, against Villain and
 //   Other; the hero wins a main and a side pot.
+// kHandW3Tournament: a tournament hand (antes 25, blinds 100/200) at the
+//   table "Hold'em Sunday(123703551)#07", against "Keltu :D" and "Jo calls
+//   Mom", with "Zed" sitting out; the pot is printed "2.5k".
+// kSummaryW3: the summary of that tournament.
 
 #include <string_view>
 
@@ -15,5 +19,7 @@ namespace veltraxin::testing {
 extern const std::string_view kHandW1;
 extern const std::string_view kHandW1Markup;
 extern const std::string_view kHandW2;
+extern const std::string_view kHandW3Tournament;
+extern const std::string_view kSummaryW3;
 
 }  // namespace veltraxin::testing
