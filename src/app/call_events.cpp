@@ -2,10 +2,12 @@
 
 #include "json/text_reader.h"
 #include "json/value.h"
+#include "json/writer.h"
 
 #include <fmt/format.h>
 
 #include <optional>
+#include <vector>
 
 namespace veltraxin::app {
 
@@ -25,14 +27,18 @@ std::string exploitability_text(const json::Value& payload) {
   if (!value || !value->is_number()) return "n/a";
   return fmt::format("{:.3f}", value->as_number());
 }
-// The top-level scalars of an object text: a finished solve's payload carries
-// its strategy and EV maps (hundreds of megabytes), which the summary does not
-// read, so nested values are skipped unparsed.
-std::optional<json::Value> top_level_scalars(std::string_view text) {
+// The members of an object text's top level, each value as its raw text. A
+// finished solve's payload carries its strategy and EV maps (hundreds of
+// megabytes): they are stepped over, never parsed.
+struct TopMember {
+  std::string key;
+  std::string_view text;
+};
+std::optional<std::vector<TopMember>> top_level_members(std::string_view text) {
   json::TextReader r(text);
   if (r.peek_ws() != '{' || !r.enter().ok()) return std::nullopt;
   r.bump();
-  json::Value out = json::Value::object();
+  std::vector<TopMember> members;
   bool first = true;
   std::string key;
   for (;;) {
@@ -40,17 +46,29 @@ std::optional<json::Value> top_level_scalars(std::string_view text) {
     if (!r.next_key(first, more, key).ok()) return std::nullopt;
     if (!more) break;
     if (!r.object_colon().ok()) return std::nullopt;
-    const int next = r.peek_ws();
-    if (next == '{' || next == '[') {
-      if (!r.skip_value().ok()) return std::nullopt;
-      continue;
-    }
-    json::Value value;
-    if (!r.parse_value(value).ok()) return std::nullopt;
-    out.set(key, std::move(value));
+    r.peek_ws();
+    const std::size_t start = r.index();
+    if (!r.skip_value().ok()) return std::nullopt;
+    members.push_back({key, text.substr(start, r.index() - start)});
   }
   if (!r.end_object().ok()) return std::nullopt;
+  return members;
+}
+
+// The top-level scalars, as a value the summary reads.
+json::Value scalars_of(const std::vector<TopMember>& members) {
+  json::Value out = json::Value::object();
+  for (const TopMember& member : members) {
+    if (member.text.empty() || member.text[0] == '{' || member.text[0] == '[') continue;
+    auto value = json::parse(member.text);
+    if (value.ok()) out.set(member.key, std::move(value).value());
+  }
   return out;
+}
+
+// The solve's two maps, which a waiting call prints in full on stdout only.
+bool is_result_map(std::string_view key) {
+  return key == "strategy" || key == "ev";
 }
 
 // Writes the text as it is: fmt would first format a solve's payload of
@@ -71,15 +89,38 @@ Status CallEventPrinter::emit(std::string_view event, std::string_view payload_j
     std::fputc('\n', events_);
     bar_drawn_ = false;
   }
-  if (!progress_bar_ || event != "solve-complete") {
+  const bool solve_complete = event == "solve-complete";
+  // A finished solve is read once, its maps stepped over, for the summary
+  // and for the event line of a waiting call.
+  std::optional<std::vector<TopMember>> members;
+  if (solve_complete && (progress_bar_ || results_)) members = top_level_members(payload_json);
+  if (!progress_bar_ || !solve_complete) {
     fmt::print(events_, "{{\"event\":\"{}\",\"payload\":", event);
-    put_text(events_, payload_json);
+    if (results_ && members) {
+      // stdout gets the whole payload below; the event line leaves out the
+      // maps rather than write hundreds of megabytes a second time.
+      put_text(events_, "{");
+      bool first = true;
+      for (const TopMember& member : *members) {
+        if (is_result_map(member.key)) continue;
+        if (!first) put_text(events_, ",");
+        first = false;
+        std::string key;
+        json::write_string(key, member.key);
+        put_text(events_, key);
+        put_text(events_, ":");
+        put_text(events_, member.text);
+      }
+      put_text(events_, "}");
+    } else {
+      put_text(events_, payload_json);
+    }
     put_text(events_, "}\n");
   }
   // A waiting call ends every solve with a readable summary, terminal or not.
-  if ((progress_bar_ || results_) && event == "solve-complete") summarise_solve(payload_json);
+  if (members) summarise_solve(scalars_of(*members));
   std::fflush(events_);
-  if (results_ && event == "solve-complete") {
+  if (results_ && solve_complete) {
     put_text(results_, payload_json);
     put_text(results_, "\n");
     std::fflush(results_);
@@ -103,9 +144,8 @@ void CallEventPrinter::draw_progress(std::string_view payload_json) {
   bar_drawn_ = true;
 }
 
-void CallEventPrinter::summarise_solve(std::string_view payload_json) {
-  auto payload = top_level_scalars(payload_json);
-  if (!payload) return;
+void CallEventPrinter::summarise_solve(const json::Value& scalars) {
+  const json::Value* payload = &scalars;
   const json::Value* record = payload->find("library_record_id");
   fmt::print(events_,
              "Solve {}: {:.0f} iterations, {} {}, quality {}, {:.1f}s, library record {}{}\n",
