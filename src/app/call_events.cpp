@@ -29,30 +29,88 @@ std::string exploitability_text(const json::Value& payload) {
 }
 // The members of an object text's top level, each value as its raw text. A
 // finished solve's payload carries its strategy and EV maps (hundreds of
-// megabytes): they are stepped over, never parsed.
+// megabytes): their brackets are counted and their strings stepped over, but
+// nothing in them is parsed or checked. Keys and scalars go through the JSON
+// reader. Anything out of place gives none.
 struct TopMember {
   std::string key;
   std::string_view text;
 };
-std::optional<std::vector<TopMember>> top_level_members(std::string_view text) {
-  json::TextReader r(text);
-  if (r.peek_ws() != '{' || !r.enter().ok()) return std::nullopt;
-  r.bump();
-  std::vector<TopMember> members;
-  bool first = true;
-  std::string key;
-  for (;;) {
-    bool more = false;
-    if (!r.next_key(first, more, key).ok()) return std::nullopt;
-    if (!more) break;
-    if (!r.object_colon().ok()) return std::nullopt;
-    r.peek_ws();
-    const std::size_t start = r.index();
-    if (!r.skip_value().ok()) return std::nullopt;
-    members.push_back({key, text.substr(start, r.index() - start)});
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::size_t skip_blanks(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_blank(text[at])) ++at;
+  return at;
+}
+
+// Past the closing quote of the string whose opening quote is at `at`.
+std::optional<std::size_t> end_of_string(std::string_view text, std::size_t at) {
+  for (std::size_t i = at + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i + 1;
+    }
   }
-  if (!r.end_object().ok()) return std::nullopt;
-  return members;
+  return std::nullopt;
+}
+
+// Past the value that starts at `at`.
+std::optional<std::size_t> end_of_value(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return std::nullopt;
+  const char first = text[at];
+  if (first == '"') return end_of_string(text, at);
+  if (first != '{' && first != '[') {
+    std::size_t i = at;
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' &&
+           !is_blank(text[i])) {
+      ++i;
+    }
+    return i;
+  }
+  std::size_t depth = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      auto end = end_of_string(text, i);
+      if (!end) return std::nullopt;
+      i = *end - 1;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (--depth == 0) return i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<TopMember>> top_level_members(std::string_view text) {
+  std::size_t i = skip_blanks(text, 0);
+  if (i >= text.size() || text[i] != '{') return std::nullopt;
+  i = skip_blanks(text, i + 1);
+  std::vector<TopMember> members;
+  if (i < text.size() && text[i] == '}') return members;
+  for (;;) {
+    if (i >= text.size() || text[i] != '"') return std::nullopt;
+    const auto key_end = end_of_string(text, i);
+    if (!key_end) return std::nullopt;
+    auto key = json::parse(text.substr(i, *key_end - i));
+    if (!key.ok() || !key->is_string()) return std::nullopt;
+    i = skip_blanks(text, *key_end);
+    if (i >= text.size() || text[i] != ':') return std::nullopt;
+    const std::size_t start = skip_blanks(text, i + 1);
+    const auto value_end = end_of_value(text, start);
+    if (!value_end || *value_end == start) return std::nullopt;
+    members.push_back({key->as_string(), text.substr(start, *value_end - start)});
+    i = skip_blanks(text, *value_end);
+    if (i >= text.size()) return std::nullopt;
+    if (text[i] == '}') return members;
+    if (text[i] != ',') return std::nullopt;
+    i = skip_blanks(text, i + 1);
+  }
 }
 
 // The top-level scalars, as a value the summary reads.

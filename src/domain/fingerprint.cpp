@@ -36,9 +36,8 @@ class HashedText {
   std::string pending_;
 };
 
-// The node map, ids in byte order, each node written from its own value
-// (whose objects keep their keys in byte order): the whole tree never stands
-// as one value.
+// The node map, ids in byte order, each node written from its own value:
+// the whole tree never stands as one value.
 void write_canonical_nodes(HashedText& text, const GameTree& tree) {
   using Entry = std::pair<const std::string, GameTreeNode>;
   std::vector<const Entry*> entries;
@@ -51,7 +50,9 @@ void write_canonical_nodes(HashedText& text, const GameTree& tree) {
     if (i) text.out() += ',';
     json::write_string(text.out(), entries[i]->first);
     text.out() += ':';
-    json::write_value(text.out(), canonicalize_json(json::to_value(entries[i]->second)));
+    // A value's objects hold their members in key order from the start, so
+    // the node's value is canonical as built.
+    json::write_value(text.out(), json::to_value(entries[i]->second));
     text.hash_if_full();
   }
   text.out() += '}';

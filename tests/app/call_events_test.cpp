@@ -91,7 +91,7 @@ TEST(CallEvents, WaitedSolveEventLineLeavesTheMapsToStdout) {
       R"J("ev":{"data":{"root.0.0":{"AhKh":1.5}}},"exploitability":null,)J"
       R"J("exploitability_label":"Exploitability (mBB/hand)","extended_quality":"Study",)J"
       R"J("iteration":200,"library_record_id":"rec-1","solve_id":"s-\"1",)J"
-      R"J("strategy":{"data":{"root:AhKh":{"0":0.25,"1":0.75}}},"sync_state":"local_only"})J";
+      R"J("strategy":{"data":{"r\"}]\\[{:AhKh":{"0":0.25,"1":0.75}}},"sync_state":"local_only"})J";
   const std::string without_maps =
       R"J({"cancelled":false,"elapsed_ms":4200,"equity_realization":{"ip":{"equity":0.5}},)J"
       R"J("exploitability":null,)J"
@@ -116,6 +116,17 @@ TEST(CallEvents, WaitedSolveEventLineLeavesTheMapsToStdout) {
     ASSERT_TRUE(printer.emit("solve-complete", payload).ok());
     EXPECT_EQ(contents(events), R"({"event":"solve-complete","payload":)" + payload + "}\n");
     std::fclose(events);
+  }
+  // A text that does not read as an object goes out as it came, unsummarised.
+  for (const std::string& broken : {payload.substr(0, payload.size() - 40), std::string("[1]")}) {
+    std::FILE* events = std::tmpfile();
+    std::FILE* results = std::tmpfile();
+    CallEventPrinter printer(events, results, /*progress_bar=*/false);
+    ASSERT_TRUE(printer.emit("solve-complete", broken).ok());
+    EXPECT_EQ(contents(events), R"({"event":"solve-complete","payload":)" + broken + "}\n");
+    EXPECT_EQ(contents(results), broken + "\n");
+    std::fclose(events);
+    std::fclose(results);
   }
 }
 

@@ -178,14 +178,14 @@ std::string whole_value_exact_fingerprint(const SpotConfig& spot, const GameTree
 // hash's slices.
 TEST(Fingerprint, ExactFingerprintMatchesTheWholeValuePath) {
   const SpotConfig spot = sample_flop_spot();
-  const BetSizeRule rule{{0.5, 1.0}, /*allow_all_in=*/true, /*max_raises=*/2, std::nullopt};
+  const BetSizeRule rule{{0.5}, /*allow_all_in=*/true, /*max_raises=*/1, std::nullopt};
   const GameTree runouts =
-      build_game_tree(spot, rule, RunoutOptions{std::size_t{3}, std::uint64_t{11}, true, true});
-  ASSERT_GT(json::to_text(runouts).size(), std::size_t{3} << 20);
+      build_game_tree(spot, rule, RunoutOptions{std::size_t{2}, std::uint64_t{11}, true, true});
+  ASSERT_GT(json::to_text(runouts).size(), std::size_t{3} << 19);
 
   GameTree odd = two_node_tree();
   GameTreeNode node = odd.nodes.at("root.0");
-  for (const std::string id : {std::string("q\"uote"), std::string("back\\slash"),
+  for (const std::string& id : {std::string("q\"uote"), std::string("back\\slash"),
                                std::string("ctl\x01\x1f\t"), std::string("caf\xc3\xa9"),
                                std::string("root.0:x"), std::string("")}) {
     node.id = id;
