@@ -185,9 +185,9 @@ TEST(Fingerprint, ExactFingerprintMatchesTheWholeValuePath) {
 
   GameTree odd = two_node_tree();
   GameTreeNode node = odd.nodes.at("root.0");
-  for (const std::string& id : {std::string("q\"uote"), std::string("back\\slash"),
-                               std::string("ctl\x01\x1f\t"), std::string("caf\xc3\xa9"),
-                               std::string("root.0:x"), std::string("")}) {
+  for (const std::string& id :
+       {std::string("q\"uote"), std::string("back\\slash"), std::string("ctl\x01\x1f\t"),
+        std::string("caf\xc3\xa9"), std::string("root.0:x"), std::string("")}) {
     node.id = id;
     odd.nodes[id] = node;
     push_tree_action(odd.nodes["root"], Action{ActionKind::Bet, 10 + odd.nodes.size(), 0.5}, id);
@@ -204,8 +204,9 @@ TEST(Fingerprint, ExactFingerprintMatchesTheWholeValuePath) {
   };
   const GameTree two = two_node_tree();
   const GameTree none;
-  for (const Case& c : {Case{"two nodes", &two, &oop, &ip}, Case{"runouts", &runouts, &oop, &ip},
-                        Case{"escaped ids", &odd, &ip, &oop}, Case{"empty", &none, &empty, &empty}}) {
+  for (const Case& c :
+       {Case{"two nodes", &two, &oop, &ip}, Case{"runouts", &runouts, &oop, &ip},
+        Case{"escaped ids", &odd, &ip, &oop}, Case{"empty", &none, &empty, &empty}}) {
     EXPECT_EQ(compute_exact_fingerprint(spot, *c.tree, *c.oop, *c.ip).value(),
               whole_value_exact_fingerprint(spot, *c.tree, *c.oop, *c.ip))
         << c.name;

@@ -200,31 +200,28 @@ constexpr size_t kMaxNumberChars = 24;
 // written at a time, so the text is never held twice.
 template <class WritePiece>
 void append_pieces_in_order(std::string& out, size_t count, const WritePiece& write_piece) {
-  const size_t tokens = 4 * static_cast<size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
   size_t next = 0;
+  auto hand_out = [&](tbb::flow_control& control) -> size_t {
+    if (next == count) control.stop();
+    return next < count ? next++ : 0;
+  };
+  auto write = [&](size_t piece) {
+    std::string text;
+    write_piece(piece, text);
+    return text;
+  };
   bool first = true;
+  auto append = [&](const std::string& text) {
+    if (text.empty()) return;
+    out.append(text, first ? 1 : 0);
+    first = false;
+  };
+  const int threads = std::max(1, tbb::this_task_arena::max_concurrency());
   tbb::parallel_pipeline(
-      tokens,
-      tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order,
-                                     [&](tbb::flow_control& control) -> size_t {
-                                       if (next == count) {
-                                         control.stop();
-                                         return 0;
-                                       }
-                                       return next++;
-                                     }) &
-          tbb::make_filter<size_t, std::string>(tbb::filter_mode::parallel,
-                                                 [&](size_t piece) {
-                                                   std::string text;
-                                                   write_piece(piece, text);
-                                                   return text;
-                                                 }) &
-          tbb::make_filter<std::string, void>(tbb::filter_mode::serial_in_order,
-                                              [&](const std::string& text) {
-                                                if (text.empty()) return;
-                                                out.append(text, first ? 1 : 0);
-                                                first = false;
-                                              }));
+      4 * static_cast<size_t>(threads),
+      tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order, hand_out) &
+          tbb::make_filter<size_t, std::string>(tbb::filter_mode::parallel, write) &
+          tbb::make_filter<std::string, void>(tbb::filter_mode::serial_in_order, append));
 }
 
 constexpr size_t kStrategyKeysPerPiece = 2048;
@@ -355,7 +352,8 @@ std::string write_ev_json(const SolverEngine& engine) {
       const uint64_t slot = slots[s];
       entries.clear();
       for_each_ev_entry(t, slot, scratch, [&](int side, uint32_t i, double ev) {
-        entries.push_back({labels[side].key[i], static_cast<uint32_t>(entries.size()), side, i, ev});
+        entries.push_back(
+            {labels[side].key[i], static_cast<uint32_t>(entries.size()), side, i, ev});
       });
       // A terminal without entries is left out of the map.
       if (entries.empty()) continue;
