@@ -4,7 +4,9 @@
 // 1 -> 8 with every card dealt (221k nodes; the size guard of start_solve,
 // which refuses that solve for its stored results, is not applied here: the
 // engine runs without storing), the size guard's own time on the full-runout
-// flops, and the time to write the two result maps as JSON text.
+// flops, the time to write the two result maps as JSON text, and the exact
+// fingerprint of the runout tree, hashed as it is written and, for
+// comparison, through one value of the whole input.
 #include <benchmark/benchmark.h>
 #include <tbb/task_arena.h>
 
@@ -15,6 +17,7 @@
 
 #include "solver_bench_support.h"
 #include "core/log.h"
+#include "domain/fingerprint.h"
 #include "domain/tree_builder.h"
 #include "json/record.h"
 #include "json/text_reader.h"
@@ -113,9 +116,45 @@ void BM_WriteResultTexts(benchmark::State& state) {
   report(state, engine);
 }
 
+// 0: written straight to the hash; 1: the whole input as one value,
+// canonicalized, then written and hashed.
+void BM_ExactFingerprint(benchmark::State& state) {
+  solver::SolveConfig config = bundled_spot();
+  const domain::RunoutOptions options{config.max_runout_cards, config.runout_sampling_seed,
+                                      config.solve_turn, config.solve_river};
+  config.tree = domain::build_game_tree(config.spot, config.tree.bet_size_rules, options);
+  const domain::PlayerRange& oop = config.ranges[domain::kOopRangeSlot];
+  const domain::PlayerRange& ip = config.ranges[domain::kIpRangeSlot];
+  std::string digest;
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      digest = domain::compute_exact_fingerprint(config.spot, config.tree, oop, ip).value();
+    } else {
+      json::Value ranges = json::Value::object();
+      ranges.set("oop", domain::write_player_range_value(oop));
+      ranges.set("ip", domain::write_player_range_value(ip));
+      json::Value input = json::Value::object();
+      input.set("scope", json::Value(domain::kExactFingerprintScope));
+      input.set("spot", domain::write_spot_config_value(config.spot));
+      input.set("tree", json::to_value(config.tree));
+      input.set("ranges", std::move(ranges));
+      digest = domain::hash_canonical_json(input);
+    }
+  }
+  benchmark::DoNotOptimize(digest);
+  state.counters["nodes"] = static_cast<double>(config.tree.nodes.size());
+  state.counters["peak_MiB"] = peak_rss_mib();
+}
+
 BENCHMARK(BM_SizeGuard)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CappedSpotIteration)->MinWarmUpTime(1.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteResultTexts)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExactFingerprint)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRunoutIterationThreads)
     ->Arg(1)
     ->Arg(2)

@@ -2,9 +2,12 @@
 // Events of a one-shot `veltraxin call`: each one JSON line on stderr,
 // {"event":name,"payload":payload}. With --wait on a terminal, solve progress
 // is drawn as a progress bar instead; a waiting call summarises the end of a
-// solve.
+// solve and prints its "solve-complete" payload on stdout, so the event line
+// of that payload leaves out the two maps (`strategy`, `ev`) that stdout
+// carries in full.
 
 #include "core/events.h"
+#include "json/value.h"
 
 #include <cstdio>
 #include <mutex>
@@ -21,7 +24,7 @@ class CallEventPrinter : public EventSink {
 
  private:
   void draw_progress(std::string_view payload_json);
-  void summarise_solve(std::string_view payload_json);
+  void summarise_solve(const json::Value& scalars);
 
   std::mutex mutex_;  // guards the two streams and bar_drawn_
   std::FILE* events_;

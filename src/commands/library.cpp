@@ -164,9 +164,9 @@ Result<persistence::SolveLibrarySummary> save_solve_texts_to_library(
   if (!tree_text) {
     tree_text = std::make_shared<const std::string>(domain::write_game_tree_json(config.tree));
   }
-  // The exact fingerprint hashes the whole tree through a value tree of many
-  // small allocations; hand those pages back before SQLite assembles a row of
-  // hundreds of megabytes.
+  // The exact fingerprint writes the tree node by node through small values;
+  // hand the pages they freed back before SQLite assembles a row of hundreds
+  // of megabytes.
   malloc_trim(0);
   VX_TRY(auto stored,
          persistence::upsert_library_record_texts(database, record, tree_text, texts));

@@ -1,6 +1,7 @@
 #include "commands/solve.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <future>
@@ -335,10 +336,12 @@ json::Value build_complete_payload(const std::string& solve_id, const SolveRunRe
   return payload;
 }
 
-// The payload's text with the two maps' text in their places.
-std::string write_complete_payload(const json::Value& payload, const SolveRunResult& result) {
+// The payload's text with the two maps' text in their places. Each map's
+// text is let go as soon as the payload holds it (the stores are done with
+// it by now), so no more than one map stands twice in memory.
+std::string write_complete_payload(const json::Value& payload, solver::SolveResultTexts& maps) {
   std::string text;
-  text.reserve(result.maps.strategy->size() + result.maps.ev->size() + 4096);
+  text.reserve(maps.strategy->size() + maps.ev->size() + 4096);
   text += '{';
   bool first = true;
   for (const auto& member : payload.as_object()) {
@@ -347,9 +350,11 @@ std::string write_complete_payload(const json::Value& payload, const SolveRunRes
     json::write_string(text, member.key);
     text += ':';
     if (member.key == "strategy") {
-      text += *result.maps.strategy;
+      text += *maps.strategy;
+      maps.strategy.reset();
     } else if (member.key == "ev") {
-      text += *result.maps.ev;
+      text += *maps.ev;
+      maps.ev.reset();
     } else {
       json::write_value(text, member.value);
     }
@@ -359,21 +364,28 @@ std::string write_complete_payload(const json::Value& payload, const SolveRunRes
 }
 
 // Emits "solve-complete" exactly once. Should the full payload fail to
-// build, the page still learns the outcome, without the two maps. The maps'
-// own texts are let go once the payload holds them.
+// build, the page still learns the outcome, without the two maps.
 void emit_completion(const SolveWorkerInput& input, SolveRunResult& result,
                      const LibraryFigures& library) {
   std::string text;
   try {
-    text = write_complete_payload(build_complete_payload(input.solve_id, result, library), result);
-    result.maps = solver::SolveResultTexts{};
+    const json::Value payload = build_complete_payload(input.solve_id, result, library);
+    text = write_complete_payload(payload, result.maps);
   } catch (...) {
     VX_ERROR(kLogTarget, "Solve {} result could not be written for the page: {}", input.solve_id,
              describe(std::current_exception()));
-    const SolveRunResult bare{solver::clone_solve_state(result.state)};
-    text = write_complete_payload(build_complete_payload(input.solve_id, bare, library), bare);
+    result.maps = solver::SolveResultTexts{};
+    SolveRunResult bare{solver::clone_solve_state(result.state)};
+    text = write_complete_payload(build_complete_payload(input.solve_id, bare, library), bare.maps);
   }
+  result.maps = solver::SolveResultTexts{};
   (void)input.app.emit(kSolveCompleteEvent, text);
+}
+
+std::uint64_t ms_since(std::chrono::steady_clock::time_point start) {
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
 }
 
 }  // namespace
@@ -392,11 +404,15 @@ void solve_worker_main(SolveWorkerInput input) {
     result.state.extended_quality = solver::grade_solve_state(result.state);
     VX_ERROR(kLogTarget, "Solve {} failed: {}", input.solve_id, *result.state.error);
   }
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point phase_start = Clock::now();
   SaveFailures failures;
   if (input.row_insert_failure) failures.add(*input.row_insert_failure);
   const std::optional<std::string> row_failure = persist_solve_row(input, result.state);
   if (row_failure) failures.add(*row_failure);
+  const std::uint64_t row_ms = ms_since(phase_start);
 
+  phase_start = Clock::now();
   LibraryFigures library;
   if (!result.state.cancelled && !result.state.error) {
     try {
@@ -415,8 +431,12 @@ void solve_worker_main(SolveWorkerInput input) {
     // The row, when it could be written, says what the library could not keep.
     if (!row_failure && !input.row_insert_failure) (void)persist_solve_row(input, result.state);
   }
+  const std::uint64_t library_ms = ms_since(phase_start);
   publish_final_status(*input.status, result.state);
+  phase_start = Clock::now();
   emit_completion(input, result, library);
+  VX_INFO(kLogTarget, "Solve {} stored and sent: solves row {} ms, library {} ms, payload {} ms",
+          input.solve_id, row_ms, library_ms, ms_since(phase_start));
 }
 
 }  // namespace veltraxin::commands

@@ -1,5 +1,7 @@
 #include "persistence/solve_library_store.h"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "core/log.h"
@@ -316,6 +318,21 @@ std::vector<SqlValue> library_row_values(const SolveLibrarySummary& s,
   };
 }
 
+// The summary that reading back a row written from `s` gives: the times at
+// the stored precision and the status as summaries derive it.
+SolveLibrarySummary summary_as_stored(SolveLibrarySummary s) {
+  auto stored_time = [](Timestamp t) { return parse_stored_timestamp(format_stored_timestamp(t)); };
+  s.created_at = stored_time(s.created_at);
+  s.updated_at = stored_time(s.updated_at);
+  if (s.last_synced_at) s.last_synced_at = stored_time(*s.last_synced_at);
+  if (s.last_published_at) s.last_published_at = stored_time(*s.last_published_at);
+  s.tags = decode_tags_column(write_string_list_json(s.tags));
+  // SQLite stores a NaN as NULL.
+  if (s.final_exploitability && std::isnan(*s.final_exploitability)) s.final_exploitability.reset();
+  s.solve_status = solve_status_for_sync_state(s.solve_status, s.sync_state);
+  return s;
+}
+
 // Inserts a row, or rewrites every column of the row with the same exact
 // fingerprint but its id, fingerprints and creation time.
 std::string upsert_library_sql() {
@@ -456,12 +473,9 @@ Result<SolveLibrarySummary> upsert_library_record_texts(
     return library_row_values(summary, record, SqlSharedText(tree_text),
                               SqlSharedText(texts.strategy), SqlSharedText(texts.ev));
   })));
-  VX_TRY(auto written, load_library_summary_by_fingerprint(database, fingerprint));
-  if (!written) {
-    return make_error(
-        fmt::format("Solve library row missing after upsert for fingerprint {}", fingerprint));
-  }
-  return std::move(*written);
+  // The row is not read back: its summary columns stand behind the tree and
+  // the maps, and reaching them would read those hundreds of megabytes again.
+  return summary_as_stored(summary);
 }
 
 Result<std::optional<SolveCheckpoint>> load_latest_checkpoint(Database& database,

@@ -12,6 +12,24 @@ TEST(Sha256, KnownVectors) {
   EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
+// Fed in pieces, cut anywhere (empty pieces included), the digest is that of
+// the whole; after a digest the hash starts over.
+TEST(Sha256, PiecesHashAsTheWhole) {
+  std::string whole;
+  for (int i = 0; i < 300; ++i) whole += static_cast<char>('a' + i % 26);
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64},
+                          std::size_t{65}, std::size_t{299}, whole.size()}) {
+    Sha256 hash;
+    hash.update(std::string_view(whole).substr(0, cut));
+    hash.update("");
+    hash.update(std::string_view(whole).substr(cut));
+    EXPECT_EQ(hash.finish_hex(), sha256_hex(whole)) << cut;
+    hash.update("abc");
+    EXPECT_EQ(hash.finish_hex(), sha256_hex("abc"));
+  }
+  EXPECT_EQ(Sha256().finish_hex(), sha256_hex(""));
+}
+
 TEST(Uuid, IsVersion4AndUnique) {
   std::string a = new_uuid_v4();
   std::string b = new_uuid_v4();

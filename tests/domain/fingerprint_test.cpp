@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/sha256.h"
+#include "domain/tree_builder.h"
 #include "json/value.h"
 #include "json/writer.h"
 #include "support/sample_spot.h"
@@ -153,6 +154,63 @@ TEST(Fingerprint, ExactFingerprintHashesRangesScopeSpotAndTreeInKeyOrder) {
   EXPECT_NE(compute_exact_fingerprint(spot, other_tree, oop, ip).value(), exact);
   // The family fingerprint ignores tree and ranges.
   EXPECT_NE(compute_family_fingerprint(spot).value(), exact);
+}
+
+// The exact fingerprint as it was first made: the whole input as one value,
+// canonicalized, written and hashed in one piece. The product writes the
+// canonical text straight to the hash; both must give the same digest.
+std::string whole_value_exact_fingerprint(const SpotConfig& spot, const GameTree& tree,
+                                          const PlayerRange& oop_range,
+                                          const PlayerRange& ip_range) {
+  json::Value ranges = json::Value::object();
+  ranges.set("oop", write_player_range_value(oop_range));
+  ranges.set("ip", write_player_range_value(ip_range));
+  json::Value input = json::Value::object();
+  input.set("scope", json::Value(kExactFingerprintScope));
+  input.set("spot", write_spot_config_value(spot));
+  input.set("tree", json::to_value(tree));
+  input.set("ranges", std::move(ranges));
+  return hash_canonical_json(input);
+}
+
+// Node ids and child keys that the writer escapes, a board on every later
+// street, odd range weights, and a runout tree whose text spans many of the
+// hash's slices.
+TEST(Fingerprint, ExactFingerprintMatchesTheWholeValuePath) {
+  const SpotConfig spot = sample_flop_spot();
+  const BetSizeRule rule{{0.5}, /*allow_all_in=*/true, /*max_raises=*/1, std::nullopt};
+  const GameTree runouts =
+      build_game_tree(spot, rule, RunoutOptions{std::size_t{2}, std::uint64_t{11}, true, true});
+  ASSERT_GT(json::to_text(runouts).size(), std::size_t{3} << 19);
+
+  GameTree odd = two_node_tree();
+  GameTreeNode node = odd.nodes.at("root.0");
+  for (const std::string& id :
+       {std::string("q\"uote"), std::string("back\\slash"), std::string("ctl\x01\x1f\t"),
+        std::string("caf\xc3\xa9"), std::string("root.0:x"), std::string("")}) {
+    node.id = id;
+    odd.nodes[id] = node;
+    push_tree_action(odd.nodes["root"], Action{ActionKind::Bet, 10 + odd.nodes.size(), 0.5}, id);
+  }
+
+  PlayerRange oop = range_of({{"KhAs", 1.0}, {"2c2d", 0.5}, {"7s7h", 1e-7}, {"QdJd", 0.0}});
+  PlayerRange ip = range_of({{"QsQh", 1.0}, {"AhAd", 1.0 / 3.0}, {"9c8c", -0.0}});
+  PlayerRange empty;
+  struct Case {
+    const char* name;
+    const GameTree* tree;
+    const PlayerRange* oop;
+    const PlayerRange* ip;
+  };
+  const GameTree two = two_node_tree();
+  const GameTree none;
+  for (const Case& c :
+       {Case{"two nodes", &two, &oop, &ip}, Case{"runouts", &runouts, &oop, &ip},
+        Case{"escaped ids", &odd, &ip, &oop}, Case{"empty", &none, &empty, &empty}}) {
+    EXPECT_EQ(compute_exact_fingerprint(spot, *c.tree, *c.oop, *c.ip).value(),
+              whole_value_exact_fingerprint(spot, *c.tree, *c.oop, *c.ip))
+        << c.name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
+#include "core/clock.h"
 #include "core/log.h"
 #include "domain/tree_builder.h"
 #include "persistence/stored_timestamp.h"
@@ -355,6 +359,48 @@ TEST(LibraryUpsert, LocalResolveKeepsStoredStudyTagsAndRemoteInformation) {
   EXPECT_FALSE(replaced->summary.remote_id.has_value());
   EXPECT_EQ(replaced->summary.sync_state, LibrarySyncState::SyncPending);
   EXPECT_EQ(replaced->summary.solve_status, LibrarySolveStatus::ExactSyncPending);
+}
+
+// The texts save answers the summary without reading its row back; it must
+// be the summary that reading it back gives, for a new row (a clock time with
+// more precision than the column keeps, a NaN exploitability) and for a row
+// merged with a stored one.
+TEST(LibraryUpsert, TextsSaveAnswersTheSummaryTheRowReadsBackAs) {
+  TempDatabase db;
+  auto tree = std::make_shared<const std::string>(R"({"root_id":"root"})");
+  const solver::SolveResultTexts texts{
+      std::make_shared<const std::string>(R"({"data":{"root:AsKs":{"0":1.0}}})"),
+      std::make_shared<const std::string>(R"({"data":{"root.0":{"AsKs":1.5}}})")};
+  auto read_back = [&](const std::string& exact) {
+    auto row = load_library_summary_by_fingerprint(db.db(), exact);
+    EXPECT_TRUE(row.ok() && row->has_value());
+    return row.ok() && row->has_value() ? **row : SolveLibrarySummary{};
+  };
+
+  SolveLibraryRecord fresh = sample_record("e1", "f", 1);
+  fresh.summary.created_at = fresh.summary.updated_at = now_utc();
+  fresh.summary.final_exploitability = std::nan("");
+  fresh.summary.tags = {"a", "b\"c"};
+  auto answered = upsert_library_record_texts(db.db(), fresh, tree, texts);
+  ASSERT_TRUE(answered.ok()) << answered.error().message;
+  EXPECT_EQ(*answered, read_back("e1"));
+  EXPECT_EQ(db.scalar("SELECT strategy_json FROM solve_library"), *texts.strategy);
+  EXPECT_EQ(db.scalar("SELECT ev_json FROM solve_library"), *texts.ev);
+  EXPECT_EQ(db.scalar("SELECT tree_json FROM solve_library"), *tree);
+
+  SolveLibraryRecord published = sample_record("e2", "f", 1);
+  published.summary.remote_id = "remote";
+  published.summary.sync_state = LibrarySyncState::Synced;
+  published.summary.last_synced_at = now_utc();
+  published.summary.study_id = "s1";
+  ASSERT_TRUE(upsert_library_row(db.db(), published).ok());
+  SolveLibraryRecord local = sample_record("e2", "f", 9);
+  local.summary.final_exploitability = 2.5;
+  auto merged = upsert_library_record_texts(db.db(), local, tree, texts);
+  ASSERT_TRUE(merged.ok()) << merged.error().message;
+  EXPECT_EQ(merged->id, "id-e2");
+  EXPECT_EQ(merged->study_id, "s1");
+  EXPECT_EQ(*merged, read_back("e2"));
 }
 
 TEST(LibraryUpsert, IncompleteSolveDoesNotReplaceABetterStoredOne) {

@@ -1,5 +1,8 @@
 #include "solver/engine/output.h"
 
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -191,6 +194,39 @@ void write_strategy_entry(std::string& out, const EngineTables& t, uint64_t n, u
 // Room for the longest number the writer gives a double ("-1.2345678901234567e-123").
 constexpr size_t kMaxNumberChars = 24;
 
+// Writes pieces 0 .. count-1 of a text on all threads and appends them to
+// `out` in their order. Each piece puts a ',' before each of its entries; the
+// first entry of the whole text drops it. Only a few pieces a thread stand
+// written at a time, so the text is never held twice.
+template <class WritePiece>
+void append_pieces_in_order(std::string& out, size_t count, const WritePiece& write_piece) {
+  size_t next = 0;
+  auto hand_out = [&](tbb::flow_control& control) -> size_t {
+    if (next == count) control.stop();
+    return next < count ? next++ : 0;
+  };
+  auto write = [&](size_t piece) {
+    std::string text;
+    write_piece(piece, text);
+    return text;
+  };
+  bool first = true;
+  auto append = [&](const std::string& text) {
+    if (text.empty()) return;
+    out.append(text, first ? 1 : 0);
+    first = false;
+  };
+  const int threads = std::max(1, tbb::this_task_arena::max_concurrency());
+  tbb::parallel_pipeline(
+      4 * static_cast<size_t>(threads),
+      tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order, hand_out) &
+          tbb::make_filter<size_t, std::string>(tbb::filter_mode::parallel, write) &
+          tbb::make_filter<std::string, void>(tbb::filter_mode::serial_in_order, append));
+}
+
+constexpr size_t kStrategyKeysPerPiece = 2048;
+constexpr size_t kEvTerminalsPerPiece = 32;
+
 // An upper bound of the strategy text's length. Reserved up front, so the
 // text is never copied while it grows; the pages it does not fill are never
 // touched and cost no memory.
@@ -254,23 +290,32 @@ std::string write_strategy_json(const SolverEngine& engine) {
     for (const auto& [text, key] : whole) keys.push_back(key);
   }
 
+  // Every action count's order, ready before the pieces share it.
+  std::vector<std::vector<uint32_t>> orders;
+  for (uint64_t n : nodes) actions_in_text_order(t.node_action_counts[n], orders);
+
   std::string out;
   out.reserve(strategy_text_bound(t, nodes, labels));
   out += "{\"data\":{";
-  std::vector<std::vector<uint32_t>> orders;
-  uint64_t open_node = kNone;
-  std::string open_key;
-  for (size_t k = 0; k < keys.size(); ++k) {
-    const Key& key = keys[k];
-    if (key.node != open_node) {
-      open_node = key.node;
-      open_key = open_json_string(t.node_ids[key.node] + ":");
+  const size_t pieces = (keys.size() + kStrategyKeysPerPiece - 1) / kStrategyKeysPerPiece;
+  append_pieces_in_order(out, pieces, [&](size_t piece, std::string& text) {
+    const size_t begin = piece * kStrategyKeysPerPiece;
+    const size_t end = std::min(keys.size(), begin + kStrategyKeysPerPiece);
+    text.reserve((end - begin) * 96);
+    uint64_t open_node = kNone;
+    std::string open_key;
+    for (size_t k = begin; k < end; ++k) {
+      const Key& key = keys[k];
+      if (key.node != open_node) {
+        open_node = key.node;
+        open_key = open_json_string(t.node_ids[key.node] + ":");
+      }
+      text += ',';
+      write_strategy_entry(text, t, key.node, key.row, open_key,
+                           labels[t.acting_side(key.node)].label[key.row],
+                           orders[t.node_action_counts[key.node]]);
     }
-    if (k) out += ',';
-    write_strategy_entry(out, t, key.node, key.row, open_key,
-                         labels[t.acting_side(key.node)].label[key.row],
-                         actions_in_text_order(t.node_action_counts[key.node], orders));
-  }
+  });
   out += "}}";
   return out;
 }
@@ -289,8 +334,6 @@ std::string write_ev_json(const SolverEngine& engine) {
     uint32_t combo;
     double value;
   };
-  std::vector<Entry> entries;
-  EvScratch scratch;
   std::string out;
   size_t bound = 16;
   const size_t entry_chars = kMaxNumberChars + 10;
@@ -299,32 +342,40 @@ std::string write_ev_json(const SolverEngine& engine) {
   }
   out.reserve(bound);
   out += "{\"data\":{";
-  bool first_terminal = true;
-  for (uint64_t slot : slots) {
-    entries.clear();
-    for_each_ev_entry(t, slot, scratch, [&](int side, uint32_t i, double ev) {
-      entries.push_back({labels[side].key[i], static_cast<uint32_t>(entries.size()), side, i, ev});
-    });
-    if (entries.empty()) continue;
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-      return a.key != b.key ? a.key < b.key : a.seq < b.seq;
-    });
-    if (!first_terminal) out += ',';
-    first_terminal = false;
-    json::write_string(out, t.terminals[slot].id);
-    out += ":{";
-    bool first_entry = true;
-    for (size_t k = 0; k < entries.size(); ++k) {
-      // A combo both sides hold keeps the value inserted last.
-      if (k + 1 < entries.size() && entries[k + 1].key == entries[k].key) continue;
-      if (!first_entry) out += ',';
-      first_entry = false;
-      json::write_string(out, labels[entries[k].side].label[entries[k].combo]);
-      out += ':';
-      json::write_f64(out, entries[k].value);
+  const size_t pieces = (slots.size() + kEvTerminalsPerPiece - 1) / kEvTerminalsPerPiece;
+  append_pieces_in_order(out, pieces, [&](size_t piece, std::string& text) {
+    std::vector<Entry> entries;
+    EvScratch scratch;
+    const size_t begin = piece * kEvTerminalsPerPiece;
+    const size_t end = std::min(slots.size(), begin + kEvTerminalsPerPiece);
+    for (size_t s = begin; s < end; ++s) {
+      const uint64_t slot = slots[s];
+      entries.clear();
+      for_each_ev_entry(t, slot, scratch, [&](int side, uint32_t i, double ev) {
+        entries.push_back(
+            {labels[side].key[i], static_cast<uint32_t>(entries.size()), side, i, ev});
+      });
+      // A terminal without entries is left out of the map.
+      if (entries.empty()) continue;
+      std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.seq < b.seq;
+      });
+      text += ',';
+      json::write_string(text, t.terminals[slot].id);
+      text += ":{";
+      bool first_entry = true;
+      for (size_t k = 0; k < entries.size(); ++k) {
+        // A combo both sides hold keeps the value inserted last.
+        if (k + 1 < entries.size() && entries[k + 1].key == entries[k].key) continue;
+        if (!first_entry) text += ',';
+        first_entry = false;
+        json::write_string(text, labels[entries[k].side].label[entries[k].combo]);
+        text += ':';
+        json::write_f64(text, entries[k].value);
+      }
+      text += '}';
     }
-    out += '}';
-  }
+  });
   out += "}}";
   return out;
 }

@@ -52,8 +52,14 @@ TEST(OutputText, StrategyAndEvTextsEqualTheBuiltMapsWritten) {
   flop.rule = {{}, /*allow_all_in=*/true, /*max_raises=*/1, {}};
   flop.runouts = {3, 5, /*solve_turn=*/true, /*solve_river=*/true};
 
+  // Enough keys and terminals that the texts are written in many pieces.
+  SpotSpec wide = river;
+  wide.oop = testing::random_range(rng, testing::cards(wide.board), 300);
+  wide.ip = testing::random_range(rng, testing::cards(wide.board), 300);
+
   for (const Case& c : {Case{"river, before any iteration", river, 0}, Case{"river", river, 30},
-                        Case{"flop with turn and river", flop, 12}}) {
+                        Case{"flop with turn and river", flop, 12},
+                        Case{"river, wide ranges", wide, 2}}) {
     const auto engine = solved(make_config(c.setup), c.iterations);
     EXPECT_EQ(write_strategy_json(*engine), json::to_text(json::to_value(build_strategy_map(*engine))))
         << c.name;
