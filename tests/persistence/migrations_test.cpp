@@ -20,7 +20,10 @@ namespace {
 
 using testing::TempDatabase;
 
-const std::string kSchemaVersion = std::to_string(migration_statements().size());
+// The version this build records: the length of its list.
+std::string current_version() {
+  return std::to_string(migration_statements().size());
+}
 
 // A file as the builds before the recorded version left it: the whole schema,
 // version 0, and a row in most tables.
@@ -81,7 +84,7 @@ TEST(SchemaVersion, AFileFromBeforeTheVersionMigratesOnceAndKeepsEveryRow) {
 
   Status first = start_on(file);
   ASSERT_TRUE(first.ok()) << first.error().message;
-  EXPECT_EQ(file.scalar("PRAGMA user_version"), kSchemaVersion);
+  EXPECT_EQ(file.scalar("PRAGMA user_version"), current_version());
   EXPECT_EQ(contents(file), before);
   EXPECT_EQ(contents(file).substr(contents(file).find(' ')), " r1:5:{\"iteration\":5},r2:7:NULL");
   // The whole list ran this once: `solves` was rebuilt, the room folded.
@@ -98,7 +101,7 @@ TEST(SchemaVersion, AFileFromBeforeTheVersionMigratesOnceAndKeepsEveryRow) {
   EXPECT_EQ(solves_root_page(file), root);
   EXPECT_EQ(file.scalar("PRAGMA page_count"), pages);
   EXPECT_EQ(contents(file), before);
-  EXPECT_EQ(file.scalar("PRAGMA user_version"), kSchemaVersion);
+  EXPECT_EQ(file.scalar("PRAGMA user_version"), current_version());
 }
 
 TEST(SchemaVersion, OnlyTheStatementsAfterTheRecordedVersionRun) {
@@ -109,8 +112,8 @@ TEST(SchemaVersion, OnlyTheStatementsAfterTheRecordedVersionRun) {
     bool newer_warning;
   };
   const Case cases[] = {
-      {61, true, kSchemaVersion, false},
-      {62, false, kSchemaVersion, false},
+      {61, true, current_version(), false},
+      {62, false, current_version(), false},
       {63, false, "63", true},
       {1000, false, "1000", true},
   };
@@ -135,7 +138,7 @@ TEST(SchemaVersion, OnlyTheStatementsAfterTheRecordedVersionRun) {
     EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM solves"), "1");
     EXPECT_EQ(
         capture.contains(log::Level::Warn, "Database schema version " + std::to_string(c.version) +
-                                               " is newer than this build's " + kSchemaVersion +
+                                               " is newer than this build's " + current_version() +
                                                "; its migrations are left as they are"),
         c.newer_warning);
   }
@@ -154,7 +157,7 @@ TEST(SchemaVersion, AFailedRunRecordsNoVersion) {
   file.exec("DROP VIEW solves_new");
   Status retried = run_migrations(file.db());
   ASSERT_TRUE(retried.ok()) << retried.error().message;
-  EXPECT_EQ(file.scalar("PRAGMA user_version"), kSchemaVersion);
+  EXPECT_EQ(file.scalar("PRAGMA user_version"), current_version());
 }
 
 // Processes that start together on a file from before the version each find
@@ -181,7 +184,7 @@ TEST(SchemaVersion, StartsRacingOnAnUnversionedFileAllSucceedAndKeepEveryRow) {
     EXPECT_TRUE(result.ok()) << result.error().message;
   }
   EXPECT_EQ(contents(file), before);
-  EXPECT_EQ(file.scalar("PRAGMA user_version"), kSchemaVersion);
+  EXPECT_EQ(file.scalar("PRAGMA user_version"), current_version());
 }
 
 }  // namespace

@@ -32,13 +32,6 @@ using testing::TempDatabase;
 // interactive wait is locked out while they write.
 constexpr int kShortWaitMs = 2;
 
-std::unique_ptr<Database> another_process(const TempDatabase& file) {
-  auto database = std::make_unique<Database>();
-  EXPECT_TRUE(database->open(file.file()).ok());
-  database->set_busy_timeouts(kShortWaitMs, kResultSaveBusyTimeoutMs);
-  return database;
-}
-
 Status exec(Database& database, const std::string& sql) {
   return database.with_connection([&](sqlite3* connection) -> Status {
     if (sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -46,6 +39,15 @@ Status exec(Database& database, const std::string& sql) {
     }
     return {};
   });
+}
+
+std::unique_ptr<Database> another_process(const TempDatabase& file) {
+  auto database = std::make_unique<Database>();
+  EXPECT_TRUE(database->open(file.file()).ok());
+  database->set_busy_timeouts(kShortWaitMs, kResultSaveBusyTimeoutMs);
+  // Durability is not what these tests check; skipping fsync keeps them fast.
+  EXPECT_TRUE(exec(*database, "PRAGMA synchronous = OFF").ok());
+  return database;
 }
 
 SolveLibraryRecord tiny_record(int i) {
