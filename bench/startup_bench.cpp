@@ -5,6 +5,20 @@
 // an empty database costs, and must not grow the file. The file's size after
 // the timed starts is reported as `file_MB`, beside its size before them
 // (`seeded_MB`).
+//
+// Measured on the shared 8-core build machine (RelWithDebInfo, under load),
+// mean of 5 starts:
+//
+//   start                whole list at every start     missing statements only
+//   fresh folder         60 ms                         39 ms (the same work: all of it)
+//   empty database       31 ms                         0.4 ms
+//   300 solves of 1 MB   7246 ms, file 301 -> 601 MB   0.4 ms, file stays at 301 MB
+//
+// Running the whole list rebuilt `solves` by copy at every start. A file from
+// before the version was recorded still pays that once, at its first start
+// (6.7 s for `call list_studies` over the 300 MB history, the file growing to
+// 601 MB, its freed pages reused by later writes); every start after it costs
+// what a start over an empty folder costs.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
