@@ -25,8 +25,8 @@ namespace veltraxin::persistence {
 
 inline constexpr std::string_view kDatabaseNotInitialized = "Database not initialized";
 
-// How long a statement waits for a file locked by another process (a `serve`
-// and a `call` sharing one data folder) before it fails.
+// How long an interactive statement waits for a file locked by another
+// process (a `serve` and a `call` sharing one data folder) before it fails.
 inline constexpr int kBusyTimeoutMs = 5000;
 
 // How long a result save waits instead: a finished solve's row and library

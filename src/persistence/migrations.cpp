@@ -403,9 +403,9 @@ void warn_newer_schema(std::size_t version) {
           version, kMigrations.size());
 }
 
-// Which statements a run executes, and whether it records the file's new
-// version. The builds before the version was kept run a prefix of the list
-// from its start and record nothing; tests build those files with it.
+// Recorded: run the statements after the file's version, then record the new
+// one. NotRecorded: run the list from its start and leave the version as it
+// is, as the builds before the version did (tests build their files so).
 enum class Versioning { Recorded, NotRecorded };
 
 // Statements 7 to 10 rebuild `solves` by copy, drop and rename: two processes

@@ -176,7 +176,7 @@ TEST(ResultSaveWait, OnlyTheSaveWaitsLongAndTheShortWaitComesBack) {
     });
   };
 
-  std::thread release = hold_for(std::chrono::milliseconds(300));
+  std::thread release = hold_for(std::chrono::milliseconds(150));
   auto refused = upsert_setting_value(*database, "k", "1", "t");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message, "database is locked");
@@ -187,7 +187,7 @@ TEST(ResultSaveWait, OnlyTheSaveWaitsLongAndTheShortWaitComesBack) {
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM solves WHERE id = 'r1'"), "1");
 
-  release = hold_for(std::chrono::milliseconds(300));
+  release = hold_for(std::chrono::milliseconds(150));
   auto refused_again = upsert_setting_value(*database, "k", "1", "t");
   release.join();
   ASSERT_FALSE(refused_again.ok());
