@@ -50,6 +50,7 @@ Result<AnalysisResultRow> read_analysis_result_row(const Statement& row) {
 Status upsert_analysis_result_row(Database& database, std::string_view imported_hand_id,
                                   std::string_view kind, std::string_view status_json,
                                   const analysis::AnalysisResult& result, Timestamp updated_at) {
+  ResultSaveWait save_wait;
   VX_TRY(SqlValue total_decisions, sql_count(result.decisions.size()));
   // The unsigned count's bits as a signed 64-bit integer.
   const auto unmatched = static_cast<std::int64_t>(result.unmatched_decisions);

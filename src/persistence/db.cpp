@@ -61,6 +61,34 @@ Database::~Database() {
   if (connection_ != nullptr) sqlite3_close_v2(connection_);
 }
 
+namespace {
+// How many ResultSaveWait guards are alive on this thread.
+thread_local int result_save_depth = 0;
+}  // namespace
+
+ResultSaveWait::ResultSaveWait() {
+  ++result_save_depth;
+}
+
+ResultSaveWait::~ResultSaveWait() {
+  --result_save_depth;
+}
+
+bool ResultSaveWait::active() {
+  return result_save_depth > 0;
+}
+
+void Database::set_busy_timeouts(int interactive_ms, int result_save_ms) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  interactive_busy_timeout_ms_ = interactive_ms;
+  result_save_busy_timeout_ms_ = result_save_ms;
+}
+
+void Database::apply_busy_timeout_of_this_thread() {
+  sqlite3_busy_timeout(connection_, ResultSaveWait::active() ? result_save_busy_timeout_ms_
+                                                             : interactive_busy_timeout_ms_);
+}
+
 bool Database::is_open() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return connection_ != nullptr;

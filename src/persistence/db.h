@@ -25,9 +25,15 @@ namespace veltraxin::persistence {
 
 inline constexpr std::string_view kDatabaseNotInitialized = "Database not initialized";
 
-// How long a statement waits for a file locked by another process (a `serve`
-// and a `call` sharing one data folder) before it fails.
+// How long an interactive statement waits for a file locked by another
+// process (a `serve` and a `call` sharing one data folder) before it fails.
 inline constexpr int kBusyTimeoutMs = 5000;
+
+// How long a result save waits instead: a finished solve's row and library
+// record, or an analysis result. Those cost minutes of work that cannot be
+// asked for again, so a save queues behind other processes' writes rather than
+// give up after the interactive wait.
+inline constexpr int kResultSaveBusyTimeoutMs = 60'000;
 
 class Database {
  public:
@@ -44,17 +50,50 @@ class Database {
   bool is_open() const;
 
   // Runs `operation(sqlite3*)` under the lock. Without a connection it answers
-  // "Database not initialized" and the operation does not run.
+  // "Database not initialized" and the operation does not run. The operation
+  // waits for another process's lock as long as the calling thread's kind of
+  // work allows: the result-save wait inside a ResultSaveWait, the
+  // interactive wait otherwise.
   template <class Operation>
   auto with_connection(Operation&& operation) -> std::invoke_result_t<Operation, sqlite3*> {
     std::lock_guard<std::mutex> guard(mutex_);
     if (connection_ == nullptr) return make_error(std::string(kDatabaseNotInitialized));
+    apply_busy_timeout_of_this_thread();
     return operation(connection_);
   }
 
+  // Replaces the two waits (kBusyTimeoutMs, kResultSaveBusyTimeoutMs), so that
+  // tests can show the difference between them in milliseconds.
+  void set_busy_timeouts(int interactive_ms, int result_save_ms);
+
  private:
+  void apply_busy_timeout_of_this_thread();  // with mutex_ held
+
   mutable std::mutex mutex_;
   sqlite3* connection_ = nullptr;  // guarded by mutex_
+  // The connection is shared by every thread, so its busy timeout is set from
+  // these at the start of each operation, under mutex_.
+  int interactive_busy_timeout_ms_ = kBusyTimeoutMs;            // guarded by mutex_
+  int result_save_busy_timeout_ms_ = kResultSaveBusyTimeoutMs;  // guarded by mutex_
+};
+
+// Marks the database operations the constructing thread runs until the guard
+// ends as parts of one result save: each waits up to the result-save timeout
+// for a file another process holds, where interactive work keeps the short
+// wait. Other threads sharing the connection keep their own wait. Guards nest.
+// A save that needs several statements to be atomic must open its transaction
+// with BEGIN IMMEDIATE: a deferred transaction that read first and then
+// writes gets SQLITE_BUSY at once, without any wait, when another connection
+// is already writing.
+class ResultSaveWait {
+ public:
+  ResultSaveWait();
+  ~ResultSaveWait();
+  ResultSaveWait(const ResultSaveWait&) = delete;
+  ResultSaveWait& operator=(const ResultSaveWait&) = delete;
+
+  // True while a guard is alive on the calling thread.
+  static bool active();
 };
 
 using DatabaseHandle = std::shared_ptr<Database>;
@@ -81,19 +120,24 @@ Result<std::filesystem::path> resolve_database_path(const EnvLookup& env = proce
 // every store operation answers "Database not initialized".
 DatabaseHandle init_database(const EnvLookup& env = process_env);
 
-// Runs the ordered migration list under one hold of the lock, inside one
-// immediate transaction: processes starting together on one file (a `serve`
-// and a `call`) run the list one after another, waiting up to 10 s for each
-// other, and a failing statement rolls the whole run back. Every statement is
-// written to be harmless when run again, so the whole list runs at each start;
-// adding a column that already exists is the one failure ignored.
+// Brings the file's schema up to date under one hold of the lock. The file
+// records in `PRAGMA user_version` how many statements of the ordered list it
+// has run, and only the ones after that run, inside one immediate transaction
+// that also records the new count: processes starting together on one file (a
+// `serve` and a `call`) take turns, waiting up to 10 s for each other, and the
+// later ones find nothing left to do. A failing statement rolls the whole run
+// back. A file from before the count was kept (version 0) runs the whole list
+// once; adding a column that already exists is the one failure ignored. A file
+// from a newer build (a higher version) is left as it is, with a warning.
 Status run_migrations(Database& database);
 
 // The migration statements, in order (exposed so tests can build the schema of
 // an older release from a prefix of the list).
 const std::vector<std::string_view>& migration_statements();
 
-// Runs the first `count` statements only; `run_migrations` runs them all.
+// Runs the first `count` statements the way the builds before the recorded
+// version did: from the start of the list, recording no version. Tests build
+// the files of those builds with it.
 Status run_migration_prefix(Database& database, std::size_t count);
 
 }  // namespace veltraxin::persistence

@@ -1,9 +1,12 @@
-// The schema, as the ordered list of statements that builds it. The list runs
-// in full at every start, as one transaction: CREATE ... IF NOT EXISTS and DROP ... IF EXISTS make
-// the tables and indexes idempotent, and an ADD COLUMN over an existing column
-// fails with "duplicate column name", which the runner ignores. New schema
-// changes are appended; a statement once shipped is never edited, since old
-// files have already run it.
+// The schema, as the ordered list of statements that builds it. A file records
+// how many of them it has run, and each start runs only the ones after that,
+// as one transaction. Files from builds that kept no count run the whole list
+// once more, so every statement stays harmless when run again: CREATE ... IF
+// NOT EXISTS and DROP ... IF EXISTS make the tables and indexes idempotent,
+// and an ADD COLUMN over an existing column fails with "duplicate column
+// name", which the runner ignores. New schema changes are appended; a
+// statement once shipped is never edited or moved, since a file's count names
+// the statements it has run by their place in the list.
 
 #include <fmt/format.h>
 
@@ -362,8 +365,27 @@ Status execute_batch(sqlite3* connection, std::string_view sql) {
 // starting together to take their turns, each run lasting milliseconds.
 constexpr int kMigrationBusyTimeoutMs = 10'000;
 
-Status run_statements(sqlite3* connection, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
+// The file records in its header (PRAGMA user_version) how many statements of
+// the list it has run. Builds before the count was kept left it at 0, which
+// makes their files run the whole list once more, as they did at every start.
+Result<std::size_t> read_schema_version(sqlite3* connection) {
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(connection, "PRAGMA user_version", -1, &statement, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+  if (rc != SQLITE_ROW) {
+    std::string reason = sqlite3_errmsg(connection);
+    sqlite3_finalize(statement);
+    return make_error(fmt::format("Could not read the database schema version: {}", reason));
+  }
+  const sqlite3_int64 version = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  // The header field is a signed 32-bit integer; a negative one is no count
+  // this list ever wrote, and is read as a file that has run nothing.
+  return version < 0 ? std::size_t{0} : static_cast<std::size_t>(version);
+}
+
+Status run_statements(sqlite3* connection, std::size_t first, std::size_t last) {
+  for (std::size_t i = first; i < last; ++i) {
     Status status = execute_batch(connection, kMigrations[i]);
     if (status.ok()) continue;
     if (status.error().message.find("duplicate column name") != std::string::npos) continue;
@@ -372,22 +394,57 @@ Status run_statements(sqlite3* connection, std::size_t count) {
   return {};
 }
 
+// A file written by a newer build has statements this one does not know; it
+// is used as it is.
+void warn_newer_schema(std::size_t version) {
+  VX_WARN(kLogTarget,
+          "Database schema version {} is newer than this build's {}; its migrations are left "
+          "as they are",
+          version, kMigrations.size());
+}
+
+// Recorded: run the statements after the file's version, then record the new
+// one. NotRecorded: run the list from its start and leave the version as it
+// is, as the builds before the version did (tests build their files so).
+enum class Versioning { Recorded, NotRecorded };
+
 // Statements 7 to 10 rebuild `solves` by copy, drop and rename: two processes
 // interleaving them one autocommit statement at a time would each drop the
 // table the other had just filled. One immediate transaction makes a whole run
-// the unit another process waits for.
-Status run_in_one_transaction(sqlite3* connection, std::size_t count) {
+// the unit another process waits for, and the version is read inside it, since
+// another process may have migrated the file while this one waited.
+Status run_in_one_transaction(sqlite3* connection, std::size_t count, Versioning versioning) {
   Status begun = execute_batch(connection, "BEGIN IMMEDIATE");
   if (!begun.ok()) {
-    return make_error(fmt::format("Could not lock the database for migrations: {}",
-                                  begun.error().message));
+    return make_error(
+        fmt::format("Could not lock the database for migrations: {}", begun.error().message));
   }
-  Status ran = run_statements(connection, count);
+  Status ran = [&]() -> Status {
+    if (versioning == Versioning::NotRecorded) return run_statements(connection, 0, count);
+    VX_TRY(std::size_t version, read_schema_version(connection));
+    if (version > kMigrations.size()) warn_newer_schema(version);
+    if (version >= count) return {};
+    VX_CHECK(run_statements(connection, version, count));
+    return execute_batch(connection, fmt::format("PRAGMA user_version = {}", count));
+  }();
   if (ran.ok()) ran = execute_batch(connection, "COMMIT");
   if (!ran.ok() && !sqlite3_get_autocommit(connection)) {
     (void)execute_batch(connection, "ROLLBACK");
   }
   return ran;
+}
+
+Status migrate_to_current(sqlite3* connection) {
+  // Most starts find the file up to date: that is settled with a read, without
+  // queueing for the write lock behind another process's save. Versions only
+  // grow, so a file read as current cannot fall behind before the run ends.
+  VX_TRY(std::size_t seen, read_schema_version(connection));
+  if (seen > kMigrations.size()) {
+    warn_newer_schema(seen);
+    return {};
+  }
+  if (seen == kMigrations.size()) return {};
+  return run_in_one_transaction(connection, kMigrations.size(), Versioning::Recorded);
 }
 
 }  // namespace
@@ -398,18 +455,19 @@ const std::vector<std::string_view>& migration_statements() {
 
 Status run_migration_prefix(Database& database, std::size_t count) {
   return database.with_connection([&](sqlite3* connection) -> Status {
-    const std::size_t last = std::min(count, kMigrations.size());
     sqlite3_busy_timeout(connection, kMigrationBusyTimeoutMs);
-    Status ran = run_in_one_transaction(connection, last);
-    sqlite3_busy_timeout(connection, kBusyTimeoutMs);
-    if (!ran.ok()) return ran;
-    if (last == kMigrations.size()) VX_INFO(kLogTarget, "Database migrations completed");
-    return {};
+    return run_in_one_transaction(connection, std::min(count, kMigrations.size()),
+                                  Versioning::NotRecorded);
   });
 }
 
 Status run_migrations(Database& database) {
-  return run_migration_prefix(database, kMigrations.size());
+  return database.with_connection([&](sqlite3* connection) -> Status {
+    sqlite3_busy_timeout(connection, kMigrationBusyTimeoutMs);
+    VX_CHECK(migrate_to_current(connection));
+    VX_INFO(kLogTarget, "Database migrations completed");
+    return {};
+  });
 }
 
 }  // namespace veltraxin::persistence

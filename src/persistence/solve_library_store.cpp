@@ -362,6 +362,7 @@ std::string upsert_library_sql() {
 }  // namespace
 
 Status upsert_library_row(Database& database, const SolveLibraryRecord& record) {
+  ResultSaveWait save_wait;
   return without_count(run_write(database, upsert_library_sql(), [&] {
     return library_row_values(record.summary, record, sql_text(tree_column_text(record.tree)),
                               sql_text(solver::write_strategy_map_json(record.strategy)),
@@ -429,6 +430,7 @@ Result<SolveLibraryLookup> lookup_library_records(Database& database,
 
 Result<SolveLibraryRecord> upsert_library_record(Database& database,
                                                  const SolveLibraryRecord& record) {
+  ResultSaveWait save_wait;
   const std::string& fingerprint = record.summary.exact_fingerprint;
   VX_TRY(auto stored, load_library_record_by_fingerprint(database, fingerprint));
   SolveLibraryRecord row = record;
@@ -455,6 +457,7 @@ Result<SolveLibraryRecord> upsert_library_record(Database& database,
 Result<SolveLibrarySummary> upsert_library_record_texts(
     Database& database, const SolveLibraryRecord& record,
     const std::shared_ptr<const std::string>& tree_text, const solver::SolveResultTexts& texts) {
+  ResultSaveWait save_wait;
   const std::string& fingerprint = record.summary.exact_fingerprint;
   VX_TRY(auto stored, load_library_summary_by_fingerprint(database, fingerprint));
   SolveLibrarySummary summary = record.summary;

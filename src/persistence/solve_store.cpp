@@ -21,6 +21,7 @@ SqlValue now_text() {
 
 Status insert_solve_row(Database& database, std::string_view solve_id, std::string_view study_id,
                         const SolveRowProgress& progress, std::string_view config_json) {
+  ResultSaveWait save_wait;
   VX_TRY(SqlValue iterations, sql_count(progress.iteration));
   VX_TRY(SqlValue total, sql_count(progress.max_iterations));
   VX_TRY(SqlValue elapsed, sql_count(progress.elapsed_ms));
@@ -47,6 +48,7 @@ Status insert_solve_row(Database& database, std::string_view solve_id, std::stri
 
 Status update_solve_row_progress(Database& database, std::string_view solve_id,
                                  const SolveRowProgress& progress) {
+  ResultSaveWait save_wait;
   VX_TRY(SqlValue iterations, sql_count(progress.iteration));
   VX_TRY(SqlValue elapsed, sql_count(progress.elapsed_ms));
   return without_count(run_write(

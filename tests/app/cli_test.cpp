@@ -215,14 +215,17 @@ TEST_F(CliTest, ServeAnswersWithTheTokenFromItsAccessFileAndStopsCleanlyOnSigter
 }
 
 // Processes started together on one data folder (a page's `serve` beside a
-// command line) each run the migrations, which rebuild `solves`; none of them
-// may lose a stored row to another's half-done rebuild.
+// command line) each run the migrations, which rebuild `solves` on a file from
+// before the schema version was recorded; none of them may lose a stored row
+// to another's half-done rebuild.
 TEST_F(CliTest, StartUpsRacingOnOneFolderKeepEveryStoredRow) {
   const fs::path file = folder / "Veltraxin" / "veltraxin.db";
+  const std::size_t statements = veltraxin::persistence::migration_statements().size();
   {
+    // The file as the builds before the recorded version left it (version 0).
     veltraxin::persistence::Database database;
     ASSERT_TRUE(database.open(file).ok());
-    ASSERT_TRUE(veltraxin::persistence::run_migrations(database).ok());
+    ASSERT_TRUE(veltraxin::persistence::run_migration_prefix(database, statements).ok());
     auto seeded = database.with_connection([](sqlite3* connection) -> veltraxin::Status {
       const char* sql =
           "INSERT INTO studies (id, name, created_at, updated_at) VALUES "
@@ -272,7 +275,8 @@ TEST_F(CliTest, StartUpsRacingOnOneFolderKeepEveryStoredRow) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(connection,
                        "SELECT (SELECT COUNT(*) FROM studies) || '/' || (SELECT COUNT(*) FROM "
-                       "solves) || '/' || (SELECT COUNT(*) FROM solve_library)",
+                       "solves) || '/' || (SELECT COUNT(*) FROM solve_library) || ' v' || "
+                       "(SELECT user_version FROM pragma_user_version)",
                        -1, &statement, nullptr);
     std::string text = sqlite3_step(statement) == SQLITE_ROW
                            ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
@@ -281,7 +285,7 @@ TEST_F(CliTest, StartUpsRacingOnOneFolderKeepEveryStoredRow) {
     return text;
   });
   ASSERT_TRUE(counts.ok());
-  EXPECT_EQ(*counts, "2/3/2");
+  EXPECT_EQ(*counts, "2/3/2 v" + std::to_string(statements));
 }
 
 TEST_F(CliTest, ASecondServeOnTheSameFolderLeavesTheFirstReachable) {
