@@ -100,9 +100,9 @@ Status import_item(const hand_history::ParserRegistry& registry, const ImportIte
   // A hand the parser could not read is reported on its own; the text's
   // other hands are stored as usual.
   for (auto& aside : parsed->set_aside) {
-    summary.failures.push_back(hand_failure(
-        item, hand_history::detect_room_from_text(aside.raw_text), std::move(aside.hand_id),
-        std::move(aside.error), std::move(aside.raw_text)));
+    const auto room = hand_history::detect_room_from_text(aside.raw_text);
+    summary.failures.push_back(hand_failure(item, room, std::move(aside.hand_id),
+                                            std::move(aside.error), std::move(aside.raw_text)));
   }
   for (auto& hand : parsed->hands) {
     auto messages = hand_history::validate_imported_hand(hand);
