@@ -1,14 +1,13 @@
 #include "commands/hand_import.h"
 
-#include "core/clock.h"
 #include "core/log.h"
 #include "hand_history/hand_checks.h"
 #include "hand_history/hand_text.h"
 #include "hand_history/parser_registry.h"
 #include "hand_history/winamax_summary.h"
-#include "persistence/imported_hand_store.h"
+#include "json/messages.h"
+#include "persistence/hand_batch_store.h"
 #include "persistence/tournament_store.h"
-#include "persistence/villain_sightings.h"
 
 namespace veltraxin::commands {
 
@@ -24,52 +23,97 @@ void store_prize_pool(persistence::Database& database, std::string_view text) {
   auto stored = persistence::upsert_prize_pool(database, summary->tournament_id,
                                                summary->prize_pool_cents, summary->currency);
   if (!stored) {
-    VX_WARN(kLogTarget, "prize-pool upsert failed for tournament {}: {}", summary->tournament_id,
-            stored.error().message);
+    VX_WARN(kLogTarget, "prize-pool upsert failed for tournament {}: {}",
+            json::clip_quoted_value(summary->tournament_id), stored.error().message);
   }
 }
 
-// Stores one parsed hand and files it as imported or duplicate; a new row's
-// opponents are recorded, and a failure to record them only costs a warning.
-Status store_hand(persistence::Database& database, hand_history::ImportedHand& hand,
-                  ImportSummary& summary) {
-  auto messages = hand_history::validate_imported_hand(hand);
-  if (!messages.empty()) return make_error(hand_history::join_validation_errors(messages));
-  VX_TRY(bool is_new, persistence::save_imported_hand(database, hand));
-  if (!is_new) {
-    summary.duplicates.push_back(std::move(hand));
+// Parsed hands wait here until a transaction's worth is gathered; each is
+// then filed as imported or duplicate, in the order it was added.
+class HandWriter {
+ public:
+  HandWriter(persistence::Database& database, ImportSummary& summary)
+      : database_(database), summary_(summary) {}
+
+  Status add(hand_history::ImportedHand hand) {
+    pending_.push_back(std::move(hand));
+    if (pending_.size() >= persistence::kHandsPerTransaction) return flush();
     return {};
   }
-  auto sightings = persistence::aggregate_villains_from_hand(database, hand, now_utc());
-  if (!sightings) {
-    VX_WARN(kLogTarget, "villain aggregator failed for hand {}: {}", hand.hand_id,
-            sightings.error().message);
+
+  // A hand the store refuses ends the import with the store's error; the
+  // hands before it stay stored.
+  Status flush() {
+    if (pending_.empty()) return {};
+    VX_TRY(auto stored,
+           persistence::store_hand_batch(database_, pending_, persistence::OnRefusedHand::Stop));
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      hand_history::ImportedHand& hand = pending_[i];
+      switch (stored[i].outcome) {
+        case persistence::StoredHand::Outcome::New:
+          if (!stored[i].error.empty()) {
+            VX_WARN(kLogTarget, "villain aggregator failed for hand {}: {}",
+                    json::clip_quoted_value(hand.hand_id), stored[i].error);
+          }
+          summary_.imported.push_back(std::move(hand));
+          break;
+        case persistence::StoredHand::Outcome::Duplicate:
+          summary_.duplicates.push_back(std::move(hand));
+          break;
+        case persistence::StoredHand::Outcome::Failed:
+          pending_.clear();
+          return make_error(std::move(stored[i].error));
+      }
+    }
+    pending_.clear();
+    return {};
   }
-  summary.imported.push_back(std::move(hand));
-  return {};
+
+ private:
+  persistence::Database& database_;
+  ImportSummary& summary_;
+  std::vector<hand_history::ImportedHand> pending_;
+};
+
+HandParseFailure hand_failure(const ImportItem& item, std::optional<hand_history::PokerRoom> room,
+                              std::optional<std::string> hand_id, std::string error,
+                              std::string raw_text) {
+  return HandParseFailure{item.source, room, std::move(hand_id), std::move(error),
+                          std::move(raw_text)};
 }
 
-Status import_item(persistence::Database& database, const hand_history::ParserRegistry& registry,
-                   const ImportItem& item, ImportSummary& summary) {
+Status import_item(const hand_history::ParserRegistry& registry, const ImportItem& item,
+                   persistence::Database& database, HandWriter& writer, ImportSummary& summary) {
   if (hand_history::is_winamax_tournament_summary(item.text)) {
     store_prize_pool(database, item.text);
     return {};
   }
   auto parsed = hand_history::parse_with_registered_parsers(registry, item.text);
   if (!parsed) {
-    summary.failures.push_back(HandParseFailure{item.source,
-                                                hand_history::detect_room_from_text(item.text),
-                                                std::nullopt, parsed.error().message, item.text});
+    // The text is quoted back cut short: a pasted file of megabytes that no
+    // parser takes must not come back whole in the answer.
+    summary.failures.push_back(hand_failure(item, hand_history::detect_room_from_text(item.text),
+                                            std::nullopt, parsed.error().message,
+                                            json::clip_quoted_value(item.text)));
     return {};
   }
-  // A hand set aside (the hero sat out) is reported on its own; the text's
+  // A hand the parser could not read is reported on its own; the text's
   // other hands are stored as usual.
   for (auto& aside : parsed->set_aside) {
-    summary.failures.push_back(HandParseFailure{
-        item.source, hand_history::detect_room_from_text(aside.raw_text), std::move(aside.hand_id),
-        std::move(aside.error), std::move(aside.raw_text)});
+    const auto room = hand_history::detect_room_from_text(aside.raw_text);
+    summary.failures.push_back(hand_failure(item, room, std::move(aside.hand_id),
+                                            std::move(aside.error), std::move(aside.raw_text)));
   }
-  for (auto& hand : parsed->hands) VX_CHECK(store_hand(database, hand, summary));
+  for (auto& hand : parsed->hands) {
+    auto messages = hand_history::validate_imported_hand(hand);
+    if (!messages.empty()) {
+      summary.failures.push_back(hand_failure(item, hand.room, hand.hand_id,
+                                              hand_history::join_validation_errors(messages),
+                                              std::move(hand.raw_text)));
+      continue;
+    }
+    VX_CHECK(writer.add(std::move(hand)));
+  }
   return {};
 }
 
@@ -79,7 +123,11 @@ Result<ImportSummary> import_hand_history_texts(persistence::Database& database,
                                                 const std::vector<ImportItem>& items) {
   const hand_history::ParserRegistry registry = hand_history::build_parser_registry();
   ImportSummary summary;
-  for (const ImportItem& item : items) VX_CHECK(import_item(database, registry, item, summary));
+  HandWriter writer(database, summary);
+  for (const ImportItem& item : items) {
+    VX_CHECK(import_item(registry, item, database, writer, summary));
+  }
+  VX_CHECK(writer.flush());
   return summary;
 }
 

@@ -4,12 +4,12 @@
 //
 // A Winamax tournament summary only updates its tournament's prize pool and
 // adds nothing to the summary. Any other text goes through the parser
-// registry: a text no parser accepts is one failure entry, and so is each
-// hand a parser set aside (the hero sat out), while the text's other hands
-// are stored. A parsed hand that fails the completeness checks, or that the
-// store refuses, ends the import with that error; what was stored before it
-// stays stored (no transaction spans an import, so the folder watcher can
-// store hands in between).
+// registry: a text no parser accepts is one failure entry (its text quoted
+// cut short), and so is each hand the parser set aside or the completeness
+// checks refuse, with its hand id, while the text's other hands are stored.
+// Hands are stored many to a transaction, each with its opponents'
+// sightings; a hand the store refuses ends the import with that error, and
+// what was stored before it stays stored.
 
 #include <optional>
 #include <string>

@@ -8,6 +8,7 @@
 
 #include "hand_history/hand_file.h"
 #include "hand_history/import_files.h"
+#include "json/messages.h"
 #include "persistence/imported_hand_store.h"
 
 namespace veltraxin::commands {
@@ -34,7 +35,8 @@ Result<ImportSummary> import_hand_history_file(persistence::Database& db, const 
   auto text = hand_history::read_hand_history_file(path);
   if (!text) {
     return make_error(
-        fmt::format("Could not read hand-history file '{}': {}", path, text.error().message));
+        fmt::format("Could not read hand-history file '{}': {}", json::clip_quoted_value(path),
+                    text.error().message));
   }
   std::vector<ImportItem> items;
   items.push_back(ImportItem{path, std::move(*text)});
@@ -45,7 +47,9 @@ Result<ImportSummary> import_hand_history_folder(persistence::Database& db,
                                                  const std::string& path) {
   std::error_code ec;
   auto status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) return make_error(fmt::format("Folder does not exist: {}", path));
+  if (ec || !fs::exists(status)) {
+    return make_error(fmt::format("Folder does not exist: {}", json::clip_quoted_value(path)));
+  }
   VX_TRY(auto files, hand_history::collect_hand_history_files(path));
 
   // An unreadable file costs only itself: it is reported and the rest are

@@ -1,42 +1,111 @@
-// What the folder watcher does with one changed file's text: parse it with
-// the registered parsers, store the hands not stored yet and record their
-// opponents. The database's uniqueness on room and hand number turns every
-// hand read before into a duplicate, so re-reading a whole file only ever
-// adds its new hands, and only those count as sightings.
+// What the folder watcher does with one changed file's text: parse its
+// finished hands with the registered parsers, store the hands not stored yet
+// and record their opponents. The database's uniqueness on room and hand
+// number turns every hand read before into a duplicate, so re-reading a
+// whole file only ever adds its new hands, and only those count as
+// sightings.
 
 #include "commands/hh_watcher.h"
 
-#include "core/clock.h"
+#include <fmt/format.h>
+
+#include <span>
+
 #include "core/log.h"
+#include "hand_history/hand_text.h"
 #include "hand_history/imported_hand.h"
 #include "hand_history/parser_registry.h"
-#include "persistence/imported_hand_store.h"
-#include "persistence/villain_sightings.h"
+#include "json/messages.h"
+#include "persistence/hand_batch_store.h"
 
 namespace veltraxin::commands {
 
-FileCapture capture_new_hands(persistence::Database& database, std::string_view text) {
+namespace {
+
+constexpr std::string_view kTarget = "veltraxin_lib::hand_history::watcher";
+
+std::string hand_problem(std::string_view step, std::string_view hand_id, std::string_view error) {
+  return fmt::format("{} {}: {}", step, json::clip_quoted_value(hand_id), error);
+}
+
+// Stores one transaction's worth of hands and files what it brought.
+void store_batch(persistence::Database& database, std::span<hand_history::ImportedHand> hands,
+                 FileCapture& captured) {
+  auto stored = persistence::store_hand_batch(database, hands, persistence::OnRefusedHand::GoOn);
+  if (!stored) {
+    captured.error = hand_problem("insert", hands.front().hand_id, stored.error().message);
+    return;
+  }
+  for (std::size_t i = 0; i < stored->size(); ++i) {
+    const persistence::StoredHand& outcome = (*stored)[i];
+    const hand_history::ImportedHand& hand = hands[i];
+    switch (outcome.outcome) {
+      case persistence::StoredHand::Outcome::Failed:
+        captured.error = hand_problem("insert", hand.hand_id, outcome.error);
+        break;
+      case persistence::StoredHand::Outcome::Duplicate:
+        break;
+      case persistence::StoredHand::Outcome::New:
+        // A sighting that does not store costs only the opponent's count: the
+        // hand itself is stored and is announced all the same.
+        if (!outcome.error.empty()) {
+          VX_WARN(kTarget, "villain aggregator (watcher) failed for hand {}: {}",
+                  json::clip_quoted_value(hand.hand_id), outcome.error);
+        }
+        captured.new_hands.push_back(hand_history::write_imported_hand_json(hand));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view finished_hands_text(std::string_view text) {
+  // Hands hold no blank line inside, and the clients end each hand with one;
+  // what follows the last blank line is a hand still being written.
+  std::size_t finished = 0;       // the end of the last blank line
+  bool blank_line = true;         // the current line holds only white space so far
+  bool written_after = false;     // something other than white space follows `finished`
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      if (blank_line) {
+        finished = i + 1;
+        written_after = false;
+      }
+      blank_line = true;
+    } else if (c != ' ' && c != '\t' && c != '\r') {
+      blank_line = false;
+      written_after = true;
+    }
+  }
+  return written_after ? text.substr(0, finished) : text;
+}
+
+FileCapture capture_new_hands(persistence::Database& database, const CaptureRequest& request) {
   FileCapture captured;
+  std::string_view text = request.settled ? request.text : finished_hands_text(request.text);
+  captured.unfinished_hand = text.size() < request.text.size();
+  if (hand_history::is_blank(text)) return captured;
+
   static const hand_history::ParserRegistry registry = hand_history::build_parser_registry();
   auto parsed = hand_history::parse_with_registered_parsers(registry, text);
-  if (!parsed) return captured;  // not a hand history (a summary, a note): nothing to take
-  for (hand_history::ImportedHand& hand : parsed->hands) {
-    hand.source = hand_history::HandHistorySource::RealtimeCapture;
-    auto stored = persistence::save_imported_hand(database, hand);
-    if (!stored) {
-      captured.error = "insert " + hand.hand_id + ": " + stored.error().message;
-      continue;
-    }
-    if (!*stored) continue;
-    // A sighting that does not store costs only the opponent's count: the
-    // hand itself is stored and is announced all the same.
-    auto sightings = persistence::aggregate_villains_from_hand(database, hand, now_utc());
-    if (!sightings) {
-      VX_WARN("veltraxin_lib::hand_history::watcher",
-              "villain aggregator (watcher) failed for hand {}: {}", hand.hand_id,
-              sightings.error().message);
-    }
-    captured.new_hands.push_back(hand_history::write_imported_hand_json(hand));
+  if (!parsed) {
+    // A text of no room (notes beside the hands, a tournament summary) is no
+    // hand history; one of a known room that its parser refuses is a problem.
+    if (hand_history::detect_room_from_text(text)) captured.error = "parse: " + parsed.error().message;
+    return captured;
+  }
+  for (const auto& aside : parsed->set_aside) {
+    captured.error = hand_problem("parse", aside.hand_id.value_or("?"), aside.error);
+    VX_WARN(kTarget, "{}", *captured.error);
+  }
+  std::vector<hand_history::ImportedHand>& hands = parsed->hands;
+  for (auto& hand : hands) hand.source = hand_history::HandHistorySource::RealtimeCapture;
+  for (std::size_t first = 0; first < hands.size(); first += persistence::kHandsPerTransaction) {
+    if (request.stop != nullptr && request.stop->load()) break;
+    const std::size_t count = std::min(persistence::kHandsPerTransaction, hands.size() - first);
+    store_batch(database, std::span(hands).subspan(first, count), captured);
   }
   return captured;
 }

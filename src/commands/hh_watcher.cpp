@@ -5,7 +5,11 @@
 #include "hand_history/hand_file.h"
 #include "hand_history/hand_text.h"
 #include "hand_history/import_files.h"
+#include "json/messages.h"
 
+#include <fmt/format.h>
+
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -27,45 +31,88 @@ void stop_running(RunningWatcher& running) {
   if (running.thread.joinable()) running.thread.join();
 }
 
-// Reads, parses and stores one file, and records what it brought.
-void process_file(const fs::path& path, persistence::Database& database, LiveStatus& live,
+// A file waiting to be read: the time of its latest change, and whether it
+// waits for the settle period (its last hand was unfinished at the last read)
+// rather than the quiet period.
+struct PendingFile {
+  Clock::time_point last_change;
+  bool settling = false;
+};
+
+void record_problem(LiveStatus& live, std::string problem) {
+  if (auto status = live.lock()) (*status)->last_error = std::move(problem);
+}
+
+// Reads, parses and stores one file, and records what it brought. Answers
+// whether an unfinished last hand was left for a later read.
+bool process_file(const fs::path& path, bool settled, const std::atomic<bool>& stop,
+                  persistence::Database& database, LiveStatus& live,
                   const NewHandCallback& on_new_hand, const CaptureText& capture) {
   auto text = hand_history::read_hand_history_file(path);
-  if (!text || hand_history::is_blank(*text)) return;
-  FileCapture captured = capture(database, *text);
-  for (const auto& hand : captured.new_hands) on_new_hand(hand);
-  if (captured.new_hands.empty() && !captured.error) return;
-  if (auto status = live.lock()) {
-    (*status)->captured_this_session += captured.new_hands.size();
-    if (captured.error) (*status)->last_error = std::move(captured.error);
+  if (!text) {
+    // A file deleted or renamed since its event, and bytes that are no UTF-8
+    // text, are no hand history to report; anything else (a FIFO, a device,
+    // a file past the size limit, a refused read) is.
+    std::error_code ec;
+    const bool gone = !fs::exists(fs::symlink_status(path, ec));
+    if (!gone && text.error().message != hand_history::kNotUtf8Error) {
+      record_problem(live, fmt::format("read {}: {}",
+                                       json::clip_quoted_value(hand_history::path_text(path)),
+                                       text.error().message));
+    }
+    return false;
   }
+  if (hand_history::is_blank(*text)) return false;
+  FileCapture captured = capture(database, CaptureRequest{*text, settled, &stop});
+  for (const auto& hand : captured.new_hands) on_new_hand(hand);
+  if (!captured.new_hands.empty() || captured.error) {
+    if (auto status = live.lock()) {
+      (*status)->captured_this_session += captured.new_hands.size();
+      if (captured.error) (*status)->last_error = std::move(captured.error);
+    }
+  }
+  return captured.unfinished_hand;
 }
 
 void run_watcher_loop(FolderNotifier notifier, std::shared_ptr<std::atomic<bool>> stop,
                       std::shared_ptr<persistence::Database> database,
                       std::shared_ptr<LiveStatus> live, NewHandCallback on_new_hand,
-                      CaptureText capture) {
-  std::map<fs::path, Clock::time_point> pending;
+                      CaptureText capture, std::chrono::milliseconds settle_period) {
+  std::map<fs::path, PendingFile> pending;
   while (!stop->load()) {
     const auto now = Clock::now();
     for (auto it = pending.begin(); it != pending.end();) {
-      if (now - it->second < kWatcherQuietPeriod) {
+      const PendingFile waiting = it->second;
+      if (now - waiting.last_change < (waiting.settling ? settle_period : kWatcherQuietPeriod)) {
         ++it;
         continue;
       }
       fs::path path = it->first;
       it = pending.erase(it);
-      process_file(path, *database, *live, on_new_hand, capture);
+      bool unfinished = false;
+      try {
+        unfinished = process_file(path, waiting.settling, *stop, *database, *live, on_new_hand,
+                                  capture);
+      } catch (const std::exception& e) {
+        // One file must not end the thread (and with it the process).
+        record_problem(*live, fmt::format("read {}: {}",
+                                          json::clip_quoted_value(hand_history::path_text(path)),
+                                          e.what()));
+      }
+      // Read again once quiet for the settle period, unless it changes first.
+      if (unfinished && !waiting.settling) {
+        pending.try_emplace(path, PendingFile{waiting.last_change, /*settling=*/true});
+      }
       if (stop->load()) return;
     }
     for (FsMessage& message : notifier.poll(kWatcherPollInterval)) {
       if (message.error) {
-        if (auto status = live->lock()) (*status)->last_error = "notify error: " + *message.error;
+        record_problem(*live, "notify error: " + *message.error);
         continue;
       }
       const auto seen = Clock::now();
       for (const fs::path& path : message.paths) {
-        if (is_capture_candidate(path.string())) pending[path] = seen;
+        if (is_capture_candidate(path.string())) pending[path] = PendingFile{seen, false};
       }
     }
   }
@@ -81,7 +128,8 @@ Result<WatcherStatus> start_hand_history_watcher(WatcherState& state,
                                                  std::vector<WatchedFolder> folders,
                                                  std::shared_ptr<persistence::Database> database,
                                                  NewHandCallback on_new_hand,
-                                                 CaptureText capture) {
+                                                 CaptureText capture,
+                                                 std::chrono::milliseconds settle_period) {
   auto slot = state.slot.lock();
   if (!slot) return make_error("watcher state poisoned");
   if ((*slot)->running) {
@@ -99,11 +147,12 @@ Result<WatcherStatus> start_hand_history_watcher(WatcherState& state,
   for (const WatchedFolder& folder : folders) {
     std::error_code ec;
     if (!fs::is_directory(folder.path, ec)) {
-      problems.push_back(folder.path + " (not a directory)");
+      problems.push_back(json::clip_quoted_value(folder.path) + " (not a directory)");
       continue;
     }
     if (auto watched = notifier->watch_recursively(folder.path); !watched) {
-      problems.push_back(folder.path + " (" + watched.error().message + ")");
+      problems.push_back(json::clip_quoted_value(folder.path) + " (" + watched.error().message +
+                         ")");
       continue;
     }
     initial.watched_paths.push_back(folder.path);
@@ -118,7 +167,8 @@ Result<WatcherStatus> start_hand_history_watcher(WatcherState& state,
                          std::make_shared<LiveStatus>(initial), {}};
   try {
     running.thread = std::thread(run_watcher_loop, std::move(*notifier), running.stop, database,
-                                 running.live, std::move(on_new_hand), std::move(capture));
+                                 running.live, std::move(on_new_hand), std::move(capture),
+                                 settle_period);
   } catch (const std::system_error& e) {
     // Nothing runs: the notifier went with the failed thread's arguments,
     // and the recorded status stays as it was.

@@ -7,10 +7,17 @@
 // parsed again, and the hands the database does not hold yet are stored and
 // announced. Reading the whole file each time keeps truncated, rotated and
 // rewritten files right: hands stored before are only duplicates.
+//
+// A hand is taken only once it is finished, that is once the blank line the
+// clients write after every hand follows it; a stored hand is never stored
+// again, so a hand taken half-written would stay half-written for good. A
+// last hand without that blank line is taken after all once the file has
+// stayed quiet for the settle period (a client that stopped mid-hand).
 
 #include "commands/hh_watcher_state.h"
 #include "core/result.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -23,22 +30,44 @@ namespace veltraxin::commands {
 
 inline constexpr std::chrono::milliseconds kWatcherQuietPeriod{400};
 inline constexpr std::chrono::milliseconds kWatcherPollInterval{100};
+inline constexpr std::chrono::milliseconds kWatcherSettlePeriod{5000};
+
+// One file's text to capture.
+struct CaptureRequest {
+  std::string_view text;
+  // The file has stayed quiet for the settle period: an unfinished last hand
+  // is taken as it stands.
+  bool settled = false;
+  // Set when the watcher is asked to stop; a long file ends early.
+  const std::atomic<bool>* stop = nullptr;
+};
 
 // What capturing one file's text brought: each newly stored hand in its JSON
-// form (or the writer's error), and the file's last store error, if any.
+// form (or the writer's error), the file's last problem (a hand that did not
+// parse or store), if any, and whether an unfinished last hand was left for
+// later.
 struct FileCapture {
   std::vector<Result<std::string>> new_hands;
   std::optional<std::string> error;
+  bool unfinished_hand = false;
 };
 
 // Parses one file's text and stores its new hands; text that is no hand
 // history captures nothing.
-using CaptureText = std::function<FileCapture(persistence::Database&, std::string_view text)>;
+using CaptureText = std::function<FileCapture(persistence::Database&, const CaptureRequest&)>;
 
-// The capture of this build: parses the text with the registered parsers,
-// stores each hand not stored yet, records its opponents and answers the new
-// hands. A text that no parser takes captures nothing.
-FileCapture capture_new_hands(persistence::Database& database, std::string_view text);
+// The capture of this build: parses the finished hands of the text with the
+// registered parsers, stores each hand not stored yet with its opponents'
+// sightings and answers the new hands. A text of no known room (a note, a
+// tournament summary) captures nothing; a text of a known room that its
+// parser refuses, a hand it sets aside and a hand the store refuses are the
+// file's problem ("parse: {error}", "parse {hand id}: {error}",
+// "insert {hand id}: {error}"), and the other hands are still taken.
+FileCapture capture_new_hands(persistence::Database& database, const CaptureRequest& request);
+
+// The start of `text` that holds finished hands: everything up to the last
+// blank line, or the whole text when nothing but white space follows that.
+std::string_view finished_hands_text(std::string_view text);
 
 // Starts the watcher on `folders` (any running one is stopped first) and
 // answers its status right after the start.
@@ -46,7 +75,9 @@ Result<WatcherStatus> start_hand_history_watcher(WatcherState& state,
                                                  std::vector<WatchedFolder> folders,
                                                  std::shared_ptr<persistence::Database> database,
                                                  NewHandCallback on_new_hand,
-                                                 CaptureText capture);
+                                                 CaptureText capture,
+                                                 std::chrono::milliseconds settle_period =
+                                                     kWatcherSettlePeriod);
 
 // Stops the running watcher, if any, waiting for its thread; marks the
 // watcher not enabled.

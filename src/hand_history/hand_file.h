@@ -5,15 +5,27 @@
 
 #include "core/result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace veltraxin::hand_history {
 
-// Fails with the system's text when the file cannot be opened or read, and
-// with "stream did not contain valid UTF-8" when its bytes are not UTF-8.
+// The largest file read: a day's session of a heavy multi-tabler stays far
+// below it, and a larger "hand history" (a sparse file, a disk image named
+// .txt) would only exhaust memory.
+inline constexpr std::uint64_t kMaxHandHistoryFileBytes = 256ull << 20;
+
+// Fails with the system's text when the file cannot be opened or read, with
+// "not a regular file" for a FIFO, a device or anything else without an end
+// (opened without blocking, so a FIFO with no writer never stalls the
+// caller), with "Hand-history file too large: {path} ({n} MB)" past the
+// limit, and with "stream did not contain valid UTF-8" when its bytes are not
+// UTF-8.
 Result<std::string> read_hand_history_file(const std::filesystem::path& path);
+
+inline constexpr std::string_view kNotUtf8Error = "stream did not contain valid UTF-8";
 
 // Whether `bytes` is well-formed UTF-8 (no overlongs, surrogates or values
 // past U+10FFFF).

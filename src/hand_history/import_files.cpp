@@ -6,6 +6,7 @@
 
 #include "hand_history/folder_walk.h"
 #include "hand_history/hand_file.h"
+#include "json/messages.h"
 
 namespace veltraxin::hand_history {
 
@@ -80,13 +81,15 @@ Result<std::vector<fs::path>> collect_hand_history_files(const fs::path& folder)
   visitor.on_unlistable = [&](const fs::path& subfolder, const std::string& reason) {
     if (!unlistable) {
       unlistable =
-          make_error(fmt::format("Could not read folder '{}': {}", path_text(subfolder), reason));
+          make_error(fmt::format("Could not read folder '{}': {}",
+                                 json::clip_quoted_value(path_text(subfolder)), reason));
     }
   };
   auto walked = walk_folder_files(folder, visitor);
   if (!walked) {
     return make_error(
-        fmt::format("Could not read folder '{}': {}", path_text(folder), walked.error().message));
+        fmt::format("Could not read folder '{}': {}", json::clip_quoted_value(path_text(folder)),
+                    walked.error().message));
   }
   if (unlistable) return *unlistable;
   return files;

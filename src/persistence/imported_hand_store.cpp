@@ -138,27 +138,40 @@ Error wrap_hand_json_error(const Error& json_error) {
   return json_error;
 }
 
+std::vector<SqlValue> imported_hand_insert_values(const ImportedHand& hand,
+                                                  const ImportedHandColumns& columns,
+                                                  Timestamp created_at) {
+  return std::vector<SqlValue>{
+      sql_text(hand.id),
+      sql_text(std::string(room_column_text(hand.room))),
+      sql_text(hand.hand_id),
+      sql_text(hand.hero_name),
+      sql_text(format_stored_timestamp(hand.date)),
+      sql_optional_text(hand.table_name),
+      sql_text(std::string(kStoredImportStatus)),
+      sql_text(hand.parser_version),
+      sql_text(hand.raw_text),
+      sql_text(hand_history::write_imported_hand_json(hand)),
+      sql_text(warnings_text(hand)),
+      sql_text(format_stored_timestamp(created_at)),
+      sql_text(columns.game_type),
+      sql_optional_text(hand.tournament_id),
+      sql_optional_text(columns.tournament_subformat),
+      sql_optional_text(columns.bounties_json),
+  };
+}
+
+Result<bool> insert_imported_hand_values(sqlite3* connection, const std::vector<SqlValue>& values) {
+  VX_TRY(Statement statement, Statement::prepare(connection, kInsertHand));
+  VX_CHECK(statement.bind_all(values));
+  VX_TRY(std::int64_t changed, statement.execute());
+  return changed > 0;
+}
+
 Result<bool> insert_imported_hand_row(Database& database, const ImportedHand& hand,
                                       const ImportedHandColumns& columns) {
   VX_TRY(std::int64_t changed, run_write(database, kInsertHand, [&] {
-           return std::vector<SqlValue>{
-               sql_text(hand.id),
-               sql_text(std::string(room_column_text(hand.room))),
-               sql_text(hand.hand_id),
-               sql_text(hand.hero_name),
-               sql_text(format_stored_timestamp(hand.date)),
-               sql_optional_text(hand.table_name),
-               sql_text(std::string(kStoredImportStatus)),
-               sql_text(hand.parser_version),
-               sql_text(hand.raw_text),
-               sql_text(hand_history::write_imported_hand_json(hand)),
-               sql_text(warnings_text(hand)),
-               sql_text(format_stored_timestamp(now_utc())),
-               sql_text(columns.game_type),
-               sql_optional_text(hand.tournament_id),
-               sql_optional_text(columns.tournament_subformat),
-               sql_optional_text(columns.bounties_json),
-           };
+           return imported_hand_insert_values(hand, columns, now_utc());
          }));
   return changed > 0;
 }

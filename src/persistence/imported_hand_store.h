@@ -15,10 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/result.h"
 #include "hand_history/imported_hand.h"
 #include "persistence/db.h"
 #include "persistence/hand_solve_link.h"
+#include "persistence/statement.h"
 
 namespace veltraxin::persistence {
 
@@ -50,6 +52,17 @@ Error wrap_hand_json_error(const Error& json_error);
 // number were stored already (the stored row is left as it was).
 Result<bool> insert_imported_hand_row(Database& database, const hand_history::ImportedHand& hand,
                                       const ImportedHandColumns& columns);
+// The insert's sixteen values for `hand`, stored at `created_at`. Writing the
+// hand's JSON is the costly part, so a caller storing many hands builds the
+// values before it takes the database lock.
+std::vector<SqlValue> imported_hand_insert_values(const hand_history::ImportedHand& hand,
+                                                  const ImportedHandColumns& columns,
+                                                  Timestamp created_at);
+// Where the insert's values hold `created_at` (0-based).
+inline constexpr std::size_t kCreatedAtValueIndex = 11;
+// The insert of those values on a connection whose lock the caller holds
+// (inside the caller's own transaction); true when the row is new.
+Result<bool> insert_imported_hand_values(sqlite3* connection, const std::vector<SqlValue>& values);
 // Rewrites the re-parsed columns of the row with the hand's id; room, hand
 // number, raw text and creation time stay. False when no row has the id.
 Result<bool> update_imported_hand_row(Database& database, const hand_history::ImportedHand& hand,

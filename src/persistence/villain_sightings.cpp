@@ -34,23 +34,31 @@ std::optional<std::string> anonymous_table_alias(const hand_history::ImportedHan
   return std::nullopt;
 }
 
+std::vector<VillainSighting> villain_sightings_of(const hand_history::ImportedHand& hand) {
+  if (auto alias = anonymous_table_alias(hand)) {
+    return {VillainSighting{std::move(*alias), /*is_anonymous=*/true}};
+  }
+  std::vector<VillainSighting> sightings;
+  std::set<std::string_view> recorded;
+  for (const auto& player : hand.players) {
+    if (player.name == hand.hero_name || !recorded.insert(player.name).second) continue;
+    sightings.push_back(VillainSighting{player.name, /*is_anonymous=*/false});
+  }
+  return sightings;
+}
+
 Result<VillainSightings> aggregate_villains_from_hand(Database& database,
                                                       const hand_history::ImportedHand& hand,
                                                       Timestamp seen_at) {
   const std::string seen = format_stored_timestamp(seen_at);
   const std::string_view site = room_column_text(hand.room);
-  if (auto alias = anonymous_table_alias(hand)) {
-    VX_TRY(auto id, upsert_villain_sighting(database, site, *alias, seen, /*is_anonymous=*/1));
-    (void)id;
-    return VillainSightings{1, /*anonymous_table=*/true};
-  }
   VillainSightings written;
-  std::set<std::string_view> recorded;
-  for (const auto& player : hand.players) {
-    if (player.name == hand.hero_name || !recorded.insert(player.name).second) continue;
-    VX_TRY(auto id, upsert_villain_sighting(database, site, player.name, seen, /*is_anonymous=*/0));
+  for (const VillainSighting& sighting : villain_sightings_of(hand)) {
+    VX_TRY(auto id, upsert_villain_sighting(database, site, sighting.alias, seen,
+                                            sighting.is_anonymous ? 1 : 0));
     (void)id;
     ++written.written;
+    written.anonymous_table = sighting.is_anonymous;
   }
   return written;
 }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/result.h"
@@ -24,6 +25,18 @@ struct VillainSightings {
   bool anonymous_table = false;
   bool operator==(const VillainSightings&) const = default;
 };
+
+// One opponent to record for a hand: under the hand's room tag, its alias.
+struct VillainSighting {
+  std::string alias;
+  bool is_anonymous = false;
+  bool operator==(const VillainSighting&) const = default;
+};
+
+// The sightings a newly stored hand records, in order: the table's anonymous
+// alias alone, or every opponent of the hero once (the hero and a name seen
+// before in the hand skipped).
+std::vector<VillainSighting> villain_sightings_of(const hand_history::ImportedHand& hand);
 
 // Writes one sighting, seen at `seen_at` (the import or capture time, not the
 // time the hand was played), of every opponent of the hero: the hero and a

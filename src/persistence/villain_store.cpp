@@ -116,19 +116,23 @@ Result<VillainSummary> read_villain_summary_row(const Statement& row) {
   return summary;
 }
 
+Status record_villain_sighting(sqlite3* connection, std::string_view site, std::string_view alias,
+                               std::string_view seen_at, std::int64_t is_anonymous) {
+  VX_TRY(Statement upsert, Statement::prepare(connection, kSightingUpsert));
+  VX_CHECK(upsert.bind_all({sql_text(std::string(site)), sql_text(std::string(alias)),
+                            sql_text(std::string(seen_at)), SqlValue(is_anonymous)}));
+  VX_TRY(std::int64_t changed, upsert.execute());
+  (void)changed;
+  return {};
+}
+
 Result<std::int64_t> upsert_villain_sighting(Database& database, std::string_view site,
                                              std::string_view alias, std::string_view seen_at,
                                              std::int64_t is_anonymous) {
   // Both statements under one hold of the lock, so the id read back is the
   // row this sighting touched.
   return database.with_connection([&](sqlite3* connection) -> Result<std::int64_t> {
-    {
-      VX_TRY(Statement upsert, Statement::prepare(connection, kSightingUpsert));
-      VX_CHECK(upsert.bind_all({sql_text(std::string(site)), sql_text(std::string(alias)),
-                                sql_text(std::string(seen_at)), SqlValue(is_anonymous)}));
-      VX_TRY(std::int64_t changed, upsert.execute());
-      (void)changed;
-    }
+    VX_CHECK(record_villain_sighting(connection, site, alias, seen_at, is_anonymous));
     VX_TRY(Statement select, Statement::prepare(connection, kIdByAlias));
     VX_CHECK(select.bind_all({sql_text(std::string(site)), sql_text(std::string(alias))}));
     VX_TRY(bool found, select.step());

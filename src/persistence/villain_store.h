@@ -25,6 +25,11 @@ Result<std::int64_t> upsert_villain_sighting(Database& database, std::string_vie
                                              std::string_view alias, std::string_view seen_at,
                                              std::int64_t is_anonymous);
 
+// The sighting's write alone, on a connection whose lock the caller holds
+// (a caller writing a hand and its sightings in one transaction).
+Status record_villain_sighting(sqlite3* connection, std::string_view site, std::string_view alias,
+                               std::string_view seen_at, std::int64_t is_anonymous);
+
 Result<std::optional<villains::VillainProfile>> load_villain_by_id(Database& database,
                                                                    std::int64_t id);
 

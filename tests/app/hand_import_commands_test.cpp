@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -178,6 +180,49 @@ TEST(HandImportCalls, a_folder_imports_every_readable_file_and_reports_the_other
           .call("import_hand_history_folder", R"({"path":)" + quoted(empty.path().string()) + "}")
           .json,
       R"({"imported":[],"duplicates":[],"failures":[]})");
+}
+
+// A FIFO without a writer, a link to a device and a 2 GB sparse file beside
+// one good hand: each refused at once, the good hand stored.
+TEST(HandImportCalls, files_without_an_end_or_past_the_size_limit_are_refused_at_once) {
+  testing::AppFixture fixture;
+  testing::TempFolder folder;
+  const fs::path& root = folder.path();
+  write_file(root / "good.txt", testing::kHandH1);
+  ASSERT_EQ(::mkfifo((root / "fifo.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root / "zero.txt");
+  write_file(root / "sparse.txt", "");
+  fs::resize_file(root / "sparse.txt", 2ull << 30);
+  const std::string sparse = (root / "sparse.txt").string();
+  const std::string too_large = "Hand-history file too large: " + sparse + " (2048 MB)";
+
+  const auto started = std::chrono::steady_clock::now();
+  Answer answer =
+      fixture.call("import_hand_history_folder", R"({"path":)" + quoted(root.string()) + "}");
+  ASSERT_TRUE(answer.ok) << answer.error;
+  EXPECT_EQ(summary_field(answer.json, "imported", "hand_id"), std::vector<std::string>{"100"});
+  EXPECT_EQ(summary_field(answer.json, "failures", "error"),
+            (std::vector<std::string>{"Could not read file: not a regular file",
+                                      "Could not read file: " + too_large,
+                                      "Could not read file: not a regular file"}));
+  for (const char* name : {"fifo.txt", "zero.txt"}) {
+    const std::string path = (root / name).string();
+    EXPECT_EQ(fixture.call("import_hand_history_file", R"({"path":)" + quoted(path) + "}").error,
+              "Could not read hand-history file '" + path + "': not a regular file");
+  }
+  EXPECT_EQ(fixture.call("import_hand_history_file", R"({"path":)" + quoted(sparse) + "}").error,
+            "Could not read hand-history file '" + sparse + "': " + too_large);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+}
+
+TEST(HandImportCalls, paths_in_errors_are_cut_short) {
+  testing::AppFixture fixture;
+  const std::string path = "/" + std::string(1'000'000, 'a');
+  const std::string cut = "/" + std::string(199, 'a') + "\u2026";
+  EXPECT_EQ(fixture.call("import_hand_history_file", R"({"path":")" + path + "\"}").error,
+            "Could not read hand-history file '" + cut + "': File name too long");
+  EXPECT_EQ(fixture.call("import_hand_history_folder", R"({"path":")" + path + "\"}").error,
+            "Folder does not exist: " + cut);
 }
 
 }  // namespace

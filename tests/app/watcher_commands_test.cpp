@@ -2,6 +2,7 @@
 #include "support/pokerstars_hands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -67,6 +68,46 @@ TEST(WatcherCommands, CapturesEachNewHandOnceAndAnnouncesItsStoredRecord) {
   EXPECT_EQ(fixture.call("list_imported_hands", "{}").json.find(R"("hand_id":"100")") !=
                 std::string::npos,
             true);
+}
+
+std::string last_error(testing::AppFixture& fixture) {
+  auto status = fixture.call("get_hh_watcher_status", "{}");
+  EXPECT_TRUE(status.ok) << status.error;
+  auto at = status.json.find(R"("last_error":)");
+  return at == std::string::npos ? "" : status.json.substr(at + 13);
+}
+
+TEST(WatcherCommands, FilesWithoutAnEndOrBadHandsNeverStallTheWatcherOrItsStop) {
+  testing::AppFixture fixture;
+  const fs::path hands = fixture.folder() / "hands";
+  fs::create_directories(hands);
+  auto started = fixture.call("start_hh_watcher", R"({"paths":[")" + hands.string() + R"("]})");
+  ASSERT_TRUE(started.ok) << started.json;
+
+  // A FIFO without a writer, a link to a device, a 2 GB sparse file.
+  ASSERT_EQ(::mkfifo((hands / "fifo.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", hands / "zero.txt");
+  std::ofstream(hands / "sparse.txt").close();
+  fs::resize_file(hands / "sparse.txt", 2ull << 30);
+  auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (last_error(fixture) == "null}" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(last_error(fixture).rfind("\"read " + hands.string(), 0), 0u) << last_error(fixture);
+
+  // A hand that does not read between two that do: both stored, the bad one
+  // reported.
+  std::string h2(testing::kHandH2);
+  h2.erase(h2.find("Dealt to Hero [Ah Kd]\n"), 22);
+  std::this_thread::sleep_for(300ms);
+  std::ofstream(hands / "session.txt") << testing::session_text({testing::kHandH1, h2, testing::kHandH3});
+  ASSERT_TRUE(wait_for_events(*fixture.sink, 2));
+  EXPECT_EQ(last_error(fixture),
+            R"("parse 101: PokerStars parser error: Missing 'Dealt to' line for hero cards"})");
+
+  const auto stopping = std::chrono::steady_clock::now();
+  EXPECT_EQ(fixture.call("stop_hh_watcher", "{}").json, "null");
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, 1s);
 }
 
 TEST(WatcherCommands, ArgumentsAndSettings) {

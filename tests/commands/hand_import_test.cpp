@@ -1,8 +1,13 @@
 #include "commands/hand_import.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log.h"
@@ -163,6 +168,79 @@ TEST(ImportPipeline, a_failed_sighting_is_logged_and_the_hand_still_counts) {
                 "veltraxin_lib::commands::hands: villain aggregator failed for hand 100: ", 0),
             0u)
       << warned[0];
+}
+
+TEST(ImportPipeline, a_text_no_parser_takes_is_quoted_back_cut_short) {
+  TempDatabase t;
+  const std::string note(5000, 'x');
+  ImportSummary summary = run(t, {{"paste", note}});
+  ASSERT_EQ(summary.failures.size(), 1u);
+  EXPECT_EQ(summary.failures[0].raw_text, std::string(200, 'x') + "\u2026");
+}
+
+// Kills this process from inside a statement, as a crash or `kill -9` would.
+void die(sqlite3_context*, int, sqlite3_value**) {
+  std::raise(SIGKILL);
+}
+
+TEST(ImportPipelineDeathTest, an_import_killed_part_way_is_stored_whole_by_the_next_run) {
+  TempDatabase t;
+  // The third hand's second opponent is where the import dies.
+  t.exec("CREATE TRIGGER crash AFTER INSERT ON villains WHEN NEW.alias = 'Mid' "
+         "BEGIN SELECT die(); END");
+  const std::vector<ImportItem> items = {
+      {"x", testing::session_text({kHandH1, kHandH2, testing::kHandH3})}};
+  auto killed_import = [&] {
+    persistence::Database db;
+    if (!db.open(t.file())) std::_Exit(1);
+    (void)db.with_connection([](sqlite3* connection) -> Status {
+      sqlite3_create_function(connection, "die", 0, SQLITE_UTF8, nullptr, die, nullptr, nullptr);
+      return {};
+    });
+    (void)import_hand_history_texts(db, items);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(killed_import(), ::testing::KilledBySignal(SIGKILL), "");
+
+  t.exec("DROP TRIGGER crash");
+  ImportSummary again = run(t, items);
+  EXPECT_EQ(hand_ids(again.imported), (std::vector<std::string>{"100", "101", "102"}));
+  EXPECT_TRUE(again.duplicates.empty());
+  EXPECT_EQ(t.scalar("SELECT group_concat(alias || ':' || hands_observed, ' ') "
+                     "FROM (SELECT * FROM villains ORDER BY alias)"),
+            "Mid:1 Shorty:1 Villain:2");
+}
+
+TEST(ImportPipeline, an_import_waits_for_another_writer_instead_of_failing) {
+  using namespace std::chrono_literals;
+  TempDatabase t;
+  // Another process on the same file, in the middle of its own write.
+  persistence::Database other;
+  ASSERT_TRUE(other.open(t.file()).ok());
+  auto exec_on = [](persistence::Database& db, const char* sql) {
+    return db.with_connection([&](sqlite3* connection) -> Status {
+      if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return make_error(sqlite3_errmsg(connection));
+      }
+      return {};
+    });
+  };
+  ASSERT_TRUE(exec_on(other, "BEGIN IMMEDIATE").ok());
+  // This connection gives up on the lock after 20 ms, well before the other
+  // writer is done, so the import must wait and try again.
+  ASSERT_TRUE(t.db().with_connection([](sqlite3* connection) -> Status {
+    sqlite3_busy_timeout(connection, 20);
+    return {};
+  }).ok());
+  std::thread writer([&] {
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(exec_on(other, "COMMIT").ok());
+  });
+  auto summary = import_hand_history_texts(t.db(), {{"x", testing::session_text({kHandH1, kHandH2})}});
+  writer.join();
+  ASSERT_TRUE(summary.ok()) << summary.error().message;
+  EXPECT_EQ(hand_ids(summary->imported), (std::vector<std::string>{"100", "101"}));
+  EXPECT_EQ(t.scalar("SELECT hands_observed FROM villains WHERE alias = 'Villain'"), "2");
 }
 
 }  // namespace

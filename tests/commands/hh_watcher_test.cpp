@@ -22,13 +22,19 @@ using namespace std::chrono_literals;
 class FakeStore {
  public:
   CaptureText capture() {
-    return [this](persistence::Database&, std::string_view text) {
+    return [this](persistence::Database&, const CaptureRequest& request) {
       FileCapture out;
       std::lock_guard lock(mutex_);
       ++reads_;
-      std::istringstream in{std::string(text)};
+      if (request.settled) ++settled_reads_;
+      std::istringstream in{std::string(request.text)};
       for (std::string line; std::getline(in, line);) {
         if (line.empty()) continue;
+        // A line ending in "..." is a hand still being written.
+        if (line.ends_with("...") && !request.settled) {
+          out.unfinished_hand = true;
+          continue;
+        }
         if (line == "broken") out.error = "insert broken: disk I/O error";
         else if (stored_.insert(line).second) out.new_hands.push_back("\"" + line + "\"");
       }
@@ -39,11 +45,16 @@ class FakeStore {
     std::lock_guard lock(mutex_);
     return reads_;
   }
+  int settled_reads() {
+    std::lock_guard lock(mutex_);
+    return settled_reads_;
+  }
 
  private:
   std::mutex mutex_;
   std::set<std::string> stored_;
   int reads_ = 0;
+  int settled_reads_ = 0;
 };
 
 struct Announced {
@@ -76,9 +87,11 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 
 class WatcherTest : public ::testing::Test {
  protected:
-  Result<WatcherStatus> start(std::vector<std::string> paths) {
+  Result<WatcherStatus> start(std::vector<std::string> paths,
+                              std::chrono::milliseconds settle_period = kWatcherSettlePeriod) {
     return start_hand_history_watcher(state, paths_with_enabled_flag(std::move(paths)),
-                                      database.handle(), announced.callback(), store.capture());
+                                      database.handle(), announced.callback(), store.capture(),
+                                      settle_period);
   }
   void TearDown() override { EXPECT_TRUE(stop_hh_watcher(state).ok()); }
 
@@ -150,6 +163,29 @@ TEST_F(WatcherTest, AStoreErrorBecomesTheLastErrorAndStopKeepsTheStartFigures) {
   EXPECT_FALSE(stopped.enabled);
   EXPECT_EQ(stopped.captured_this_session, 0u);
   EXPECT_EQ(stopped.watched_paths, std::vector<std::string>{folder.path().string()});
+}
+
+TEST_F(WatcherTest, AnUnfinishedLastHandIsReadAgainOnceTheFileHasSettled) {
+  ASSERT_TRUE(start({folder.path().string()}, 1000ms).ok());
+  const fs::path file = folder.path() / "session.txt";
+  append(file, "hand a\nhand b...\n");
+  ASSERT_TRUE(wait_until([&] { return announced.count() == 1; }));
+  EXPECT_EQ(store.settled_reads(), 0);
+  // Quiet for the settle period: read once more, taking the hand as it stands.
+  ASSERT_TRUE(wait_until([&] { return announced.count() == 2; }));
+  EXPECT_EQ(announced.hands, (std::vector<std::string>{"\"hand a\"", "\"hand b...\""}));
+  EXPECT_EQ(store.settled_reads(), 1);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(store.reads(), 2);
+
+  // A change before the settle period ends starts the wait again.
+  append(file, "hand c...\n");
+  std::this_thread::sleep_for(500ms);
+  append(file, "hand d\n");
+  ASSERT_TRUE(wait_until([&] { return announced.count() == 3; }));
+  EXPECT_EQ(store.settled_reads(), 1);
+  ASSERT_TRUE(wait_until([&] { return announced.count() == 4; }));
+  EXPECT_EQ(store.settled_reads(), 2);
 }
 
 TEST(WatcherCandidates, OnlyTxtAndXmlInAnyCase) {

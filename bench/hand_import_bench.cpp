@@ -1,0 +1,166 @@
+// Folder import of a client's hand-history folder: files of 500 six-handed
+// hands each, half PokerStars and half Winamax, every hand with five
+// opponents drawn from a pool of regulars, so the figure covers reading,
+// parsing, storing and the opponents' sightings. The database is a real file
+// with SQLite's default durability, as the application opens it.
+//
+// The counter `hands_per_second` is the figure to compare.
+#include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "commands/hands.h"
+#include "persistence/db.h"
+
+namespace {
+
+using namespace veltraxin;
+namespace fs = std::filesystem;
+
+constexpr int kHandsPerFile = 500;
+constexpr int kOpponentPool = 300;
+
+std::string opponent(int index) {
+  return fmt::format("reg{:03}", index % kOpponentPool);
+}
+
+// A raise from the button, a call from the big blind and a flop bet that
+// takes the pot; the opponents change from hand to hand.
+std::string pokerstars_hand(int n, const std::vector<std::string>& v) {
+  std::string t = fmt::format(
+      "PokerStars Hand #{}: Hold'em No Limit ($0.05/$0.10 USD) - 2024/03/02 {:02}:{:02}:{:02} ET\n"
+      "Table 'Bench {}' 6-max Seat #1 is the button\n",
+      500000000 + n, (n / 3600) % 24, (n / 60) % 60, n % 60, n / kHandsPerFile);
+  t += "Seat 1: Hero ($10.00 in chips)\n";
+  for (int s = 0; s < 5; ++s) t += fmt::format("Seat {}: {} ($10.00 in chips)\n", s + 2, v[s]);
+  t += fmt::format(
+      "{0}: posts small blind $0.05\n"
+      "{1}: posts big blind $0.10\n"
+      "*** HOLE CARDS ***\n"
+      "Dealt to Hero [Ah Kd]\n"
+      "{2}: folds\n"
+      "{3}: folds\n"
+      "{4}: folds\n"
+      "Hero: raises $0.20 to $0.30\n"
+      "{0}: folds\n"
+      "{1}: calls $0.20\n"
+      "*** FLOP *** [2c 7h Ts]\n"
+      "{1}: checks\n"
+      "Hero: bets $0.30\n"
+      "{1}: folds\n"
+      "Uncalled bet ($0.30) returned to Hero\n"
+      "Hero collected $0.65 from pot\n"
+      "*** SUMMARY ***\n"
+      "Total pot $0.65 | Rake $0\n"
+      "Board [2c 7h Ts]\n"
+      "Seat 1: Hero (button) collected ($0.65)\n"
+      "Seat 2: {0} (small blind) folded before Flop\n"
+      "Seat 3: {1} (big blind) folded on the Flop\n"
+      "Seat 4: {2} folded before Flop (didn't bet)\n"
+      "Seat 5: {3} folded before Flop (didn't bet)\n"
+      "Seat 6: {4} folded before Flop (didn't bet)\n\n\n",
+      v[0], v[1], v[2], v[3], v[4]);
+  return t;
+}
+
+std::string winamax_hand(int n, const std::vector<std::string>& v) {
+  std::string t = fmt::format(
+      "Winamax Poker - CashGame - HandId: #7654321-{}-1709000000 - Holdem no limit "
+      "(0.05\u20ac/0.10\u20ac) - 2024/03/02 {:02}:{:02}:{:02} UTC\n"
+      "Table: 'Bench {}' 6-max (real money) Seat #1 is the button\n",
+      n, (n / 3600) % 24, (n / 60) % 60, n % 60, n / kHandsPerFile);
+  t += "Seat 1: Hero (10\u20ac)\n";
+  for (int s = 0; s < 5; ++s) t += fmt::format("Seat {}: {} (10\u20ac)\n", s + 2, v[s]);
+  t += fmt::format(
+      "*** ANTE/BLINDS ***\n"
+      "{0} posts small blind 0.05\u20ac\n"
+      "{1} posts big blind 0.10\u20ac\n"
+      "Dealt to Hero [Ah Kd]\n"
+      "*** PRE-FLOP ***\n"
+      "{2} folds\n"
+      "{3} folds\n"
+      "{4} folds\n"
+      "Hero raises 0.20\u20ac to 0.30\u20ac\n"
+      "{0} folds\n"
+      "{1} calls 0.20\u20ac\n"
+      "*** FLOP *** [2c 7h Ts]\n"
+      "{1} checks\n"
+      "Hero bets 0.30\u20ac\n"
+      "{1} folds\n"
+      "Hero collected 0.65\u20ac from pot\n"
+      "*** SUMMARY ***\n"
+      "Total pot 0.65\u20ac | No rake\n"
+      "Board: [2c 7h Ts]\n"
+      "Seat 1: Hero (button) won 0.65\u20ac\n\n",
+      v[0], v[1], v[2], v[3], v[4]);
+  return t;
+}
+
+// Writes `hands` hands into files of kHandsPerFile, alternating the rooms
+// file by file.
+void write_client_folder(const fs::path& folder, int hands) {
+  std::mt19937 rng(7);
+  fs::create_directories(folder);
+  for (int first = 0, file = 0; first < hands; first += kHandsPerFile, ++file) {
+    const bool stars = file % 2 == 0;
+    std::ofstream out(folder / fmt::format("session_{:03}.txt", file), std::ios::binary);
+    for (int n = first; n < std::min(hands, first + kHandsPerFile); ++n) {
+      std::vector<std::string> v;
+      for (int s = 0; s < 5; ++s) v.push_back(opponent(static_cast<int>(rng())));
+      out << (stars ? pokerstars_hand(n, v) : winamax_hand(n, v));
+    }
+  }
+}
+
+fs::path scratch_folder(const char* name) {
+  return fs::temp_directory_path() / fmt::format("veltraxin-bench-{}-{}", name, ::getpid());
+}
+
+void BM_ImportClientFolder(benchmark::State& state) {
+  const int hands = static_cast<int>(state.range(0));
+  const fs::path root = scratch_folder("import");
+  fs::remove_all(root);
+  write_client_folder(root / "hands", hands);
+  std::size_t imported = 0;
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    persistence::Database db;
+    const fs::path file = root / fmt::format("run{}.db", run++);
+    if (!db.open(file) || !persistence::run_migrations(db)) {
+      state.SkipWithError("could not open the database");
+      break;
+    }
+    state.ResumeTiming();
+    auto summary = commands::import_hand_history_folder(db, (root / "hands").string());
+    if (!summary) {
+      state.SkipWithError(summary.error().message.c_str());
+      break;
+    }
+    if (!summary->failures.empty()) {
+      state.SkipWithError(summary->failures.front().error.c_str());
+      break;
+    }
+    imported += summary->imported.size();
+  }
+  state.counters["hands_per_second"] =
+      benchmark::Counter(static_cast<double>(imported), benchmark::Counter::kIsRate);
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ImportClientFolder)
+    ->Arg(2'000)
+    ->Arg(20'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
