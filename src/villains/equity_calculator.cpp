@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "domain/card.h"
+#include "domain/hand_strength_table.h"
 #include "icm/seeded_draw.h"
-#include "solver/evaluator.h"
 
 namespace veltraxin::villains {
 
@@ -180,9 +180,18 @@ std::size_t pick_combo_linear(std::span<const RangeCombo> combos, double total, 
 
 std::size_t pick_combo_bisect(std::span<const double> prefix, double total, double u) {
   const double target = u * total;
-  auto it = std::lower_bound(prefix.begin(), prefix.end(), target);
-  if (it == prefix.end()) return prefix.size() - 1;
-  return static_cast<std::size_t>(it - prefix.begin());
+  // The first running sum >= target, as std::lower_bound finds it, but with
+  // halving steps that depend only on the length: the comparison feeds a
+  // conditional move instead of a branch that random picks mispredict.
+  const double* base = prefix.data();
+  std::size_t length = prefix.size();
+  while (length > 1) {
+    const std::size_t half = length / 2;
+    base = base[half - 1] < target ? base + half : base;
+    length -= half;
+  }
+  const std::size_t index = static_cast<std::size_t>(base - prefix.data()) + (*base < target);
+  return std::min(index, prefix.size() - 1);
 }
 
 Result<EquityVsRangeResult> compute_equity_vs_range(std::span<const std::string> hero_cards,
@@ -199,6 +208,8 @@ Result<EquityVsRangeResult> compute_equity_vs_range(std::span<const std::string>
     if (((deal.hero | deal.board) & bit(i)) == 0) live[live_count++] = i;
   }
 
+  const domain::HandStrengthTable& table = domain::HandStrengthTable::get();
+  const std::uint64_t hero_key = table.mask_key(deal.hero);
   icm::SeededGenerator rng(seed);
   std::uint64_t wins = 0;
   std::uint64_t ties = 0;
@@ -209,8 +220,11 @@ Result<EquityVsRangeResult> compute_equity_vs_range(std::span<const std::string>
     auto full_board = complete_board(deal, villain, kHeadsUpBoardDraws,
                                      [&] { return live[draw_card(rng, live_count)]; });
     if (!full_board) continue;
-    const std::uint64_t hero_strength = solver::evaluate_card_mask(deal.hero | *full_board);
-    const std::uint64_t villain_strength = solver::evaluate_card_mask(villain | *full_board);
+    // Both hands share the board's key sum; each adds its own two cards.
+    const std::uint64_t board_key = table.mask_key(*full_board);
+    const std::uint32_t hero_strength = table.strength(board_key + hero_key, deal.hero | *full_board);
+    const std::uint32_t villain_strength =
+        table.strength(board_key + table.mask_key(villain), villain | *full_board);
     if (hero_strength > villain_strength) {
       ++wins;
     } else if (hero_strength == villain_strength) {
@@ -252,9 +266,10 @@ Result<MultiwayEquityResult> compute_multiway_equity(std::span<const std::string
   const std::size_t players = lists.size() + 1;
   std::vector<double> sums(players, 0.0);
   std::vector<std::uint64_t> hands(players, 0);
-  std::vector<std::uint64_t> strengths(players, 0);
+  std::vector<std::uint32_t> strengths(players, 0);
   hands[0] = deal.hero;
 
+  const domain::HandStrengthTable& table = domain::HandStrengthTable::get();
   icm::SeededGenerator rng(seed);
   std::uint32_t valid = 0;
   for (std::uint32_t n = 0; n < iterations; ++n) {
@@ -278,9 +293,10 @@ Result<MultiwayEquityResult> compute_multiway_equity(std::span<const std::string
                                      [&] { return draw_card(rng, 52); });
     if (!full_board) continue;
 
-    std::uint64_t best = 0;
+    const std::uint64_t board_key = table.mask_key(*full_board);
+    std::uint32_t best = 0;
     for (std::size_t p = 0; p < players; ++p) {
-      strengths[p] = solver::evaluate_card_mask(hands[p] | *full_board);
+      strengths[p] = table.strength(board_key + table.mask_key(hands[p]), hands[p] | *full_board);
       best = std::max(best, strengths[p]);
     }
     int winners = 0;
