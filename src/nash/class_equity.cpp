@@ -1,7 +1,7 @@
 #include "nash/class_equity.h"
 
 #include "domain/hand_strength_table.h"
-#include "icm/seeded_draw.h"
+#include "domain/mersenne_twister.h"
 
 namespace veltraxin::nash {
 namespace {
@@ -21,15 +21,16 @@ float class_vs_class_equity(HandClass a, HandClass b, std::uint32_t samples, std
   const ClassCombos combos_a = expand_hand_class_combos(a);
   const ClassCombos combos_b = expand_hand_class_combos(b);
   const domain::HandStrengthTable& table = domain::HandStrengthTable::get();
-  icm::SeededGenerator generator(seed);
+  // The seeded generator's own sequence, through an inlined copy of it.
+  domain::MersenneTwister64 generator(seed);
   const std::uint32_t cap = equity_attempt_cap(samples);
 
   std::uint32_t completed = 0;
   std::uint32_t attempts = 0;
   double wins = 0.0;
   while (completed < samples && attempts < cap) {
-    const ClassCombo combo_a = combos_a.combos[icm::draw_below(generator, combos_a.count)];
-    const ClassCombo combo_b = combos_b.combos[icm::draw_below(generator, combos_b.count)];
+    const ClassCombo combo_a = combos_a.combos[domain::draw_below(generator, combos_a.count)];
+    const ClassCombo combo_b = combos_b.combos[domain::draw_below(generator, combos_b.count)];
     ++attempts;
     const std::uint64_t holes_a = bit(combo_a.hi_card) | bit(combo_a.lo_card);
     const std::uint64_t holes_b = bit(combo_b.hi_card) | bit(combo_b.lo_card);
@@ -42,7 +43,7 @@ float class_vs_class_equity(HandClass a, HandClass b, std::uint32_t samples, std
     for (int slot = 0; slot < 5; ++slot) {
       std::uint8_t card = 0;
       do {
-        card = static_cast<std::uint8_t>(icm::draw_below(generator, 52));
+        card = static_cast<std::uint8_t>(domain::draw_below(generator, 52));
       } while ((used & bit(card)) != 0);
       used |= bit(card);
       board |= bit(card);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "icm/seeded_draw.h"
@@ -143,7 +144,7 @@ TEST(ComboList, ExpandsClassesInLabelOrderAndSkipsDeadCards) {
   EXPECT_EQ(list.combos[2].mask, card(14, 1) | card(14, 3));
 }
 
-TEST(WeightedPick, BisectionPicksWhatTheLinearWalkPicks) {
+TEST(WeightedPick, GuidedSearchPicksWhatTheLinearWalkPicks) {
   std::mt19937_64 gen(11);
   std::uniform_real_distribution<double> weight(0.0, 1.0);
   for (int trial = 0; trial < 200; ++trial) {
@@ -158,14 +159,24 @@ TEST(WeightedPick, BisectionPicksWhatTheLinearWalkPicks) {
       list.prefix.push_back(sum);
     }
     list.total = sum;
+    list.guide = build_pick_guide(list.prefix, list.total);
     for (double u : {0.0, 1.0 - 0x1.0p-53, 1.0, 0.5}) {
-      EXPECT_EQ(pick_combo_bisect(list.prefix, list.total, u),
+      EXPECT_EQ(pick_combo_guided(list.prefix, list.guide, list.total, u),
                 pick_combo_linear(list.combos, list.total, u));
+    }
+    // Every slice edge, and just either side of it.
+    for (int b = 0; b <= n; ++b) {
+      const double edge = static_cast<double>(b) / n;
+      for (double u : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 1.0)}) {
+        if (!(u >= 0.0 && u < 1.0)) continue;
+        ASSERT_EQ(pick_combo_guided(list.prefix, list.guide, list.total, u),
+                  pick_combo_linear(list.combos, list.total, u));
+      }
     }
     std::mt19937_64 draws(static_cast<std::uint64_t>(trial));
     for (int k = 0; k < 500; ++k) {
       const double u = static_cast<double>(draws() >> 11) * 0x1.0p-53;
-      ASSERT_EQ(pick_combo_bisect(list.prefix, list.total, u),
+      ASSERT_EQ(pick_combo_guided(list.prefix, list.guide, list.total, u),
                 pick_combo_linear(list.combos, list.total, u));
     }
   }
