@@ -153,6 +153,27 @@ TEST(Evaluator, RefusesCardsThatDoNotExist) {
   EXPECT_THROW((void)evaluate_hand_rank(hole, river), InvariantError);
 }
 
+// A card that does not exist is refused wherever it sits: in either hole
+// slot or any board slot, on the flop, turn and river.
+TEST(Evaluator, RefusesANonexistentCardInEverySlot) {
+  const std::vector<Card> bad_cards = {Card{1, 0}, Card{0, 2}, Card{15, 1}, Card{255, 3},
+                                       Card{9, 4}, Card{14, 255}};
+  for (std::size_t board_size : {3u, 4u, 5u}) {
+    for (std::size_t slot = 0; slot < 2 + board_size; ++slot) {
+      for (const Card bad : bad_cards) {
+        std::vector<Card> cards = cards_of({"Ah", "Kd", "2c", "7s", "9d", "Jc", "3h"});
+        cards.resize(2 + board_size);
+        cards[slot] = bad;
+        const Combo hole{cards[0], cards[1]};
+        const std::vector<Card> board(cards.begin() + 2, cards.end());
+        EXPECT_THROW((void)evaluate_hand_rank(hole, board), InvariantError)
+            << "board " << board_size << " slot " << slot << " rank " << int{bad.rank} << " suit "
+            << int{bad.suit};
+      }
+    }
+  }
+}
+
 // Every five-card hand: the mask evaluator agrees with the five-card rules,
 // and the category counts are the well-known ones.
 TEST(Evaluator, FastPathMatchesReferenceOnEveryFiveCardHand) {
