@@ -92,15 +92,16 @@ void BM_TableBoardKeyPlusHole7(benchmark::State& state) {
   for (const SevenCardHand& hand : all) {
     const int first = veltraxin::domain::card_index(hand.hole.first);
     const int second = veltraxin::domain::card_index(hand.hole.second);
-    const std::uint64_t board = hand.mask & ~(std::uint64_t{1} << first) & ~(std::uint64_t{1} << second);
+    const std::uint64_t board =
+        hand.mask & ~(std::uint64_t{1} << first) & ~(std::uint64_t{1} << second);
     prepared.push_back({table.mask_key(board), board, first, second});
   }
   std::size_t i = 0;
   for (auto _ : state) {
     const Prepared& p = prepared[i++ & (prepared.size() - 1)];
-    benchmark::DoNotOptimize(table.strength(
-        p.board_key + table.card_key(p.first) + table.card_key(p.second),
-        p.board_mask | std::uint64_t{1} << p.first | std::uint64_t{1} << p.second));
+    benchmark::DoNotOptimize(
+        table.strength(p.board_key + table.card_key(p.first) + table.card_key(p.second),
+                       p.board_mask | std::uint64_t{1} << p.first | std::uint64_t{1} << p.second));
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -1,6 +1,6 @@
 // Times the preflop equity matrix and its users: the seven-card ranking
-// (rankings per second, the plain one and the shared table), one class pair at the full sample count, the whole
-// 14,196-pair build on the TBB pool, a load of the cache file, and a 10 bb
+// (rankings per second, the plain one and the shared table), one class pair at the full sample
+// count, the whole 14,196-pair build on the TBB pool, a load of the cache file, and a 10 bb
 // push/fold solve over the loaded matrix.
 #include <benchmark/benchmark.h>
 #include <unistd.h>

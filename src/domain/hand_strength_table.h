@@ -79,7 +79,8 @@ class HandStrengthTable {
     const std::uint32_t spread =
         (static_cast<std::uint32_t>(hash >> kSpreadShift) ^ displacements_[bucket]) & kSpreadMask;
     // Scales the 17-bit spread onto the slot count without a division.
-    const auto slot = static_cast<std::uint32_t>((std::uint64_t{spread} * kSlotCount) >> kSpreadBits);
+    const auto slot =
+        static_cast<std::uint32_t>((std::uint64_t{spread} * kSlotCount) >> kSpreadBits);
     return strengths_[rank_ordinals_[slot]];
   }
 

@@ -49,7 +49,8 @@ class MersenneTwister64 {
 
   void refill() {
     std::size_t i = 0;
-    for (; i < kWords - kShift; ++i) state_[i] = twist(state_[i], state_[i + 1], state_[i + kShift]);
+    for (; i < kWords - kShift; ++i)
+      state_[i] = twist(state_[i], state_[i + 1], state_[i + kShift]);
     for (; i < kWords - 1; ++i) {
       state_[i] = twist(state_[i], state_[i + 1], state_[i + kShift - kWords]);
     }

@@ -50,12 +50,12 @@ float class_vs_class_equity(HandClass a, HandClass b, std::uint32_t samples, std
       board_key += table.card_key(card);
     }
 
-    const std::uint32_t rank_a =
-        table.strength(board_key + table.card_key(combo_a.hi_card) + table.card_key(combo_a.lo_card),
-                       board | holes_a);
-    const std::uint32_t rank_b =
-        table.strength(board_key + table.card_key(combo_b.hi_card) + table.card_key(combo_b.lo_card),
-                       board | holes_b);
+    const std::uint32_t rank_a = table.strength(
+        board_key + table.card_key(combo_a.hi_card) + table.card_key(combo_a.lo_card),
+        board | holes_a);
+    const std::uint32_t rank_b = table.strength(
+        board_key + table.card_key(combo_b.hi_card) + table.card_key(combo_b.lo_card),
+        board | holes_b);
     if (rank_a > rank_b) {
       wins += 1.0;
     } else if (rank_a == rank_b) {

@@ -148,8 +148,8 @@ std::vector<std::uint8_t> write_cache_blob_binary(const CacheBlob& blob) {
 }
 
 std::string cache_checksum(std::span<const std::uint8_t> record_bytes) {
-  return sha256_hex(std::string_view(reinterpret_cast<const char*>(record_bytes.data()),
-                                     record_bytes.size()));
+  return sha256_hex(
+      std::string_view(reinterpret_cast<const char*>(record_bytes.data()), record_bytes.size()));
 }
 
 std::vector<std::uint8_t> write_cache_file_bytes(const CacheBlob& blob) {
@@ -210,11 +210,11 @@ Status save_equity_matrix_cache(const std::filesystem::path& folder, const Equit
   const std::filesystem::path target = folder / cache_file_name(settings.samples, settings.seed);
   const std::filesystem::path temporary = temporary_path(target);
   {
-    FileDescriptor file(::open(temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor file(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) {
-      return make_error(fmt::format("Could not write {}: {}", temporary.string(),
-                                    std::strerror(errno)));
+      return make_error(
+          fmt::format("Could not write {}: {}", temporary.string(), std::strerror(errno)));
     }
     if (!write_all(file.get(), bytes) || !file.close()) {
       const std::string reason = std::strerror(errno);

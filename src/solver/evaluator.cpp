@@ -142,10 +142,10 @@ constexpr std::uint64_t nonexistent_cards(std::uint64_t packed, std::uint64_t la
 
 static_assert(sizeof(Card) == 2 && sizeof(domain::Combo) == 4);
 static_assert(std::endian::native == std::endian::little);
-static_assert(nonexistent_cards(0x030E'0002, 0x0001'0001) == 0);    // 2c, As
-static_assert(nonexistent_cards(0x030F'0002, 0x0001'0001) != 0);    // rank 15
-static_assert(nonexistent_cards(0x0001'030E, 0x0001'0001) != 0);    // rank 1
-static_assert(nonexistent_cards(0x040E'0002, 0x0001'0001) != 0);    // suit 4
+static_assert(nonexistent_cards(0x030E'0002, 0x0001'0001) == 0);       // 2c, As
+static_assert(nonexistent_cards(0x030F'0002, 0x0001'0001) != 0);       // rank 15
+static_assert(nonexistent_cards(0x0001'030E, 0x0001'0001) != 0);       // rank 1
+static_assert(nonexistent_cards(0x040E'0002, 0x0001'0001) != 0);       // suit 4
 static_assert(nonexistent_cards(0xFFFF'030E'0002, 0x0001'0001) == 0);  // unused lane
 
 // Cards 0..count-1 of `cards`, packed into lanes (count <= 4).

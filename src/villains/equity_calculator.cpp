@@ -65,7 +65,8 @@ std::uint64_t bit(int index) {
 
 // The key of a two-card mask: its lowest and highest card.
 std::uint64_t hole_key(const domain::HandStrengthTable& table, std::uint64_t two_cards) {
-  return table.card_key(std::countr_zero(two_cards)) + table.card_key(63 - std::countl_zero(two_cards));
+  return table.card_key(std::countr_zero(two_cards)) +
+         table.card_key(63 - std::countl_zero(two_cards));
 }
 
 // Appends the live combos of one class label; a label that is no class adds nothing.
@@ -233,14 +234,16 @@ Result<EquityVsRangeResult> compute_equity_vs_range(std::span<const std::string>
   std::uint64_t ties = 0;
   std::uint64_t losses = 0;
   for (std::uint32_t n = 0; n < iterations; ++n) {
-    const std::size_t pick = pick_combo_guided(list.prefix, list.guide, list.total, uniform_fraction(rng));
+    const std::size_t pick =
+        pick_combo_guided(list.prefix, list.guide, list.total, uniform_fraction(rng));
     const std::uint64_t villain = list.combos[pick].mask;
     auto full_board = complete_board(deal, villain, kHeadsUpBoardDraws,
                                      [&] { return live[draw_card(rng, live_count)]; });
     if (!full_board) continue;
     // Both hands share the board's key sum; each adds its own two cards.
     const std::uint64_t board_key = table.mask_key(*full_board);
-    const std::uint32_t hero_strength = table.strength(board_key + hero_key, deal.hero | *full_board);
+    const std::uint32_t hero_strength =
+        table.strength(board_key + hero_key, deal.hero | *full_board);
     const std::uint32_t villain_strength =
         table.strength(board_key + hole_key(table, villain), villain | *full_board);
     if (hero_strength > villain_strength) {
@@ -297,7 +300,8 @@ Result<MultiwayEquityResult> compute_multiway_equity(std::span<const std::string
       const ComboList& list = lists[v];
       dealt = false;
       for (int attempt = 0; attempt < kMultiwayComboPicks; ++attempt) {
-        const std::size_t pick = pick_combo_guided(list.prefix, list.guide, list.total, uniform_fraction(rng));
+        const std::size_t pick =
+            pick_combo_guided(list.prefix, list.guide, list.total, uniform_fraction(rng));
         const std::uint64_t mask = list.combos[pick].mask;
         if ((mask & dead) != 0) continue;
         hands[v + 1] = mask;

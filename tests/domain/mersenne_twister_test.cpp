@@ -16,7 +16,8 @@ TEST(MersenneTwister64, GivesTheStandardEnginesSequence) {
   for (const std::uint64_t seed : {0ull, 1ull, 0x5645'4C54'5241'5849ull, ~0ull, 0x1234'5678ull}) {
     std::mt19937_64 standard(seed);
     MersenneTwister64 twister(seed);
-    for (int i = 0; i < 100'000; ++i) ASSERT_EQ(twister(), standard()) << "seed " << seed << " word " << i;
+    for (int i = 0; i < 100'000; ++i)
+      ASSERT_EQ(twister(), standard()) << "seed " << seed << " word " << i;
   }
 }
 

@@ -97,7 +97,7 @@ TEST(ClassVsClassEquity, EqualsThePlainLoopRankedRankByRank) {
   const auto& table = hand_class_table();
   // Pairs, suited and offsuit classes, classes sharing ranks (many collided
   // attempts) and flush-heavy suited connectors.
-  const std::vector<ClassPair> pairs{{0, 1},   {0, 25},  {1, 2},    {3, 27},  {26, 48},
+  const std::vector<ClassPair> pairs{{0, 1},   {0, 25},  {1, 2},     {3, 27},    {26, 48},
                                      {69, 70}, {88, 91}, {105, 166}, {150, 168}, {166, 167}};
   for (const ClassPair pair : pairs) {
     const std::uint64_t seed = class_pair_seed(kMatrixSeed, pair);

@@ -156,8 +156,8 @@ TEST(Evaluator, RefusesCardsThatDoNotExist) {
 // A card that does not exist is refused wherever it sits: in either hole
 // slot or any board slot, on the flop, turn and river.
 TEST(Evaluator, RefusesANonexistentCardInEverySlot) {
-  const std::vector<Card> bad_cards = {Card{1, 0}, Card{0, 2}, Card{15, 1}, Card{255, 3},
-                                       Card{9, 4}, Card{14, 255}};
+  const std::vector<Card> bad_cards = {Card{1, 0},   Card{0, 2}, Card{15, 1},
+                                       Card{255, 3}, Card{9, 4}, Card{14, 255}};
   for (std::size_t board_size : {3u, 4u, 5u}) {
     for (std::size_t slot = 0; slot < 2 + board_size; ++slot) {
       for (const Card bad : bad_cards) {
