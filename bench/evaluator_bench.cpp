@@ -1,5 +1,7 @@
 // Seven-card showdown evaluation: the engine's board cache and the equity
-// samplers call this once per combo and board. Reports evaluations/second.
+// samplers call this once per combo and board. Reports evaluations/second
+// from cards, from a card mask, from a prepared board key plus two hole
+// cards, and for the plain subset enumeration.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -7,6 +9,7 @@
 
 #include "domain/card.h"
 #include "domain/combo.h"
+#include "domain/hand_strength_table.h"
 #include "solver/evaluator.h"
 
 namespace {
@@ -65,6 +68,44 @@ void BM_EvaluateCardMask7(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EvaluateCardMask7);
+
+void BM_TableMaskInline7(benchmark::State& state) {
+  const auto& all = hands();
+  const auto& table = veltraxin::domain::HandStrengthTable::get();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(table.strength_of_mask(all[i++ & (all.size() - 1)].mask));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TableMaskInline7);
+
+// The samplers' way: the board's key summed once, two hole cards added per hand.
+void BM_TableBoardKeyPlusHole7(benchmark::State& state) {
+  const auto& all = hands();
+  const auto& table = veltraxin::domain::HandStrengthTable::get();
+  struct Prepared {
+    std::uint64_t board_key, board_mask;
+    int first, second;
+  };
+  std::vector<Prepared> prepared;
+  for (const SevenCardHand& hand : all) {
+    const int first = veltraxin::domain::card_index(hand.hole.first);
+    const int second = veltraxin::domain::card_index(hand.hole.second);
+    const std::uint64_t board =
+        hand.mask & ~(std::uint64_t{1} << first) & ~(std::uint64_t{1} << second);
+    prepared.push_back({table.mask_key(board), board, first, second});
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Prepared& p = prepared[i++ & (prepared.size() - 1)];
+    benchmark::DoNotOptimize(
+        table.strength(p.board_key + table.card_key(p.first) + table.card_key(p.second),
+                       p.board_mask | std::uint64_t{1} << p.first | std::uint64_t{1} << p.second));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TableBoardKeyPlusHole7);
 
 void BM_EvaluateReference7(benchmark::State& state) {
   const auto& all = hands();

@@ -1,6 +1,6 @@
 // Times the preflop equity matrix and its users: the seven-card ranking
-// (rankings per second), one class pair at the full sample count, the whole
-// 14,196-pair build on the TBB pool, a load of the cache file, and a 10 bb
+// (rankings per second, the plain one and the shared table), one class pair at the full sample
+// count, the whole 14,196-pair build on the TBB pool, a load of the cache file, and a 10 bb
 // push/fold solve over the loaded matrix.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/worker_threads.h"
+#include "domain/hand_strength_table.h"
 #include "nash/class_equity.h"
 #include "nash/equity_matrix.h"
 #include "nash/matrix_cache.h"
@@ -45,6 +46,24 @@ void BM_RankSevenCards(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RankSevenCards);
+
+// The same hands through the shared table the sampler reads.
+void BM_TableSevenCards(benchmark::State& state) {
+  const auto hands = random_hands(4096);
+  const auto& table = domain::HandStrengthTable::get();
+  std::size_t next = 0;
+  for (auto _ : state) {
+    std::uint64_t key = 0, mask = 0;
+    for (const std::uint8_t card : hands[next]) {
+      key += table.card_key(card);
+      mask |= std::uint64_t{1} << card;
+    }
+    benchmark::DoNotOptimize(table.strength(key, mask));
+    next = (next + 1) & 4095;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TableSevenCards);
 
 void BM_ClassPairAcesVsKings(benchmark::State& state) {
   const auto& table = nash::hand_class_table();

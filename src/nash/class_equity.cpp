@@ -1,9 +1,7 @@
 #include "nash/class_equity.h"
 
-#include <array>
-
-#include "icm/seeded_draw.h"
-#include "nash/seven_card_rank.h"
+#include "domain/hand_strength_table.h"
+#include "domain/mersenne_twister.h"
 
 namespace veltraxin::nash {
 namespace {
@@ -22,39 +20,42 @@ std::uint32_t equity_attempt_cap(std::uint32_t samples) {
 float class_vs_class_equity(HandClass a, HandClass b, std::uint32_t samples, std::uint64_t seed) {
   const ClassCombos combos_a = expand_hand_class_combos(a);
   const ClassCombos combos_b = expand_hand_class_combos(b);
-  icm::SeededGenerator generator(seed);
+  const domain::HandStrengthTable& table = domain::HandStrengthTable::get();
+  // The seeded generator's own sequence, through an inlined copy of it.
+  domain::MersenneTwister64 generator(seed);
   const std::uint32_t cap = equity_attempt_cap(samples);
 
   std::uint32_t completed = 0;
   std::uint32_t attempts = 0;
   double wins = 0.0;
-  std::array<std::uint8_t, 7> hand_a{};
-  std::array<std::uint8_t, 7> hand_b{};
   while (completed < samples && attempts < cap) {
-    const ClassCombo combo_a = combos_a.combos[icm::draw_below(generator, combos_a.count)];
-    const ClassCombo combo_b = combos_b.combos[icm::draw_below(generator, combos_b.count)];
+    const ClassCombo combo_a = combos_a.combos[domain::draw_below(generator, combos_a.count)];
+    const ClassCombo combo_b = combos_b.combos[domain::draw_below(generator, combos_b.count)];
     ++attempts;
     const std::uint64_t holes_a = bit(combo_a.hi_card) | bit(combo_a.lo_card);
     const std::uint64_t holes_b = bit(combo_b.hi_card) | bit(combo_b.lo_card);
     if ((holes_a & holes_b) != 0) continue;
 
+    // The board's keys are summed once and shared by both showdowns.
     std::uint64_t used = holes_a | holes_b;
-    for (std::size_t slot = 2; slot < 7; ++slot) {
+    std::uint64_t board = 0;
+    std::uint64_t board_key = 0;
+    for (int slot = 0; slot < 5; ++slot) {
       std::uint8_t card = 0;
       do {
-        card = static_cast<std::uint8_t>(icm::draw_below(generator, 52));
+        card = static_cast<std::uint8_t>(domain::draw_below(generator, 52));
       } while ((used & bit(card)) != 0);
       used |= bit(card);
-      hand_a[slot] = card;
-      hand_b[slot] = card;
+      board |= bit(card);
+      board_key += table.card_key(card);
     }
-    hand_a[0] = combo_a.hi_card;
-    hand_a[1] = combo_a.lo_card;
-    hand_b[0] = combo_b.hi_card;
-    hand_b[1] = combo_b.lo_card;
 
-    const std::uint32_t rank_a = rank_seven_cards(hand_a);
-    const std::uint32_t rank_b = rank_seven_cards(hand_b);
+    const std::uint32_t rank_a = table.strength(
+        board_key + table.card_key(combo_a.hi_card) + table.card_key(combo_a.lo_card),
+        board | holes_a);
+    const std::uint32_t rank_b = table.strength(
+        board_key + table.card_key(combo_b.hi_card) + table.card_key(combo_b.lo_card),
+        board | holes_b);
     if (rank_a > rank_b) {
       wins += 1.0;
     } else if (rank_a == rank_b) {

@@ -1,16 +1,20 @@
 #include "nash/matrix_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "core/sha256.h"
 
 namespace veltraxin::nash {
 namespace {
@@ -71,6 +75,60 @@ std::filesystem::path temporary_path(const std::filesystem::path& target) {
   return target.string() + fmt::format(".tmp-{}-{}", ::getpid(), counter.fetch_add(1));
 }
 
+// Closes a descriptor when its scope ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and says whether the close succeeded (a write may only fail there).
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Up to `wanted` bytes from the start of a regular file; none when the path
+// holds no regular file or it cannot be read. O_NONBLOCK keeps the open from
+// waiting for a writer when a FIFO sits at the path; the type is checked on
+// the open descriptor, so nothing can be swapped in between.
+std::optional<std::vector<std::uint8_t>> read_regular_file_prefix(const std::filesystem::path& path,
+                                                                  std::size_t wanted) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.get() < 0) return std::nullopt;
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::vector<std::uint8_t> bytes(wanted);
+  std::size_t filled = 0;
+  while (filled < wanted) {
+    const ssize_t got = ::read(file.get(), bytes.data() + filled, wanted - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string cache_file_name(std::uint32_t samples, std::uint64_t seed) {
@@ -89,6 +147,18 @@ std::vector<std::uint8_t> write_cache_blob_binary(const CacheBlob& blob) {
   return out;
 }
 
+std::string cache_checksum(std::span<const std::uint8_t> record_bytes) {
+  return sha256_hex(
+      std::string_view(reinterpret_cast<const char*>(record_bytes.data()), record_bytes.size()));
+}
+
+std::vector<std::uint8_t> write_cache_file_bytes(const CacheBlob& blob) {
+  std::vector<std::uint8_t> bytes = write_cache_blob_binary(blob);
+  const std::string checksum = cache_checksum(bytes);
+  bytes.insert(bytes.end(), checksum.begin(), checksum.end());
+  return bytes;
+}
+
 Result<CacheBlob> read_cache_blob_binary(std::span<const std::uint8_t> bytes) {
   ByteReader reader(bytes);
   CacheBlob blob;
@@ -105,14 +175,12 @@ std::optional<EquityMatrix> load_equity_matrix_cache(const std::filesystem::path
                                                      const MatrixSettings& settings) {
   // Only the bytes a valid file can use are read: a foreign file of any size
   // costs at most one matrix of memory, and its count is never trusted.
-  constexpr std::size_t kWanted = kCacheHeaderBytes + 4 * kMatrixValueCount;
-  std::ifstream file(folder / cache_file_name(settings.samples, settings.seed), std::ios::binary);
-  if (!file) return std::nullopt;
-  std::vector<std::uint8_t> bytes(kWanted);
-  file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(kWanted));
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  constexpr std::size_t kRecordBytes = kCacheHeaderBytes + 4 * kMatrixValueCount;
+  auto bytes = read_regular_file_prefix(folder / cache_file_name(settings.samples, settings.seed),
+                                        kRecordBytes + kCacheChecksumBytes);
+  if (!bytes) return std::nullopt;
 
-  ByteReader header(bytes);
+  ByteReader header(*bytes);
   auto version = header.take<std::uint32_t>();
   auto samples = header.take<std::uint32_t>();
   auto seed = header.take<std::uint64_t>();
@@ -122,7 +190,13 @@ std::optional<EquityMatrix> load_equity_matrix_cache(const std::filesystem::path
       *samples != settings.samples || *seed != settings.seed || *n != kClassCount) {
     return std::nullopt;
   }
-  auto blob = read_cache_blob_binary(bytes);
+  if (bytes->size() != kRecordBytes + kCacheChecksumBytes) return std::nullopt;
+  const std::span<const std::uint8_t> record(bytes->data(), kRecordBytes);
+  const std::string checksum = cache_checksum(record);
+  if (!std::equal(checksum.begin(), checksum.end(), bytes->begin() + kRecordBytes)) {
+    return std::nullopt;
+  }
+  auto blob = read_cache_blob_binary(record);
   if (!blob || !acceptable(*blob, settings)) return std::nullopt;
   return EquityMatrix(std::move(blob->eq));
 }
@@ -132,17 +206,18 @@ Status save_equity_matrix_cache(const std::filesystem::path& folder, const Equit
   const CacheBlob blob{kCacheVersion, settings.samples, settings.seed,
                        static_cast<std::uint32_t>(kClassCount),
                        std::vector<float>(matrix.values().begin(), matrix.values().end())};
-  const std::vector<std::uint8_t> bytes = write_cache_blob_binary(blob);
+  const std::vector<std::uint8_t> bytes = write_cache_file_bytes(blob);
   const std::filesystem::path target = folder / cache_file_name(settings.samples, settings.seed);
   const std::filesystem::path temporary = temporary_path(target);
   {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.flush();
-    if (!file) {
+    FileDescriptor file(
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0) {
+      return make_error(
+          fmt::format("Could not write {}: {}", temporary.string(), std::strerror(errno)));
+    }
+    if (!write_all(file.get(), bytes) || !file.close()) {
       const std::string reason = std::strerror(errno);
-      file.close();
       std::error_code ignored;
       std::filesystem::remove(temporary, ignored);
       return make_error(fmt::format("Could not write {}: {}", temporary.string(), reason));

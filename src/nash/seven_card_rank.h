@@ -8,8 +8,9 @@
 // 2..14 that break ties, in the order the category gives; unused fields are 0.
 // A royal flush is 0x8E0000, the wheel 0x450000 (top card 5).
 //
-// It works on a fixed array and bit masks and allocates nothing: the matrix
-// build calls it about 230 million times.
+// This is the plain statement of the ranking, rank by rank. The matrix build
+// reads the shared hand strength table (domain/hand_strength_table.h), whose
+// values are exactly these; tests hold the two equal.
 
 #include <array>
 #include <cstdint>

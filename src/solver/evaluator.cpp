@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 #include "core/result.h"
+#include "domain/hand_strength_table.h"
 
 namespace veltraxin::solver {
 namespace {
 
 using domain::Card;
-
-constexpr int kRankMaskCount = 1 << 13;  // bit (rank - 2) per rank present
 
 constexpr std::uint64_t pack(HandCategory category, std::uint64_t nibbles_from_bit_32) {
   return (static_cast<std::uint64_t>(category) << kCategoryShift) | (nibbles_from_bit_32 << 32);
@@ -119,137 +119,89 @@ std::uint64_t best_subset_score(std::span<const Card> cards) {
   return best;
 }
 
-// ---- Fast path: rank masks, tables computed at compile time. ----
+// The table's 32-bit strength is this value's top half.
+static_assert(kCategoryShift == domain::kStrengthCategoryShift + 32);
+inline std::uint64_t widen(std::uint32_t strength) {
+  return static_cast<std::uint64_t>(strength) << 32;
+}
 
-// The five highest ranks of a rank mask, top-aligned: the highest at bits
-// 16..19, then 12, 8, 4, 0; missing ranks are 0. Shifting right by 4 * (5 - k)
-// keeps the k highest, so one table serves every kicker count.
-constexpr std::array<std::uint32_t, kRankMaskCount> build_top_five_table() {
-  std::array<std::uint32_t, kRankMaskCount> table{};
-  for (int mask = 0; mask < kRankMaskCount; ++mask) {
-    std::uint32_t packed = 0;
-    int shift = 16;
-    for (int bit = 12; bit >= 0 && shift >= 0; --bit) {
-      if (mask & (1 << bit)) {
-        packed |= static_cast<std::uint32_t>(bit + 2) << shift;
-        shift -= 4;
-      }
-    }
-    table[mask] = packed;
+// Cards packed as they lie in memory, two bytes each (rank, then suit), in
+// the 16-bit lanes of a word; `lanes` has a 1 at the bottom of each lane in
+// use. Nonzero when a card in use has a rank outside 2..14 or a suit above 3:
+// each lane's sum keeps below its top bit unless that bound is crossed, and
+// no lane carries into the next.
+constexpr std::uint64_t nonexistent_cards(std::uint64_t packed, std::uint64_t lanes) {
+  const std::uint64_t ranks = packed & (lanes * 0xFF);
+  const std::uint64_t suits = (packed >> 8) & (lanes * 0xFF);
+  const std::uint64_t top = lanes * 0x8000;
+  const std::uint64_t rank_above_14 = (ranks + lanes * (0x8000 - 15)) & top;
+  const std::uint64_t rank_below_2 = ~(ranks + lanes * (0x8000 - 2)) & top;
+  const std::uint64_t suit_above_3 = (suits + lanes * (0x8000 - 4)) & top;
+  return rank_above_14 | rank_below_2 | suit_above_3;
+}
+
+static_assert(sizeof(Card) == 2 && sizeof(domain::Combo) == 4);
+static_assert(std::endian::native == std::endian::little);
+static_assert(nonexistent_cards(0x030E'0002, 0x0001'0001) == 0);       // 2c, As
+static_assert(nonexistent_cards(0x030F'0002, 0x0001'0001) != 0);       // rank 15
+static_assert(nonexistent_cards(0x0001'030E, 0x0001'0001) != 0);       // rank 1
+static_assert(nonexistent_cards(0x040E'0002, 0x0001'0001) != 0);       // suit 4
+static_assert(nonexistent_cards(0xFFFF'030E'0002, 0x0001'0001) == 0);  // unused lane
+
+// Cards 0..count-1 of `cards`, packed into lanes (count <= 4).
+std::uint64_t pack_cards(const Card* cards, std::size_t count) {
+  std::uint64_t packed = 0;
+  std::memcpy(&packed, cards, count * sizeof(Card));
+  return packed;
+}
+
+// The table's value for the hole cards and `BoardSize` board cards, in one
+// pass without data-dependent branches: the masks keep every index inside
+// the key table even for a card that does not exist, which is refused after
+// the pass. The pass also tells repeated cards: OR and sum of the card bits
+// agree only when no bit came twice.
+template <std::size_t BoardSize>
+std::uint64_t evaluate_distinct(const domain::Combo& hole, std::span<const Card> board) {
+  const domain::HandStrengthTable& table = domain::HandStrengthTable::get();
+  // The hole cards and any fifth board card share one word, the first four
+  // board cards fill the other.
+  constexpr std::size_t kFirstBoardCards = BoardSize < 4 ? BoardSize : 4;
+  std::uint64_t hole_word = 0;
+  std::memcpy(&hole_word, &hole, sizeof(hole));
+  std::uint64_t hole_lanes = 0x0001'0001;
+  if constexpr (BoardSize == 5) {
+    hole_word |= pack_cards(&board[4], 1) << 32;
+    hole_lanes |= std::uint64_t{1} << 32;
   }
-  return table;
-}
+  const std::uint64_t invalid =
+      nonexistent_cards(hole_word, hole_lanes) |
+      nonexistent_cards(pack_cards(board.data(), kFirstBoardCards),
+                        0x0001'0001'0001'0001ull >> (16 * (4 - kFirstBoardCards)));
 
-// Top card of the best straight in a rank mask, 5 for the wheel, 0 for none.
-constexpr std::array<std::uint8_t, kRankMaskCount> build_straight_table() {
-  std::array<std::uint8_t, kRankMaskCount> table{};
-  constexpr int kWheel = 0b1'0000'0000'1111;  // A, 5, 4, 3, 2
-  for (int mask = 0; mask < kRankMaskCount; ++mask) {
-    for (int top = 12; top >= 4; --top) {
-      int run = 0b11111 << (top - 4);
-      if ((mask & run) == run) {
-        table[mask] = static_cast<std::uint8_t>(top + 2);
-        break;
-      }
-    }
-    if (table[mask] == 0 && (mask & kWheel) == kWheel) table[mask] = 5;
-  }
-  return table;
-}
-
-constexpr std::array<std::uint32_t, kRankMaskCount> kTopFive = build_top_five_table();
-constexpr std::array<std::uint8_t, kRankMaskCount> kStraightTop = build_straight_table();
-
-inline std::uint64_t top_ranks(std::uint32_t rank_mask, int count) {
-  return kTopFive[rank_mask] >> (4 * (5 - count));
-}
-
-// Bits set in a 13-bit rank mask. Written out because the build targets
-// plain x86-64, where std::popcount becomes a library call.
-inline std::uint32_t count_ranks(std::uint32_t mask) {
-  mask = mask - ((mask >> 1) & 0x5555u);
-  mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
-  mask = (mask + (mask >> 4)) & 0x0F0Fu;
-  return (mask + (mask >> 8)) & 0x1Fu;
-}
-
-// The rank mask of one suit from a card mask (bit 4 * (rank - 2) + suit):
-// every fourth bit, squeezed together in a few shift-and-mask steps.
-inline std::uint32_t suit_ranks(std::uint64_t cards, int suit) {
-  std::uint64_t x = (cards >> suit) & 0x0001'1111'1111'1111ull;
-  x = (x | (x >> 3)) & 0x0303'0303'0303'0303ull;
-  x = (x | (x >> 6)) & 0x000F'000F'000F'000Full;
-  x = (x | (x >> 12)) & 0x0000'00FF'0000'00FFull;
-  x = (x | (x >> 24)) & 0x1FFFull;
-  return static_cast<std::uint32_t>(x);
-}
-
-inline std::uint64_t rank_of_bit(std::uint32_t bit) {
-  return static_cast<std::uint64_t>(std::bit_width(bit)) + 1;  // bit b is rank b + 2
-}
-
-// Scores distinct cards given as four per-suit rank masks.
-//
-// Every category's candidate is built from real cards (0 when the category is
-// absent), and the categories are ordered in the value's top bits, so the
-// best hand is simply the largest candidate. Computing all of them without
-// branching on the category avoids the mispredictions that dominate a
-// category-by-category cascade on random hands.
-inline std::uint64_t score_suit_masks(std::uint32_t clubs, std::uint32_t diamonds,
-                                      std::uint32_t hearts, std::uint32_t spades) {
-  auto flush_of = [](std::uint32_t suited) { return count_ranks(suited) >= 5 ? suited : 0u; };
-  // With at most seven cards only one suit can hold five or more.
-  const std::uint32_t flush_ranks =
-      flush_of(clubs) | flush_of(diamonds) | flush_of(hearts) | flush_of(spades);
-  const std::uint32_t any = clubs | diamonds | hearts | spades;
-  const std::uint32_t two_plus = (clubs & diamonds) | (clubs & hearts) | (clubs & spades) |
-                                 (diamonds & hearts) | (diamonds & spades) | (hearts & spades);
-  const std::uint32_t three_plus = (clubs & diamonds & hearts) | (clubs & diamonds & spades) |
-                                   (clubs & hearts & spades) | (diamonds & hearts & spades);
-  const std::uint32_t four = clubs & diamonds & hearts & spades;
-
-  // Single-bit masks of the ranks that lead each category (0 when absent).
-  const std::uint32_t quad_bit = std::bit_floor(four);
-  const std::uint32_t trips_bit = std::bit_floor(three_plus);
-  const std::uint32_t boat_pair_bit = std::bit_floor(two_plus & ~trips_bit);
-  const std::uint32_t high_pair_bit = std::bit_floor(two_plus);
-  const std::uint32_t low_pair_bit = std::bit_floor(two_plus & ~high_pair_bit);
-
-  const std::uint64_t straight_flush_top = kStraightTop[flush_ranks];
-  const std::uint64_t straight_top = kStraightTop[any];
-
-  std::uint64_t best = pack(HandCategory::HighCard, kTopFive[any]);
-  auto consider = [&best](bool present, std::uint64_t value) {
-    best = std::max(best, present ? value : 0);
+  std::uint64_t key = 0;
+  std::uint64_t seen = 0;
+  std::uint64_t bit_sum = 0;
+  auto add = [&](Card card) {
+    const int index = domain::card_index(card) & 63;
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    seen |= bit;
+    bit_sum += bit;
+    key += table.card_key(index);
   };
-  consider(high_pair_bit != 0,
-           pack(HandCategory::OnePair,
-                (rank_of_bit(high_pair_bit) << 16) | (top_ranks(any & ~high_pair_bit, 3) << 4)));
-  // The two-pair kicker may come from a third pair: the best remaining card.
-  consider(low_pair_bit != 0,
-           pack(HandCategory::TwoPair,
-                (rank_of_bit(high_pair_bit) << 16) | (rank_of_bit(low_pair_bit) << 12) |
-                    (top_ranks(any & ~high_pair_bit & ~low_pair_bit, 1) << 8)));
-  consider(trips_bit != 0,
-           pack(HandCategory::ThreeOfAKind,
-                (rank_of_bit(trips_bit) << 16) | (top_ranks(any & ~trips_bit, 2) << 8)));
-  consider(straight_top != 0, pack(HandCategory::Straight, straight_top << 16));
-  consider(flush_ranks != 0, pack(HandCategory::Flush, kTopFive[flush_ranks]));
-  consider(trips_bit != 0 && boat_pair_bit != 0,
-           pack(HandCategory::FullHouse,
-                (rank_of_bit(trips_bit) << 16) | (rank_of_bit(boat_pair_bit) << 12)));
-  consider(quad_bit != 0,
-           pack(HandCategory::FourOfAKind,
-                (rank_of_bit(quad_bit) << 16) | (top_ranks(any & ~quad_bit, 1) << 12)));
-  consider(straight_flush_top != 0, pack(HandCategory::StraightFlush, straight_flush_top << 16));
-  return best;
+  add(hole.first);
+  add(hole.second);
+  for (std::size_t i = 0; i < BoardSize; ++i) add(board[i]);
+  if (invalid != 0) refuse_nonexistent_card();
+  // A repeated card counts twice in the five-card rules (a pair of itself,
+  // two cards towards a flush), which a set of distinct cards cannot express.
+  if (bit_sum != seen) return evaluate_hand_rank_reference(hole, board);
+  return widen(table.strength(key, seen));
 }
 
 }  // namespace
 
 std::uint64_t evaluate_card_mask(std::uint64_t cards) {
-  return score_suit_masks(suit_ranks(cards, 0), suit_ranks(cards, 1), suit_ranks(cards, 2),
-                          suit_ranks(cards, 3));
+  return widen(domain::HandStrengthTable::get().strength_of_mask(cards));
 }
 
 std::uint64_t evaluate_hand_rank_reference(const domain::Combo& hole, std::span<const Card> board) {
@@ -268,27 +220,14 @@ std::uint64_t evaluate_hand_rank(const domain::Combo& hole, std::span<const Card
     return evaluate_hand_rank_reference(hole, board);
   }
 
-  // One pass, no data-dependent branches: the masks keep every shift defined
-  // even for a card that does not exist, which is refused after the pass.
-  std::uint32_t suits[4] = {0, 0, 0, 0};
-  std::uint64_t seen = 0;
-  std::uint64_t repeated = 0;
-  bool invalid = false;
-  auto add = [&](Card card) {
-    invalid |= !domain::is_valid_card(card);
-    const std::uint64_t bit = std::uint64_t{1} << (domain::card_index(card) & 63);
-    repeated |= seen & bit;
-    seen |= bit;
-    suits[card.suit & 3] |= 1u << ((card.rank - 2) & 31);
-  };
-  add(hole.first);
-  add(hole.second);
-  for (Card card : board) add(card);
-  if (invalid) refuse_nonexistent_card();
-  // A repeated card counts twice in the five-card rules (a pair of itself,
-  // two cards towards a flush), which rank masks cannot express.
-  if (repeated) return evaluate_hand_rank_reference(hole, board);
-  return score_suit_masks(suits[0], suits[1], suits[2], suits[3]);
+  switch (board.size()) {
+    case 3:
+      return evaluate_distinct<3>(hole, board);
+    case 4:
+      return evaluate_distinct<4>(hole, board);
+    default:
+      return evaluate_distinct<5>(hole, board);
+  }
 }
 
 }  // namespace veltraxin::solver

@@ -10,9 +10,10 @@
 // all the cards (no category), comparable only with values of the same kind.
 //
 // Two implementations give identical values: the plain one scores every
-// five-card subset (score_card_set) and keeps the best; the fast one reads
-// rank and suit bit masks directly and is what the engine's board cache and
-// the equity samplers call. Tests hold them equal.
+// five-card subset (score_card_set) and keeps the best; the fast one looks
+// the cards up in the shared hand strength table (domain/hand_strength_table.h)
+// and is what the engine's board cache and the equity samplers call. Tests
+// hold them equal.
 #include <cstdint>
 #include <span>
 
@@ -54,8 +55,8 @@ std::uint64_t evaluate_hand_rank_reference(const domain::Combo& hole,
                                            std::span<const domain::Card> board);
 
 // Fast path for five to seven distinct cards given as a dead-card style mask
-// (bit i = card index i). No allocation, no table built at run time. The
-// caller guarantees 5..7 bits set below bit 52.
+// (bit i = card index i). No allocation; the table is built on the first
+// call. The caller guarantees 5..7 bits set below bit 52.
 std::uint64_t evaluate_card_mask(std::uint64_t cards);
 
 }  // namespace veltraxin::solver

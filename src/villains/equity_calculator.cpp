@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 
 #include "domain/card.h"
-#include "icm/seeded_draw.h"
-#include "solver/evaluator.h"
+#include "domain/hand_strength_table.h"
+#include "domain/mersenne_twister.h"
 
 namespace veltraxin::villains {
 
@@ -46,17 +47,26 @@ int index_of(int rank, int suit) {
   return (rank - 2) * 4 + suit;
 }
 
+// The seeded generator's own sequence, through an inlined copy of it.
+using Generator = domain::MersenneTwister64;
+
 // A uniform fraction in [0, 1) from the top 53 bits of one output.
-double uniform_fraction(icm::SeededGenerator& rng) {
+double uniform_fraction(Generator& rng) {
   return static_cast<double>(rng() >> 11) * 0x1.0p-53;
 }
 
-int draw_card(icm::SeededGenerator& rng, std::uint64_t bound) {
-  return static_cast<int>(icm::draw_below(rng, bound));
+int draw_card(Generator& rng, std::uint64_t bound) {
+  return static_cast<int>(domain::draw_below(rng, bound));
 }
 
 std::uint64_t bit(int index) {
   return std::uint64_t{1} << index;
+}
+
+// The key of a two-card mask: its lowest and highest card.
+std::uint64_t hole_key(const domain::HandStrengthTable& table, std::uint64_t two_cards) {
+  return table.card_key(std::countr_zero(two_cards)) +
+         table.card_key(63 - std::countl_zero(two_cards));
 }
 
 // Appends the live combos of one class label; a label that is no class adds nothing.
@@ -165,6 +175,7 @@ ComboList build_combo_list(const ClassWeights& weights, std::uint64_t dead) {
     list.prefix.push_back(sum);
   }
   list.total = sum;
+  list.guide = build_pick_guide(list.prefix, list.total);
   return list;
 }
 
@@ -178,11 +189,28 @@ std::size_t pick_combo_linear(std::span<const RangeCombo> combos, double total, 
   return combos.size() - 1;
 }
 
-std::size_t pick_combo_bisect(std::span<const double> prefix, double total, double u) {
+std::vector<std::uint32_t> build_pick_guide(std::span<const double> prefix, double total) {
+  const std::size_t slices = prefix.size();
+  std::vector<std::uint32_t> guide(slices, 0);
+  for (std::size_t b = 1; b < slices; ++b) {
+    // The edge of the slice before: a whole slice of margin, so neither the
+    // rounding of u x slices nor of u x total can put a pick before it.
+    const double edge = total * static_cast<double>(b - 1) / static_cast<double>(slices);
+    const auto it = std::lower_bound(prefix.begin(), prefix.end(), edge);
+    guide[b] = static_cast<std::uint32_t>(std::min<std::size_t>(it - prefix.begin(), slices - 1));
+  }
+  return guide;
+}
+
+std::size_t pick_combo_guided(std::span<const double> prefix, std::span<const std::uint32_t> guide,
+                              double total, double u) {
   const double target = u * total;
-  auto it = std::lower_bound(prefix.begin(), prefix.end(), target);
-  if (it == prefix.end()) return prefix.size() - 1;
-  return static_cast<std::size_t>(it - prefix.begin());
+  const std::size_t slices = guide.size();
+  const std::size_t slice =
+      std::min(slices - 1, static_cast<std::size_t>(u * static_cast<double>(slices)));
+  std::size_t i = guide[slice];
+  while (i + 1 < prefix.size() && prefix[i] < target) ++i;
+  return i;
 }
 
 Result<EquityVsRangeResult> compute_equity_vs_range(std::span<const std::string> hero_cards,
@@ -199,18 +227,25 @@ Result<EquityVsRangeResult> compute_equity_vs_range(std::span<const std::string>
     if (((deal.hero | deal.board) & bit(i)) == 0) live[live_count++] = i;
   }
 
-  icm::SeededGenerator rng(seed);
+  const domain::HandStrengthTable& table = domain::HandStrengthTable::get();
+  const std::uint64_t hero_key = table.mask_key(deal.hero);
+  Generator rng(seed);
   std::uint64_t wins = 0;
   std::uint64_t ties = 0;
   std::uint64_t losses = 0;
   for (std::uint32_t n = 0; n < iterations; ++n) {
-    const std::size_t pick = pick_combo_bisect(list.prefix, list.total, uniform_fraction(rng));
+    const std::size_t pick =
+        pick_combo_guided(list.prefix, list.guide, list.total, uniform_fraction(rng));
     const std::uint64_t villain = list.combos[pick].mask;
     auto full_board = complete_board(deal, villain, kHeadsUpBoardDraws,
                                      [&] { return live[draw_card(rng, live_count)]; });
     if (!full_board) continue;
-    const std::uint64_t hero_strength = solver::evaluate_card_mask(deal.hero | *full_board);
-    const std::uint64_t villain_strength = solver::evaluate_card_mask(villain | *full_board);
+    // Both hands share the board's key sum; each adds its own two cards.
+    const std::uint64_t board_key = table.mask_key(*full_board);
+    const std::uint32_t hero_strength =
+        table.strength(board_key + hero_key, deal.hero | *full_board);
+    const std::uint32_t villain_strength =
+        table.strength(board_key + hole_key(table, villain), villain | *full_board);
     if (hero_strength > villain_strength) {
       ++wins;
     } else if (hero_strength == villain_strength) {
@@ -252,10 +287,11 @@ Result<MultiwayEquityResult> compute_multiway_equity(std::span<const std::string
   const std::size_t players = lists.size() + 1;
   std::vector<double> sums(players, 0.0);
   std::vector<std::uint64_t> hands(players, 0);
-  std::vector<std::uint64_t> strengths(players, 0);
+  std::vector<std::uint32_t> strengths(players, 0);
   hands[0] = deal.hero;
 
-  icm::SeededGenerator rng(seed);
+  const domain::HandStrengthTable& table = domain::HandStrengthTable::get();
+  Generator rng(seed);
   std::uint32_t valid = 0;
   for (std::uint32_t n = 0; n < iterations; ++n) {
     std::uint64_t dead = deal.hero | deal.board;
@@ -264,7 +300,8 @@ Result<MultiwayEquityResult> compute_multiway_equity(std::span<const std::string
       const ComboList& list = lists[v];
       dealt = false;
       for (int attempt = 0; attempt < kMultiwayComboPicks; ++attempt) {
-        const std::size_t pick = pick_combo_bisect(list.prefix, list.total, uniform_fraction(rng));
+        const std::size_t pick =
+            pick_combo_guided(list.prefix, list.guide, list.total, uniform_fraction(rng));
         const std::uint64_t mask = list.combos[pick].mask;
         if ((mask & dead) != 0) continue;
         hands[v + 1] = mask;
@@ -278,9 +315,10 @@ Result<MultiwayEquityResult> compute_multiway_equity(std::span<const std::string
                                      [&] { return draw_card(rng, 52); });
     if (!full_board) continue;
 
-    std::uint64_t best = 0;
+    const std::uint64_t board_key = table.mask_key(*full_board);
+    std::uint32_t best = 0;
     for (std::size_t p = 0; p < players; ++p) {
-      strengths[p] = solver::evaluate_card_mask(hands[p] | *full_board);
+      strengths[p] = table.strength(board_key + hole_key(table, hands[p]), hands[p] | *full_board);
       best = std::max(best, strengths[p]);
     }
     int winners = 0;

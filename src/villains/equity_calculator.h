@@ -34,11 +34,13 @@ struct RangeCombo {
 };
 
 // A range's live combos in pick order, with the running sums of their weights
-// (prefix[i] = weight[0] + ... + weight[i], added in that order).
+// (prefix[i] = weight[0] + ... + weight[i], added in that order) and the
+// pick guide over them (build_pick_guide).
 struct ComboList {
   std::vector<RangeCombo> combos;
   std::vector<double> prefix;
   double total = 0.0;
+  std::vector<std::uint32_t> guide;
 };
 
 // The combos of `weights` that use no card of `dead`: classes in label order,
@@ -48,9 +50,16 @@ ComboList build_combo_list(const ClassWeights& weights, std::uint64_t dead);
 
 // The weighted pick for u in [0, 1): the first combo whose running sum
 // reaches u x total, or the last when rounding leaves every sum short.
-// The plain walk and the binary search over the prefix sums pick the same.
+// The plain walk and the guided search over the prefix sums pick the same.
 std::size_t pick_combo_linear(std::span<const RangeCombo> combos, double total, double u);
-std::size_t pick_combo_bisect(std::span<const double> prefix, double total, double u);
+std::size_t pick_combo_guided(std::span<const double> prefix, std::span<const std::uint32_t> guide,
+                              double total, double u);
+
+// Where the guided search starts, for each of prefix.size() equal slices of
+// u: an index at or before the pick of every u in the slice. A search then
+// walks about one entry on average, whatever the weights (a long walk needs
+// many sums inside one slice, which only a rarely drawn slice can hold).
+std::vector<std::uint32_t> build_pick_guide(std::span<const double> prefix, double total);
 
 struct EquityVsRangeResult {
   double equity = 0.0;

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <set>
+#include <vector>
 
+#include "icm/seeded_draw.h"
 #include "nash/equity_matrix.h"
+#include "nash/seven_card_rank.h"
 #include "solver/evaluator.h"
 
 namespace veltraxin::nash {
@@ -53,6 +59,52 @@ TEST(ClassVsClassEquity, AcesAgainstKingsLiesWithinFourStandardErrorsOfTheExactF
                                               class_pair_seed(kMatrixSeed, {0, 25}));
   const double sigma = std::sqrt(exact * (1 - exact) / kMatrixSamples);
   EXPECT_NEAR(sampled, exact, 4 * sigma);
+}
+
+// The sampling loop as plainly as it can be written: the same draws in the
+// same order, each hand ranked by rank_seven_cards. The sampler must give
+// bit-identical equities, whatever table it ranks with.
+float plain_class_equity(HandClass a, HandClass b, std::uint32_t samples, std::uint64_t seed) {
+  const ClassCombos combos_a = expand_hand_class_combos(a);
+  const ClassCombos combos_b = expand_hand_class_combos(b);
+  icm::SeededGenerator generator(seed);
+  std::uint32_t completed = 0;
+  double wins = 0.0;
+  for (std::uint32_t attempt = 0; completed < samples && attempt < equity_attempt_cap(samples);
+       ++attempt) {
+    const ClassCombo ca = combos_a.combos[icm::draw_below(generator, combos_a.count)];
+    const ClassCombo cb = combos_b.combos[icm::draw_below(generator, combos_b.count)];
+    std::array<std::uint8_t, 7> hand_a{ca.hi_card, ca.lo_card};
+    std::array<std::uint8_t, 7> hand_b{cb.hi_card, cb.lo_card};
+    std::vector<std::uint8_t> dealt{ca.hi_card, ca.lo_card, cb.hi_card, cb.lo_card};
+    if (std::set<std::uint8_t>(dealt.begin(), dealt.end()).size() != 4) continue;
+    for (std::size_t slot = 2; slot < 7; ++slot) {
+      std::uint8_t card = 0;
+      do {
+        card = static_cast<std::uint8_t>(icm::draw_below(generator, 52));
+      } while (std::find(dealt.begin(), dealt.end(), card) != dealt.end());
+      dealt.push_back(card);
+      hand_a[slot] = hand_b[slot] = card;
+    }
+    const std::uint32_t rank_a = rank_seven_cards(hand_a), rank_b = rank_seven_cards(hand_b);
+    wins += rank_a > rank_b ? 1.0 : (rank_a == rank_b ? 0.5 : 0.0);
+    ++completed;
+  }
+  return completed == 0 ? 0.5f : static_cast<float>(wins / completed);
+}
+
+TEST(ClassVsClassEquity, EqualsThePlainLoopRankedRankByRank) {
+  const auto& table = hand_class_table();
+  // Pairs, suited and offsuit classes, classes sharing ranks (many collided
+  // attempts) and flush-heavy suited connectors.
+  const std::vector<ClassPair> pairs{{0, 1},   {0, 25},  {1, 2},     {3, 27},    {26, 48},
+                                     {69, 70}, {88, 91}, {105, 166}, {150, 168}, {166, 167}};
+  for (const ClassPair pair : pairs) {
+    const std::uint64_t seed = class_pair_seed(kMatrixSeed, pair);
+    EXPECT_EQ(class_vs_class_equity(table[pair.i], table[pair.j], 3000, seed),
+              plain_class_equity(table[pair.i], table[pair.j], 3000, seed))
+        << pair.i << " vs " << pair.j;
+  }
 }
 
 TEST(ClassVsClassEquity, RepeatsForItsSeedAndFallsBackToHalfWithoutSamples) {

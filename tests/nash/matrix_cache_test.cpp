@@ -2,9 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -99,21 +108,33 @@ TEST_F(MatrixCacheFile, RefusesEveryFileThatDoesNotProveItself) {
   auto blob_with = [](auto change) {
     CacheBlob blob = valid_blob(kCheap);
     change(blob);
-    return write_cache_blob_binary(blob);
+    return write_cache_file_bytes(blob);
   };
   struct Case {
     std::string name;
     Bytes bytes;
     bool accepted;
   };
-  Bytes valid = write_cache_blob_binary(valid_blob(kCheap));
+  const Bytes record = write_cache_blob_binary(valid_blob(kCheap));
+  Bytes valid = write_cache_file_bytes(valid_blob(kCheap));
+  ASSERT_EQ(valid.size(), record.size() + kCacheChecksumBytes);
   Bytes extra = valid;
   extra.insert(extra.end(), {1, 2, 3});
   Bytes truncated(valid.begin(), valid.end() - 1);
-  Bytes count_lies = valid;  // announces 28,561 values but the header says 28,560
+  // One value moved within [0, 1] behind a valid header and the old checksum.
+  Bytes value_changed = valid;
+  const std::size_t value_at = kCacheHeaderBytes + 4 * 1234;
+  const std::uint32_t moved = std::bit_cast<std::uint32_t>(0.3125f);
+  for (std::size_t byte = 0; byte < 4; ++byte) value_changed[value_at + byte] = moved >> (8 * byte);
+  ASSERT_NE(value_changed, valid);
+  Bytes checksum_damaged = valid;
+  checksum_damaged[record.size() + 5] ^= 0x01;
   const std::vector<Case> cases{
       {"valid", valid, true},
-      {"valid with bytes after the values", extra, true},
+      {"valid with bytes after the checksum", extra, true},
+      {"no checksum (written before it was added)", record, false},
+      {"a value changed within [0, 1]", value_changed, false},
+      {"checksum damaged", checksum_damaged, false},
       {"version 2", blob_with([](CacheBlob& b) { b.version = 2; }), false},
       {"28,560 values", blob_with([](CacheBlob& b) { b.eq.pop_back(); }), false},
       {"28,562 values", blob_with([](CacheBlob& b) { b.eq.push_back(0.5f); }), false},
@@ -136,6 +157,43 @@ TEST_F(MatrixCacheFile, RefusesEveryFileThatDoesNotProveItself) {
   }
   fs::remove(file());
   EXPECT_FALSE(load_equity_matrix_cache(folder.path(), kCheap).has_value()) << "missing file";
+}
+
+TEST_F(MatrixCacheFile, SavedFileIsReadableByItsOwnerOnly) {
+  const mode_t old_mask = ::umask(0);  // the mode must not depend on the caller's umask
+  const auto saved = save_equity_matrix_cache(folder.path(), testing::flat_equity_matrix(), kCheap);
+  ::umask(old_mask);
+  ASSERT_TRUE(saved.ok());
+  struct stat status {};
+  ASSERT_EQ(::stat(file().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// Anything but a regular file at the cache path is a miss, answered at once:
+// a FIFO without a writer must not hold the open, a folder must not be read.
+TEST_F(MatrixCacheFile, FifoOrFolderAtThePathIsAMissWithoutBlocking) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+  };
+  const std::vector<Case> cases{
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  for (const auto& c : cases) {
+    c.make(file());
+    auto load = std::async(std::launch::async,
+                           [&] { return load_equity_matrix_cache(folder.path(), kCheap); });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << c.name << ": the load blocked";
+      // Give the blocked open a writer so the thread can finish.
+      const int writer = ::open(file().c_str(), O_WRONLY | O_NONBLOCK);
+      load.wait();
+      if (writer >= 0) ::close(writer);
+    }
+    EXPECT_FALSE(load.get().has_value()) << c.name;
+    fs::remove_all(file());
+  }
 }
 
 TEST_F(MatrixCacheFile, SaveIntoAMissingFolderFailsAndLeavesNothing) {
@@ -165,7 +223,7 @@ TEST_F(SharedMatrix, FirstUseBuildsAndSavesAndLaterProcessesLoadWithoutEvents) {
   const EquityMatrix& built = first.get(app);
   EXPECT_FALSE(sink->events().empty());
   ASSERT_TRUE(fs::exists(file()));
-  EXPECT_EQ(fs::file_size(file()), 114'272u);
+  EXPECT_EQ(fs::file_size(file()), 114'272u + kCacheChecksumBytes);
   EXPECT_EQ(&first.get(app), &built) << "kept, not rebuilt";
   const std::size_t events_after_build = sink->events().size();
 
@@ -183,6 +241,38 @@ TEST_F(SharedMatrix, RejectedFileIsRebuiltAndReplaced) {
   (void)matrix.get(app);
   EXPECT_FALSE(sink->events().empty());
   EXPECT_TRUE(load_equity_matrix_cache(folder.path(), kCheap).has_value());
+}
+
+TEST_F(SharedMatrix, AlteredFileIsRebuiltAndAnswersAsAFreshBuild) {
+  const EquityMatrix& fresh = testing::sampled_equity_matrix(kCheap.samples);
+  ASSERT_TRUE(save_equity_matrix_cache(folder.path(), fresh, kCheap).ok());
+  // Move AA against KK (row 0, column 25) within [0, 1], header untouched.
+  Bytes bytes;
+  {
+    std::ifstream in(file(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const std::size_t value_at = kCacheHeaderBytes + 4 * 25;
+  const std::uint32_t altered = std::bit_cast<std::uint32_t>(0.05f);
+  for (std::size_t byte = 0; byte < 4; ++byte) bytes[value_at + byte] = altered >> (8 * byte);
+  write_bytes(file(), bytes);
+
+  SharedEquityMatrix matrix(kCheap, finder());
+  const EquityMatrix& answered = matrix.get(app);
+  EXPECT_FALSE(sink->events().empty()) << "rebuilt, with progress";
+  EXPECT_TRUE(std::equal(fresh.values().begin(), fresh.values().end(), answered.values().begin()));
+  auto reloaded = load_equity_matrix_cache(folder.path(), kCheap);
+  ASSERT_TRUE(reloaded.has_value()) << "the rebuilt matrix replaced the file";
+  EXPECT_EQ(reloaded->at(0, 25), fresh.at(0, 25));
+}
+
+TEST_F(SharedMatrix, FolderAtTheCachePathIsBuiltAroundWithoutBlocking) {
+  fs::create_directory(file());
+  SharedEquityMatrix matrix(kCheap, finder());
+  const EquityMatrix& built = matrix.get(app);
+  const EquityMatrix& fresh = testing::sampled_equity_matrix(kCheap.samples);
+  EXPECT_TRUE(std::equal(fresh.values().begin(), fresh.values().end(), built.values().begin()));
+  EXPECT_TRUE(fs::is_directory(file())) << "left as it was";
 }
 
 TEST_F(SharedMatrix, WithoutAFolderTheMatrixIsBuiltForThisRunOnly) {

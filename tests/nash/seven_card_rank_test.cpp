@@ -6,6 +6,7 @@
 #include <random>
 
 #include "domain/card.h"
+#include "domain/hand_strength_table.h"
 #include "solver/evaluator.h"
 
 namespace veltraxin::nash {
@@ -71,6 +72,42 @@ TEST(RankSevenCards, OrdersRandomHandsAsTheSubsetEnumerationDoes) {
     ASSERT_EQ(rank_a >> 20, static_cast<std::uint32_t>(solver::category_of(ref_a)));
     ASSERT_EQ(rank_a < rank_b, ref_a < ref_b) << "trial " << trial;
     ASSERT_EQ(rank_a == rank_b, ref_a == ref_b) << "trial " << trial;
+  }
+}
+
+// The sampler reads the shared table; its values must be this ranking's,
+// exactly, on the known hands and on random deals (the solver's tests walk
+// the table entry by entry).
+TEST(RankSevenCards, SharedTableGivesTheSameValues) {
+  const domain::HandStrengthTable& table = domain::HandStrengthTable::get();
+  auto table_value = [&](const std::array<std::uint8_t, 7>& cards) {
+    std::uint64_t key = 0, mask = 0;
+    for (const std::uint8_t card : cards) {
+      key += table.card_key(card);
+      mask |= std::uint64_t{1} << card;
+    }
+    EXPECT_EQ(table.mask_key(mask), key);
+    return table.strength(key, mask);
+  };
+  const std::vector<std::array<std::string_view, 7>> known{
+      {"As", "Ks", "Qs", "Js", "Ts", "2d", "3c"}, {"Ah", "2h", "3h", "4h", "5h", "9c", "Kd"},
+      {"Ah", "Ad", "Ac", "Kh", "Kd", "Kc", "2s"}, {"Ah", "Ad", "Kh", "Kd", "Qh", "Qd", "2c"},
+      {"7h", "7d", "7c", "7s", "Kd", "Kc", "2s"}, {"Ah", "Jh", "9h", "6h", "3h", "2h", "Kd"},
+      {"Ah", "2c", "3d", "4h", "5s", "9c", "Kd"}, {"Qh", "Qd", "Qc", "9h", "6d", "5c", "2s"},
+      {"Jh", "Jd", "Ac", "9h", "6d", "5c", "2s"}, {"Ah", "Qd", "Tc", "8h", "6d", "4c", "2s"},
+  };
+  for (const auto& texts : known) {
+    const auto cards = cards_of(texts);
+    EXPECT_EQ(table_value(cards), rank_seven_cards(cards)) << texts[0] << texts[1];
+  }
+  std::mt19937_64 random(91);
+  std::array<std::uint8_t, 52> deck{};
+  for (std::uint8_t c = 0; c < 52; ++c) deck[c] = c;
+  for (int trial = 0; trial < 200'000; ++trial) {
+    std::shuffle(deck.begin(), deck.end(), random);
+    std::array<std::uint8_t, 7> cards{};
+    std::copy_n(deck.begin(), 7, cards.begin());
+    ASSERT_EQ(table_value(cards), rank_seven_cards(cards)) << "trial " << trial;
   }
 }
 

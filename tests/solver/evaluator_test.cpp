@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,27 @@ TEST(Evaluator, RefusesCardsThatDoNotExist) {
   EXPECT_THROW((void)evaluate_hand_rank(hole, river), InvariantError);
 }
 
+// A card that does not exist is refused wherever it sits: in either hole
+// slot or any board slot, on the flop, turn and river.
+TEST(Evaluator, RefusesANonexistentCardInEverySlot) {
+  const std::vector<Card> bad_cards = {Card{1, 0},   Card{0, 2}, Card{15, 1},
+                                       Card{255, 3}, Card{9, 4}, Card{14, 255}};
+  for (std::size_t board_size : {3u, 4u, 5u}) {
+    for (std::size_t slot = 0; slot < 2 + board_size; ++slot) {
+      for (const Card bad : bad_cards) {
+        std::vector<Card> cards = cards_of({"Ah", "Kd", "2c", "7s", "9d", "Jc", "3h"});
+        cards.resize(2 + board_size);
+        cards[slot] = bad;
+        const Combo hole{cards[0], cards[1]};
+        const std::vector<Card> board(cards.begin() + 2, cards.end());
+        EXPECT_THROW((void)evaluate_hand_rank(hole, board), InvariantError)
+            << "board " << board_size << " slot " << slot << " rank " << int{bad.rank} << " suit "
+            << int{bad.suit};
+      }
+    }
+  }
+}
+
 // Every five-card hand: the mask evaluator agrees with the five-card rules,
 // and the category counts are the well-known ones.
 TEST(Evaluator, FastPathMatchesReferenceOnEveryFiveCardHand) {
@@ -201,6 +224,92 @@ TEST(Evaluator, FastPathMatchesReferenceOnRandomFlopTurnAndRiverHands) {
       ASSERT_EQ(evaluate_card_mask(mask), reference);
     }
   }
+}
+
+// Every way to hold five to seven cards by rank alone, each rank given
+// distinct suits dealt round the deck so no suit holds five: the table's
+// non-flush half, entry by entry, against the subset enumeration.
+TEST(Evaluator, FastPathMatchesReferenceOnEveryRankMultisetWithoutAFlush) {
+  std::array<long, 9> seen_by_category{};
+  long checked = 0;
+  auto check = [&](const std::array<int, 13>& counts) {
+    std::vector<Card> cards;
+    std::uint64_t mask = 0;
+    for (int r = 0; r < 13; ++r) {
+      for (int copy = 0; copy < counts[r]; ++copy) {
+        const Card card{static_cast<std::uint8_t>(r + 2),
+                        static_cast<std::uint8_t>(cards.size() % 4)};
+        cards.push_back(card);
+        mask |= domain::card_bit(card);
+      }
+    }
+    const Combo hole{cards[0], cards[1]};
+    const std::span<const Card> board(cards.begin() + 2, cards.end());
+    const std::uint64_t reference = evaluate_hand_rank_reference(hole, board);
+    EXPECT_EQ(evaluate_card_mask(mask), reference) << domain::board_cache_key(cards);
+    EXPECT_EQ(evaluate_hand_rank(hole, board), reference) << domain::board_cache_key(cards);
+    ++seen_by_category[static_cast<int>(category_of(reference))];
+    ++checked;
+  };
+  // Rank by rank, 0..4 cards each, at most seven in all.
+  std::array<int, 13> counts{};
+  auto walk = [&](auto& self, int rank, int total) -> void {
+    if (rank == 13) {
+      if (total >= 5) check(counts);
+      return;
+    }
+    for (int count = 0; count <= 4 && total + count <= 7; ++count) {
+      counts[rank] = count;
+      self(self, rank + 1, total + count);
+    }
+    counts[rank] = 0;
+  };
+  walk(walk, 0, 0);
+  EXPECT_EQ(checked, 6175 + 18395 + 49205);
+  for (int category = 0; category <= 7; ++category) {
+    if (category == static_cast<int>(HandCategory::Flush)) continue;
+    EXPECT_GT(seen_by_category[category], 0) << "category " << category;
+  }
+}
+
+// Every set of five to seven ranks in one suit, in each suit, alone and with
+// off-suit cards that pair its ranks or fill a straight outside the flush.
+TEST(Evaluator, FastPathMatchesReferenceOnEveryFlushRankSet) {
+  std::mt19937_64 rng(7);
+  std::array<long, 9> seen_by_category{};
+  for (std::uint32_t ranks = 0; ranks < (1u << 13); ++ranks) {
+    const int size = std::popcount(ranks);
+    if (size < 5 || size > 7) continue;
+    for (std::uint8_t suit = 0; suit < 4; ++suit) {
+      std::vector<Card> cards;
+      std::uint64_t mask = 0;
+      for (int r = 0; r < 13; ++r) {
+        if ((ranks >> r & 1) == 0) continue;
+        cards.push_back(Card{static_cast<std::uint8_t>(r + 2), suit});
+        mask |= domain::card_bit(cards.back());
+      }
+      while (cards.size() < 7) {
+        const Card extra{static_cast<std::uint8_t>(2 + rng() % 13),
+                         static_cast<std::uint8_t>((suit + 1 + rng() % 3) % 4)};
+        if ((mask & domain::card_bit(extra)) != 0) continue;
+        cards.push_back(extra);
+        mask |= domain::card_bit(extra);
+      }
+      // The flush alone (first five to seven cards), then topped up to seven.
+      for (std::size_t count : {static_cast<std::size_t>(size), std::size_t{7}}) {
+        const Combo hole{cards[count - 1], cards[count - 2]};
+        const std::span<const Card> board(cards.begin(), count - 2);
+        std::uint64_t sub_mask = 0;
+        for (std::size_t k = 0; k < count; ++k) sub_mask |= domain::card_bit(cards[k]);
+        const std::uint64_t reference = evaluate_hand_rank_reference(hole, board);
+        ASSERT_EQ(evaluate_card_mask(sub_mask), reference) << domain::board_cache_key(cards);
+        ASSERT_EQ(evaluate_hand_rank(hole, board), reference);
+        ++seen_by_category[static_cast<int>(category_of(reference))];
+      }
+    }
+  }
+  EXPECT_GT(seen_by_category[static_cast<int>(HandCategory::Flush)], 0);
+  EXPECT_GT(seen_by_category[static_cast<int>(HandCategory::StraightFlush)], 0);
 }
 
 }  // namespace

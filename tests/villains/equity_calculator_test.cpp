@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <random>
 
+#include "domain/card.h"
 #include "icm/seeded_draw.h"
+#include "solver/evaluator.h"
 
 namespace veltraxin::villains {
 namespace {
@@ -143,7 +147,7 @@ TEST(ComboList, ExpandsClassesInLabelOrderAndSkipsDeadCards) {
   EXPECT_EQ(list.combos[2].mask, card(14, 1) | card(14, 3));
 }
 
-TEST(WeightedPick, BisectionPicksWhatTheLinearWalkPicks) {
+TEST(WeightedPick, GuidedSearchPicksWhatTheLinearWalkPicks) {
   std::mt19937_64 gen(11);
   std::uniform_real_distribution<double> weight(0.0, 1.0);
   for (int trial = 0; trial < 200; ++trial) {
@@ -158,16 +162,87 @@ TEST(WeightedPick, BisectionPicksWhatTheLinearWalkPicks) {
       list.prefix.push_back(sum);
     }
     list.total = sum;
+    list.guide = build_pick_guide(list.prefix, list.total);
     for (double u : {0.0, 1.0 - 0x1.0p-53, 1.0, 0.5}) {
-      EXPECT_EQ(pick_combo_bisect(list.prefix, list.total, u),
+      EXPECT_EQ(pick_combo_guided(list.prefix, list.guide, list.total, u),
                 pick_combo_linear(list.combos, list.total, u));
+    }
+    // Every slice edge, and just either side of it.
+    for (int b = 0; b <= n; ++b) {
+      const double edge = static_cast<double>(b) / n;
+      for (double u : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 1.0)}) {
+        if (!(u >= 0.0 && u < 1.0)) continue;
+        ASSERT_EQ(pick_combo_guided(list.prefix, list.guide, list.total, u),
+                  pick_combo_linear(list.combos, list.total, u));
+      }
     }
     std::mt19937_64 draws(static_cast<std::uint64_t>(trial));
     for (int k = 0; k < 500; ++k) {
       const double u = static_cast<double>(draws() >> 11) * 0x1.0p-53;
-      ASSERT_EQ(pick_combo_bisect(list.prefix, list.total, u),
+      ASSERT_EQ(pick_combo_guided(list.prefix, list.guide, list.total, u),
                 pick_combo_linear(list.combos, list.total, u));
     }
+  }
+}
+
+// The heads-up sampler written as plainly as possible: the standard engine,
+// the linear pick, the same board completion, each showdown scored by the
+// five-card subset enumeration. The sampler must count the same showdowns.
+EquityVsRangeResult plain_heads_up(const std::vector<std::string>& hero_texts,
+                                   const std::vector<std::string>& board_texts,
+                                   const ClassWeights& range, std::uint32_t iterations,
+                                   std::uint64_t seed) {
+  const std::vector<domain::Card> hero = domain::parse_card_list(hero_texts);
+  const std::vector<domain::Card> fixed_board = domain::parse_card_list(board_texts);
+  std::uint64_t dead = domain::card_bit(hero[0]) | domain::card_bit(hero[1]);
+  for (const domain::Card card : fixed_board) dead |= domain::card_bit(card);
+  const ComboList list = build_combo_list(range, dead);
+  std::vector<int> live;
+  for (int i = 0; i < 52; ++i) {
+    if ((dead >> i & 1) == 0) live.push_back(i);
+  }
+  icm::SeededGenerator rng(seed);
+  std::uint64_t wins = 0, ties = 0, losses = 0;
+  for (std::uint32_t n = 0; n < iterations; ++n) {
+    const double u = static_cast<double>(rng() >> 11) * 0x1.0p-53;
+    const std::uint64_t villain = list.combos[pick_combo_linear(list.combos, list.total, u)].mask;
+    std::vector<domain::Card> board = fixed_board;
+    std::uint64_t used = villain | dead;
+    for (int draws = 0; board.size() < 5 && draws < 200; ++draws) {
+      const int card = live[icm::draw_below(rng, live.size())];
+      if ((used >> card & 1) != 0) continue;
+      used |= std::uint64_t{1} << card;
+      board.push_back(domain::card_from_index(card));
+    }
+    if (board.size() < 5) continue;
+    const int v1 = std::countr_zero(villain), v2 = 63 - std::countl_zero(villain);
+    const std::uint64_t h = solver::evaluate_hand_rank_reference({hero[0], hero[1]}, board);
+    const std::uint64_t v = solver::evaluate_hand_rank_reference(
+        {domain::card_from_index(v1), domain::card_from_index(v2)}, board);
+    (h > v ? wins : h == v ? ties : losses) += 1;
+  }
+  const double total = static_cast<double>(wins + ties + losses);
+  EquityVsRangeResult result;
+  result.win_rate = static_cast<double>(wins) / total;
+  result.tie_rate = static_cast<double>(ties) / total;
+  result.lose_rate = static_cast<double>(losses) / total;
+  result.equity = result.win_rate + 0.5 * result.tie_rate;
+  result.iterations_run = iterations;
+  result.combos_in_range = static_cast<std::uint32_t>(list.combos.size());
+  return result;
+}
+
+TEST(EquityVsRange, CountsTheSameShowdownsAsThePlainSampler) {
+  const ClassWeights range{{"AA", 1.0}, {"KQs", 0.5}, {"T9s", 1.0}, {"72o", 0.25}, {"55", 2.0}};
+  struct Case {
+    std::vector<std::string> hero;
+    std::vector<std::string> board;
+  };
+  const std::vector<Case> cases{{{"Ac", "Kd"}, {}}, {{"9h", "8h"}, {"7h", "2h", "Kc"}}};
+  for (const Case& c : cases) {
+    const auto fast = compute_equity_vs_range(c.hero, c.board, range, 2000, 17);
+    ASSERT_TRUE(fast.ok());
+    EXPECT_EQ(*fast, plain_heads_up(c.hero, c.board, range, 2000, 17)) << c.hero[0] << c.hero[1];
   }
 }
 

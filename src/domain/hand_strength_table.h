@@ -1,0 +1,129 @@
+#pragma once
+// Table-driven showdown strength of five to seven distinct cards, shared by
+// the postflop evaluator and the preflop and villain equity samplers.
+//
+// The strength is one unsigned 32-bit value, higher wins, equal ties:
+//
+//   category << 20 | r1 << 16 | r2 << 12 | r3 << 8 | r4 << 4 | r5
+//
+// with the category 0 (high card) to 8 (straight flush) and r1..r5 the
+// tie-break ranks 2..14 the category lists (unused fields 0). The postflop
+// evaluator's 64-bit value is exactly this shifted left by 32.
+//
+// How a hand is looked up. Every card has a 64-bit key: 5^(rank - 2) in the
+// low half and a 1 in its suit's nibble at bit 32 + 4 * suit. The keys of a
+// hand's cards are summed; the low half then spells the hand's rank counts in
+// base 5 (a rank is held at most four times, so no digit carries), and the
+// nibbles count the cards of each suit. A suit holding five or more cards
+// means a flush, and with at most seven cards nothing else can beat it (no
+// room is left for quads or a full house), so the flush suit's rank mask
+// indexes an 8,192-entry table. Otherwise the strength depends on the rank
+// counts alone, and the base-5 number is looked up in a hash table with one
+// displacement per bucket, built collision-free for every rank multiset of
+// five to seven cards (73,775 of them in 80,000 slots).
+//
+// Both tables hold 16-bit ordinals: the position of the strength among the
+// 7,462 distinct five-card strengths, ascending, decoded by a last small
+// table. Halving the entries keeps the hot tables (about 250 KB) inside a
+// core's own cache, where random look-ups stay cheap.
+//
+// Keys add, so a sampler sums a board's keys once and adds each player's two
+// hole cards. What a caller must not get wrong: only sums of five to seven
+// distinct cards are in the table; any other sum reads an unrelated entry.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace veltraxin::domain {
+
+inline constexpr int kStrengthCategoryShift = 20;
+
+class HandStrengthTable {
+ public:
+  // The one table of the process, built on first use (tens of milliseconds).
+  // Inline, so a hot caller pays only the initialisation guard's check.
+  static const HandStrengthTable& get() {
+    static const HandStrengthTable table;
+    return table;
+  }
+
+  // Key of the card with index (rank - 2) * 4 + suit, 0..51. Indexes 52..63
+  // read 0, so a caller may mask an unchecked index with 63 and refuse the
+  // card afterwards.
+  std::uint64_t card_key(int card_index) const { return card_keys_[card_index]; }
+
+  // Sum of the keys of the cards in a card-index mask (bits 0..51).
+  std::uint64_t mask_key(std::uint64_t cards) const {
+    std::uint64_t key = 0;
+    for (int byte = 0; byte < kMaskBytes; ++byte) {
+      key += byte_keys_[byte][(cards >> (8 * byte)) & 0xFF];
+    }
+    return key;
+  }
+
+  // Strength of five to seven distinct cards, given both as the sum of their
+  // keys and as their card-index mask (the mask is read only for a flush).
+  std::uint32_t strength(std::uint64_t key, std::uint64_t cards) const {
+    // Each suit nibble biased by 3 reaches 8 exactly when it counts five or
+    // more; at most 3 + 7 = 10, so no nibble carries into the next.
+    const std::uint64_t flush_nibbles = ((key >> 32) + 0x3333) & 0x8888;
+    if (flush_nibbles != 0) {
+      const int suit = std::countr_zero(flush_nibbles) >> 2;
+      return strengths_[flush_ordinals_[suit_rank_mask(cards, suit)]];
+    }
+    const std::uint64_t hash = (key & 0xFFFF'FFFFull) * kHashMultiplier;
+    const std::uint32_t bucket = static_cast<std::uint32_t>(hash >> kBucketShift);
+    const std::uint32_t spread =
+        (static_cast<std::uint32_t>(hash >> kSpreadShift) ^ displacements_[bucket]) & kSpreadMask;
+    // Scales the 17-bit spread onto the slot count without a division.
+    const auto slot =
+        static_cast<std::uint32_t>((std::uint64_t{spread} * kSlotCount) >> kSpreadBits);
+    return strengths_[rank_ordinals_[slot]];
+  }
+
+  std::uint32_t strength_of_mask(std::uint64_t cards) const {
+    return strength(mask_key(cards), cards);
+  }
+
+  // The ranks of one suit held in a card-index mask, bit (rank - 2) per rank:
+  // every fourth bit squeezed together in a few shift-and-mask steps.
+  static std::uint32_t suit_rank_mask(std::uint64_t cards, int suit) {
+    std::uint64_t x = (cards >> suit) & 0x0001'1111'1111'1111ull;
+    x = (x | (x >> 3)) & 0x0303'0303'0303'0303ull;
+    x = (x | (x >> 6)) & 0x000F'000F'000F'000Full;
+    x = (x | (x >> 12)) & 0x0000'00FF'0000'00FFull;
+    x = (x | (x >> 24)) & 0x1FFFull;
+    return static_cast<std::uint32_t>(x);
+  }
+
+  HandStrengthTable();
+
+ private:
+  static constexpr int kMaskBytes = 7;  // bits 0..55 cover the 52 cards
+  static constexpr std::uint32_t kSlotCount = 80'000;
+  static constexpr int kSpreadBits = 17;
+  static constexpr int kBucketBits = 14;
+  static constexpr std::uint32_t kSpreadMask = (1u << kSpreadBits) - 1;
+  static constexpr int kBucketShift = 64 - kBucketBits;
+  static constexpr int kSpreadShift = kBucketShift - kSpreadBits;
+  static constexpr std::uint64_t kHashMultiplier = 0xD6E8'FEB8'6659'FD93ull;
+  static constexpr std::size_t kDistinctStrengths = 7'462;
+
+  std::uint16_t ordinal_of(std::uint32_t strength) const;
+  // Fills the displacements and slots from each multiset's base-5 number
+  // and strength (parallel lists).
+  void place_rank_multisets(std::span<const std::uint32_t> base5s,
+                            std::span<const std::uint32_t> strengths);
+
+  std::array<std::uint64_t, 64> card_keys_{};
+  std::array<std::array<std::uint64_t, 256>, kMaskBytes> byte_keys_{};
+  std::array<std::uint32_t, kDistinctStrengths> strengths_{};
+  std::array<std::uint16_t, 1u << 13> flush_ordinals_{};
+  std::array<std::uint16_t, 1u << kBucketBits> displacements_{};
+  std::array<std::uint16_t, kSlotCount> rank_ordinals_{};
+};
+
+}  // namespace veltraxin::domain
