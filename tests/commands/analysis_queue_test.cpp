@@ -226,7 +226,8 @@ struct HandAnalysis {
   std::vector<analysis::DecisionPoint> points;
   analysis::AnalysisResult result;
 
-  HandAnalysis(std::string_view text, bool hero_is_oop, std::uint64_t iterations = 20) {
+  HandAnalysis(std::string_view text, bool hero_is_oop, std::uint64_t iterations = 20,
+               domain::BetSizeRule rule = domain::BetSizeRule{{0.5}, true, 2, std::nullopt}) {
     auto hand = hand_history::parse_pokerstars_hand(text);
     if (!hand.ok()) throw std::runtime_error(hand.error().message);
     EXPECT_TRUE(persistence::save_imported_hand(db.db(), *hand).value());
@@ -241,7 +242,7 @@ struct HandAnalysis {
     const domain::PlayerRange range{{{"QcQd", 1.0}, {"9h8h", 1.0}, {"JcTc", 1.0}, {"6d5d", 1.0}}};
     job.default_oop_range = range;
     job.default_ip_range = range;
-    job.bet_size_rules = domain::BetSizeRule{{0.5}, true, 2, std::nullopt};
+    job.bet_size_rules = rule;
     job.status = std::make_shared<AnalysisStatusCell>(AnalysisStatus{analysis::AnalysisIdle{}});
     auto cell = job.status;
     run_analysis_worker(std::move(job));
@@ -324,8 +325,10 @@ TEST(AnalysisWorker, every_heads_up_postflop_decision_of_a_cash_session_is_match
   std::size_t points = 0;
   std::vector<std::string> skipped;
   for (const std::string& text : hand_history::split_pokerstars_hands(testing::kCashSession)) {
-    // A few iterations: only whether each decision is matched counts here.
-    HandAnalysis run(text, true, 3);
+    // A few iterations and small trees: only whether each decision is
+    // matched counts here. Without an all-in size the hero's river shove is
+    // the closest raise.
+    HandAnalysis run(text, true, 3, domain::BetSizeRule{{1.0}, false, 1, std::nullopt});
     for (const auto& entry : run.scanned) {
       if (const auto* skip = std::get_if<hand_history::SkippedDecision>(&entry)) {
         skipped.push_back(skip->reason);
