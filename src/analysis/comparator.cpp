@@ -1,13 +1,18 @@
 #include "analysis/comparator.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "domain/card.h"
 #include "domain/combo.h"
+#include "solver/engine/terminal_payoff.h"
+#include "solver/evaluator.h"
 
 namespace veltraxin::analysis {
 
@@ -25,16 +30,6 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-const std::unordered_map<std::uint64_t, double>* strategy_entry(const solver::StrategyMap& strategy,
-                                                                const std::string& node_id,
-                                                                std::string_view label) {
-  std::string key;
-  key.reserve(node_id.size() + 1 + label.size());
-  key.append(node_id).append(":").append(label);
-  auto it = strategy.data.find(key);
-  return it == strategy.data.end() ? nullptr : &it->second;
-}
-
 double probability(const std::unordered_map<std::uint64_t, double>* entry, std::size_t index) {
   if (!entry) return 0.0;
   auto it = entry->find(index);
@@ -45,7 +40,7 @@ bool is_chance_node(const GameTreeNode& node) {
   return node.has_runout_action() || (node.actions.empty() && node.board.has_value());
 }
 
-// One villain combo that can be dealt beside the hero's cards.
+// One villain combo that can be dealt beside the hero's cards and the board.
 struct VillainCombo {
   std::string label;
   std::uint64_t cards = 0;
@@ -60,126 +55,246 @@ std::uint64_t board_mask(const domain::Board& board) {
   return mask;
 }
 
-// The hero's value of a subtree for one hand, in chips. `reach` holds, per
-// villain combo, its weight times the villain's own action probabilities on
-// the path from the root. The tree's structure was checked first, so the
-// walk ends (depth at most the tree's depth).
-class SubtreeValue {
- public:
-  SubtreeValue(const SolvedSpot& solved, const std::string& hero_label,
-               domain::PlayerSide hero_side, std::uint64_t spot_board,
-               std::vector<VillainCombo> villain)
-      : solved_(solved),
-        hero_label_(hero_label),
-        hero_side_(hero_side),
-        spot_board_(spot_board),
-        villain_(std::move(villain)) {}
+// The deepest line the value walk follows. The engine refuses deeper trees,
+// and a stored tree is only walked after its structure was checked, so this
+// only guards the stack against a tree from elsewhere.
+constexpr std::size_t kMaxWalkDepth = 512;
 
-  std::vector<double> initial_reach() const {
+// The hero's value of each action at the hero's node, for one hand against
+// the villain range that reaches the node, in chips. Below the node both
+// players play the solve's average strategies: the hero's hand its own, each
+// villain combo its own, so a line the hero's hand never takes is priced all
+// the same. The walk returns, per villain combo, the hero's expected payoff
+// against that combo; the combos' reach at the node weights them only at the
+// end. Terminals pay as the engine pays: a fold moves the fold stake, a
+// showdown the showdown stake to the better hand, nothing on a tie.
+class HeroNodeValues {
+ public:
+  HeroNodeValues(const GameTree& tree, StrategyReader& reader, const domain::SpotConfig& spot,
+                 std::size_t hero_handle, std::uint64_t hero_cards, domain::PlayerSide hero_side,
+                 std::vector<VillainCombo> villain)
+      : tree_(tree),
+        reader_(reader),
+        spot_(spot),
+        hero_handle_(hero_handle),
+        hero_cards_(hero_cards),
+        hero_side_(hero_side),
+        spot_board_(board_mask(spot.board)),
+        villain_(std::move(villain)) {
+    handles_.reserve(villain_.size());
+    for (const VillainCombo& combo : villain_) {
+      handles_.push_back(reader_.combo_handle(domain::opponent_of(hero_side), combo.label));
+    }
+  }
+
+  // The villain combos' reach at `node`, with the villain's strategy along
+  // `path` (the nodes from the root to `node`). A node with one action passes
+  // the reach on unchanged: that is the whole of a forced line.
+  std::vector<double> reach_along(const std::vector<const GameTreeNode*>& path,
+                                  const std::vector<std::size_t>& taken) {
     std::vector<double> reach(villain_.size());
     for (std::size_t c = 0; c < villain_.size(); ++c) reach[c] = villain_[c].weight;
+    std::vector<double> row;
+    for (std::size_t k = 0; k < path.size(); ++k) {
+      const GameTreeNode& node = *path[k];
+      if (node.actions.size() <= 1 || node.active_player == hero_side_ || is_chance_node(node)) {
+        continue;
+      }
+      for (std::size_t c = 0; c < villain_.size(); ++c) {
+        if (!(reach[c] > 0.0)) continue;
+        strategy_row(node, handles_[c], row);
+        reach[c] *= row[taken[k]];
+      }
+    }
     return reach;
   }
 
-  std::optional<double> of(const std::string& node_id, const std::vector<double>& reach) const {
-    const GameTreeNode* node = solved_.tree.find(node_id);
-    if (!node) return std::nullopt;
-    if (node->is_terminal) return terminal_value(node_id);
-    if (is_chance_node(*node)) return chance_value(*node, reach);
-    if (node->active_player == hero_side_) return hero_node_value(*node, reach);
-    return villain_node_value(*node, reach);
+  // Chips, or none when no villain combo reaches the node.
+  std::vector<std::optional<double>> action_values(const GameTreeNode& node,
+                                                   const std::vector<double>& reach) {
+    std::vector<std::optional<double>> out(node.actions.size());
+    double total = 0.0;
+    for (std::size_t c = 0; c < villain_.size(); ++c) {
+      if ((villain_[c].cards & spot_board_) == 0) total += reach[c];
+    }
+    if (!(total > 0.0)) return out;
+    for (std::size_t a = 0; a < node.actions.size(); ++a) {
+      const GameTreeNode* child = child_of(node, node.actions[a]);
+      if (!child) continue;
+      const std::vector<double> values = value(*child, 1);
+      if (aborted_) return std::vector<std::optional<double>>(node.actions.size());
+      double sum = 0.0;
+      for (std::size_t c = 0; c < villain_.size(); ++c) {
+        if ((villain_[c].cards & spot_board_) == 0 && reach[c] > 0.0) sum += reach[c] * values[c];
+      }
+      out[a] = sum / total;
+    }
+    return out;
   }
 
-  const std::string* child_of(const GameTreeNode& node, const domain::Action& action) const {
+  const GameTreeNode* child_of(const GameTreeNode& node, const domain::Action& action) const {
     auto it = node.children.find(domain::action_key(action));
-    return it == node.children.end() ? nullptr : &it->second;
+    return it == node.children.end() ? nullptr : tree_.find(it->second);
   }
 
  private:
-  std::optional<double> terminal_value(const std::string& node_id) const {
-    auto node_it = solved_.ev.data.find(node_id);
-    if (node_it == solved_.ev.data.end()) return std::nullopt;
-    auto it = node_it->second.find(hero_label_);
-    if (it == node_it->second.end()) return std::nullopt;
+  // The combo's probabilities at the node, one per action; uniform when the
+  // solve holds no entry or an entry without weight.
+  void strategy_row(const GameTreeNode& node, std::optional<std::size_t> handle,
+                    std::vector<double>& row) {
+    const std::size_t n = node.actions.size();
+    row.assign(n, 0.0);
+    double sum = 0.0;
+    if (handle && reader_.read(node, *handle, row)) {
+      for (double& p : row) {
+        p = std::isfinite(p) && p > 0.0 ? p : 0.0;
+        sum += p;
+      }
+    }
+    if (!(sum > 0.0)) {
+      row.assign(n, n == 0 ? 0.0 : 1.0 / static_cast<double>(n));
+      return;
+    }
+    for (double& p : row) p /= sum;
+  }
+
+  std::vector<double> value(const GameTreeNode& node, std::size_t depth) {
+    std::vector<double> out(villain_.size(), 0.0);
+    if (depth > kMaxWalkDepth) {
+      aborted_ = true;
+      return out;
+    }
+    if (node.is_terminal) {
+      terminal_value(node, out);
+    } else if (is_chance_node(node)) {
+      chance_value(node, depth, out);
+    } else if (node.actions.empty()) {
+      // A node left without actions pays nothing.
+    } else if (node.active_player == hero_side_) {
+      hero_value(node, depth, out);
+    } else {
+      villain_value(node, depth, out);
+    }
+    return out;
+  }
+
+  void terminal_value(const GameTreeNode& node, std::vector<double>& out) {
+    if (!node.terminal_kind) return;
+    const std::uint64_t oop = node.stack_of(domain::PlayerSide::OOP);
+    const std::uint64_t ip = node.stack_of(domain::PlayerSide::IP);
+    const domain::TerminalKind kind = *node.terminal_kind;
+    if (kind == domain::TerminalKind::FoldIp || kind == domain::TerminalKind::FoldOop) {
+      const domain::PlayerSide winner =
+          kind == domain::TerminalKind::FoldIp ? domain::PlayerSide::IP : domain::PlayerSide::OOP;
+      const double stake = solver::engine::fold_stake(node.pot, oop, ip);
+      std::fill(out.begin(), out.end(), winner == hero_side_ ? stake : -stake);
+      return;
+    }
+    const double stake =
+        solver::engine::showdown_stake(node.pot, oop, ip, spot_.rake_pct, spot_.rake_cap);
+    const std::uint64_t board = node.board ? board_mask(*node.board) : spot_board_;
+    const std::vector<std::uint64_t>& ranks = villain_ranks(board);
+    if ((hero_cards_ & board) != 0 || std::popcount(hero_cards_ | board) < 5 ||
+        std::popcount(hero_cards_ | board) > 7) {
+      return;
+    }
+    const std::uint64_t hero = solver::evaluate_card_mask(hero_cards_ | board);
+    for (std::size_t c = 0; c < villain_.size(); ++c) {
+      if ((villain_[c].cards & board) != 0) continue;
+      out[c] = hero > ranks[c] ? stake : (hero < ranks[c] ? -stake : 0.0);
+    }
+  }
+
+  // Villain hand values on a board, computed once per board.
+  const std::vector<std::uint64_t>& villain_ranks(std::uint64_t board) {
+    auto [it, fresh] = ranks_.try_emplace(board);
+    if (fresh) {
+      it->second.assign(villain_.size(), 0);
+      const int cards = std::popcount(board) + 2;
+      if (cards >= 5 && cards <= 7) {
+        for (std::size_t c = 0; c < villain_.size(); ++c) {
+          if ((villain_[c].cards & board) == 0) {
+            it->second[c] = solver::evaluate_card_mask(villain_[c].cards | board);
+          }
+        }
+      }
+    }
     return it->second;
   }
 
-  std::optional<double> chance_value(const GameTreeNode& node,
-                                     const std::vector<double>& reach) const {
-    double sum = 0.0;
-    std::size_t count = 0;
-    for (const auto& [key, child] : node.children) {
-      if (auto value = of(child, reach)) {
-        sum += *value;
-        ++count;
-      }
-    }
-    if (count == 0) return std::nullopt;
-    return sum / static_cast<double>(count);
-  }
-
-  std::optional<double> hero_node_value(const GameTreeNode& node,
-                                        const std::vector<double>& reach) const {
-    const auto* entry = strategy_entry(solved_.strategy, node.id, hero_label_);
-    double weighted = 0.0;
-    double mass = 0.0;
-    for (std::size_t a = 0; a < node.actions.size(); ++a) {
-      const double p = probability(entry, a);
-      if (!(p > 0.0)) continue;
-      const std::string* child = child_of(node, node.actions[a]);
+  // Each villain combo's mean over the dealt cards that neither hand holds.
+  void chance_value(const GameTreeNode& node, std::size_t depth, std::vector<double>& out) {
+    std::vector<double> counts(villain_.size(), 0.0);
+    for (const domain::Action& action : node.actions) {
+      if (action.kind != ActionKind::RunoutCard || !action.amount || *action.amount >= 52) continue;
+      const std::uint64_t dealt = std::uint64_t{1} << *action.amount;
+      if ((dealt & hero_cards_) != 0) continue;
+      const GameTreeNode* child = child_of(node, action);
       if (!child) continue;
-      if (auto value = of(*child, reach)) {
-        weighted += p * *value;
-        mass += p;
-      }
-    }
-    if (mass == 0.0) return std::nullopt;
-    return weighted / mass;
-  }
-
-  std::optional<double> villain_node_value(const GameTreeNode& node,
-                                           const std::vector<double>& reach) const {
-    const std::uint64_t blocked = spot_board_ | (node.board ? board_mask(*node.board) : 0);
-    std::vector<const std::unordered_map<std::uint64_t, double>*> entries(villain_.size(), nullptr);
-    double total = 0.0;
-    for (std::size_t c = 0; c < villain_.size(); ++c) {
-      if ((villain_[c].cards & blocked) != 0 || !(reach[c] > 0.0)) continue;
-      entries[c] = strategy_entry(solved_.strategy, node.id, villain_[c].label);
-      total += reach[c];
-    }
-    if (!(total > 0.0)) return std::nullopt;
-
-    double weighted = 0.0;
-    double mass = 0.0;
-    std::vector<double> child_reach(villain_.size());
-    for (std::size_t a = 0; a < node.actions.size(); ++a) {
-      const std::string* child = child_of(node, node.actions[a]);
-      if (!child) continue;
-      double action_reach = 0.0;
+      const std::vector<double> values = value(*child, depth + 1);
       for (std::size_t c = 0; c < villain_.size(); ++c) {
-        child_reach[c] = entries[c] ? reach[c] * probability(entries[c], a) : 0.0;
-        action_reach += child_reach[c];
-      }
-      const double w = action_reach / total;
-      if (!(w > 0.0)) continue;
-      if (auto value = of(*child, child_reach)) {
-        weighted += w * *value;
-        mass += w;
+        if ((villain_[c].cards & dealt) != 0) continue;
+        out[c] += values[c];
+        counts[c] += 1.0;
       }
     }
-    if (mass == 0.0) return std::nullopt;
-    return weighted / mass;
+    for (std::size_t c = 0; c < villain_.size(); ++c) {
+      if (counts[c] > 0.0) out[c] /= counts[c];
+    }
   }
 
-  const SolvedSpot& solved_;
-  const std::string& hero_label_;
+  void hero_value(const GameTreeNode& node, std::size_t depth, std::vector<double>& out) {
+    std::vector<double> row;
+    strategy_row(node, hero_handle_, row);
+    for (std::size_t a = 0; a < node.actions.size(); ++a) {
+      if (!(row[a] > 0.0)) continue;
+      const GameTreeNode* child = child_of(node, node.actions[a]);
+      if (!child) continue;
+      const std::vector<double> values = value(*child, depth + 1);
+      for (std::size_t c = 0; c < villain_.size(); ++c) out[c] += row[a] * values[c];
+    }
+  }
+
+  void villain_value(const GameTreeNode& node, std::size_t depth, std::vector<double>& out) {
+    const std::size_t n = node.actions.size();
+    // One action: every combo takes it.
+    if (n == 1) {
+      if (const GameTreeNode* child = child_of(node, node.actions[0])) out = value(*child, depth + 1);
+      return;
+    }
+    std::vector<double> rows(villain_.size() * n);
+    std::vector<double> row;
+    for (std::size_t c = 0; c < villain_.size(); ++c) {
+      strategy_row(node, handles_[c], row);
+      std::copy(row.begin(), row.end(), rows.begin() + static_cast<std::ptrdiff_t>(c * n));
+    }
+    for (std::size_t a = 0; a < n; ++a) {
+      const GameTreeNode* child = child_of(node, node.actions[a]);
+      if (!child) continue;
+      bool taken = false;
+      for (std::size_t c = 0; c < villain_.size() && !taken; ++c) taken = rows[c * n + a] > 0.0;
+      if (!taken) continue;
+      const std::vector<double> values = value(*child, depth + 1);
+      for (std::size_t c = 0; c < villain_.size(); ++c) out[c] += rows[c * n + a] * values[c];
+    }
+  }
+
+  const GameTree& tree_;
+  StrategyReader& reader_;
+  const domain::SpotConfig& spot_;
+  std::size_t hero_handle_;
+  std::uint64_t hero_cards_;
   domain::PlayerSide hero_side_;
   std::uint64_t spot_board_;
   std::vector<VillainCombo> villain_;
+  std::vector<std::optional<std::size_t>> handles_;
+  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> ranks_;
+  bool aborted_ = false;
 };
 
-std::vector<VillainCombo> villain_combos(const domain::PlayerRange& range,
-                                         std::uint64_t hero_cards) {
+// The villain range's combos that share no card with `dead` (the hero's
+// cards and the board).
+std::vector<VillainCombo> villain_combos(const domain::PlayerRange& range, std::uint64_t dead) {
   std::vector<VillainCombo> combos;
   combos.reserve(range.combos.size());
   for (const auto& [label, weight] : range.combos) {
@@ -188,8 +303,10 @@ std::vector<VillainCombo> villain_combos(const domain::PlayerRange& range,
     if (!combo || combo->first == combo->second) continue;
     if (!domain::is_valid_card(combo->first) || !domain::is_valid_card(combo->second)) continue;
     const std::uint64_t cards = domain::card_bit(combo->first) | domain::card_bit(combo->second);
-    if ((cards & hero_cards) != 0) continue;
-    combos.push_back(VillainCombo{label, cards, weight});
+    if ((cards & dead) != 0) continue;
+    combos.push_back(VillainCombo{
+        domain::format_card_pair_label(domain::make_combo(combo->first, combo->second)), cards,
+        std::min(weight, 1.0)});
   }
   return combos;
 }
@@ -206,14 +323,23 @@ std::vector<ActionFrequency> frequency_rows(const GameTreeNode& root) {
 
 std::vector<ActionFrequency> range_frequencies(const GameTreeNode& root,
                                                const domain::PlayerRange& hero_range,
-                                               const solver::StrategyMap& strategy) {
+                                               StrategyReader& reader) {
   std::vector<double> sums(root.actions.size(), 0.0);
+  std::vector<double> row(root.actions.size());
   double mass = 0.0;
   for (const auto& [label, weight] : hero_range.combos) {
     if (!(weight > 0.0)) continue;
-    const auto* entry = strategy_entry(strategy, root.id, label);
-    if (!entry) continue;
-    for (std::size_t a = 0; a < sums.size(); ++a) sums[a] += weight * probability(entry, a);
+    // The solve names a combo with its lower card first, however the range wrote it.
+    const auto combo = domain::parse_combo_key(label);
+    if (!combo || !domain::is_valid_card(combo->first) || !domain::is_valid_card(combo->second)) {
+      continue;
+    }
+    const auto handle = reader.combo_handle(
+        root.active_player,
+        domain::format_card_pair_label(domain::make_combo(combo->first, combo->second)));
+    std::fill(row.begin(), row.end(), 0.0);
+    if (!handle || !reader.read(root, *handle, row)) continue;
+    for (std::size_t a = 0; a < sums.size(); ++a) sums[a] += weight * row[a];
     mass += weight;
   }
   if (!(mass > 0.0)) return {};
@@ -222,19 +348,34 @@ std::vector<ActionFrequency> range_frequencies(const GameTreeNode& root,
   return rows;
 }
 
-// The root action the hero's action stands for; none when the tree has no
-// action of that kind. Among several sizes, the closest amount in spot units
-// (hundredths of the hand's amounts), the earlier action on a tie.
-std::optional<std::size_t> match_hero_action(const GameTreeNode& root,
+// The chips the hero's action put in, in spot units (hundredths of the
+// hand's amounts): from the street line when the decision has one (a raise's
+// own chips, not its raise-to total), else the recorded amount.
+double hero_chips(const DecisionPoint& decision) {
+  if (decision.street_line) return static_cast<double>(decision.street_line->decision_chips);
+  return decision.hero_action.amount.value_or(0.0) * 100.0;
+}
+
+// The node action the hero's action stands for; none when the node has no
+// action of that kind. Among several sizes, the closest amount in spot units,
+// the earlier action on a tie. A bet or raise of the hero's whole stack is
+// the node's all-in.
+std::optional<std::size_t> match_hero_action(const GameTreeNode& node,
                                              const DecisionPoint& decision) {
-  const auto kind = hero_action_kind(decision.hero_action.action);
+  auto kind = hero_action_kind(decision.hero_action.action);
   if (!kind) return std::nullopt;
-  const double hero_amount = decision.hero_action.amount.value_or(0.0) * 100.0;
+  const double hero_amount = hero_chips(decision);
+  if ((*kind == ActionKind::Bet || *kind == ActionKind::Raise) && decision.street_line &&
+      hero_amount >= static_cast<double>(node.stack_of(node.active_player))) {
+    for (std::size_t a = 0; a < node.actions.size(); ++a) {
+      if (node.actions[a].kind == ActionKind::AllIn) return a;
+    }
+  }
   std::optional<std::size_t> best;
   double best_distance = std::numeric_limits<double>::infinity();
-  for (std::size_t a = 0; a < root.actions.size(); ++a) {
-    if (root.actions[a].kind != *kind) continue;
-    const double amount = static_cast<double>(root.actions[a].amount.value_or(0));
+  for (std::size_t a = 0; a < node.actions.size(); ++a) {
+    if (node.actions[a].kind != *kind) continue;
+    const double amount = static_cast<double>(node.actions[a].amount.value_or(0));
     const double distance = std::fabs(amount - hero_amount);
     if (!best || distance < best_distance) {
       best = a;
@@ -242,6 +383,29 @@ std::optional<std::size_t> match_hero_action(const GameTreeNode& root,
     }
   }
   return best;
+}
+
+// The hero's node: the root, or where the street line's actions lead from
+// it. Fills the nodes passed on the way and the action taken at each.
+const GameTreeNode* hero_node(const GameTree& tree, const GameTreeNode& root,
+                              const DecisionPoint& decision,
+                              std::vector<const GameTreeNode*>& path,
+                              std::vector<std::size_t>& taken) {
+  const GameTreeNode* node = &root;
+  if (!decision.street_line) return node;
+  for (const domain::Action& action : decision.street_line->before) {
+    const auto it = std::find_if(node->actions.begin(), node->actions.end(),
+                                 [&](const domain::Action& a) {
+                                   return domain::action_key(a) == domain::action_key(action);
+                                 });
+    const auto child = node->children.find(domain::action_key(action));
+    if (it == node->actions.end() || child == node->children.end()) return nullptr;
+    path.push_back(node);
+    taken.push_back(static_cast<std::size_t>(it - node->actions.begin()));
+    node = tree.find(child->second);
+    if (!node) return nullptr;
+  }
+  return node;
 }
 
 }  // namespace
@@ -302,51 +466,86 @@ DecisionComparison unmatched_comparison(const DecisionPoint& decision, ExtendedQ
   return out;
 }
 
+std::optional<std::size_t> StrategyMapReader::combo_handle(domain::PlayerSide,
+                                                           const std::string& label) {
+  labels_.push_back(label);
+  return labels_.size() - 1;
+}
+
+bool StrategyMapReader::read(const GameTreeNode& node, std::size_t handle,
+                             std::span<double> out) {
+  if (handle >= labels_.size()) return false;
+  key_.assign(node.id).append(":").append(labels_[handle]);
+  auto it = strategy_.data.find(key_);
+  if (it == strategy_.data.end()) return false;
+  for (std::size_t a = 0; a < out.size(); ++a) out[a] = probability(&it->second, a);
+  return true;
+}
+
 DecisionComparison compare_decision(const DecisionPoint& decision,
                                     const domain::PlayerRange& hero_range,
                                     const domain::PlayerRange& villain_range,
                                     const SolvedSpot& solved, ExtendedQuality quality,
                                     const SolveSource& source) {
-  const GameTree& tree = solved.tree;
+  StrategyMapReader reader(solved.strategy);
+  return compare_decision(decision, hero_range, villain_range, solved.tree, reader, quality,
+                          source);
+}
+
+DecisionComparison compare_decision(const DecisionPoint& decision,
+                                    const domain::PlayerRange& hero_range,
+                                    const domain::PlayerRange& villain_range,
+                                    const GameTree& tree, StrategyReader& reader,
+                                    ExtendedQuality quality, const SolveSource& source) {
   const GameTreeNode* root = tree.nodes.empty() ? nullptr : tree.find(tree.root_id);
   if (!root) return unmatched_comparison(decision, quality, "tree has no root node");
-  if (root->is_terminal || root->actions.empty()) {
+  std::vector<const GameTreeNode*> path;
+  std::vector<std::size_t> taken;
+  const GameTreeNode* node = hero_node(tree, *root, decision, path, taken);
+  if (!node) {
+    return unmatched_comparison(decision, quality,
+                                "tree has no node for the street's actions before the decision");
+  }
+  if (node->is_terminal || node->actions.empty()) {
     return unmatched_comparison(decision, quality, "tree root is terminal or has no actions");
   }
 
   DecisionComparison out;
   out.decision = decision;
   out.quality = quality;
-  out.solver_range_frequencies = range_frequencies(*root, hero_range, solved.strategy);
+  out.solver_range_frequencies = range_frequencies(*node, hero_range, reader);
 
   const std::optional<std::string> label = hero_combo_label(decision.hero_cards);
-  const auto* hand_entry = label ? strategy_entry(solved.strategy, root->id, *label) : nullptr;
+  const std::optional<std::size_t> hero_handle =
+      label ? reader.combo_handle(node->active_player, *label) : std::nullopt;
+  std::vector<double> hand_row(node->actions.size(), 0.0);
+  const std::size_t hero_row = hero_handle.value_or(0);
+  const bool hand_entry = hero_handle.has_value() && reader.read(*node, hero_row, hand_row);
   if (hand_entry) {
-    std::vector<ActionFrequency> rows = frequency_rows(*root);
-    for (std::size_t a = 0; a < rows.size(); ++a) rows[a].frequency = probability(hand_entry, a);
+    std::vector<ActionFrequency> rows = frequency_rows(*node);
+    for (std::size_t a = 0; a < rows.size(); ++a) rows[a].frequency = hand_row[a];
     out.solver_hand_frequencies = std::move(rows);
   }
 
-  // EV of each root action for the hero's hand, in mBB/100. A tree that came
-  // from the library is walked only once its structure is sound.
-  std::vector<std::optional<double>> action_ev(root->actions.size());
+  // EV of each action of the node for the hero's hand, in mBB/100. A tree
+  // that came from the library is walked only once its structure is sound.
+  std::vector<std::optional<double>> action_ev(node->actions.size());
   if (hand_entry && domain::check_tree_structure(tree).ok()) {
-    const auto hero_card_list = domain::parse_card_list(decision.hero_cards);
     std::uint64_t hero_mask = 0;
-    for (const domain::Card& card : hero_card_list) hero_mask |= domain::card_bit(card);
-    SubtreeValue value(solved, *label, root->active_player, board_mask(decision.spot.board),
-                       villain_combos(villain_range, hero_mask));
-    const std::vector<double> reach = value.initial_reach();
-    for (std::size_t a = 0; a < root->actions.size(); ++a) {
-      const std::string* child = value.child_of(*root, root->actions[a]);
-      if (!child) continue;
-      if (auto chips = value.of(*child, reach)) {
-        action_ev[a] = chips_to_mbb_per_100(*chips, decision.spot.big_blind);
-      }
+    for (const domain::Card& card : domain::parse_card_list(decision.hero_cards)) {
+      hero_mask |= domain::card_bit(card);
+    }
+    HeroNodeValues values(tree, reader, decision.spot, hero_row, hero_mask,
+                          node->active_player,
+                          villain_combos(villain_range, hero_mask | board_mask(decision.spot.board)));
+    const std::vector<double> reach = values.reach_along(path, taken);
+    const std::vector<std::optional<double>> chips = values.action_values(*node, reach);
+    for (std::size_t a = 0; a < chips.size(); ++a) {
+      if (chips[a]) action_ev[a] = chips_to_mbb_per_100(*chips[a], decision.spot.big_blind);
     }
   }
 
-  const std::optional<std::size_t> matched = match_hero_action(*root, decision);
+  const std::optional<std::size_t> matched = match_hero_action(*node, decision);
   if (matched) out.hero_action_ev_mbb_per_100 = action_ev[*matched];
   std::optional<double> best;
   for (const auto& ev : action_ev) {

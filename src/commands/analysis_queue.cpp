@@ -1,9 +1,11 @@
 #include "commands/analysis_queue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -20,6 +22,8 @@
 #include "persistence/imported_hand_store.h"
 #include "persistence/solve_library_store.h"
 #include "solver/engine/api.h"
+#include "solver/engine/output.h"
+#include "solver/engine/solver_engine.h"
 
 namespace veltraxin::commands {
 
@@ -118,6 +122,46 @@ void drop_blocked_combos(domain::PlayerRange& villain, std::uint64_t hero_cards)
   });
 }
 
+// The average strategy straight from a finished engine's tables.
+class EngineStrategyReader : public analysis::StrategyReader {
+ public:
+  explicit EngineStrategyReader(const engine::SolverEngine& solver) : solver_(solver) {}
+
+  std::optional<std::size_t> combo_handle(domain::PlayerSide side,
+                                          const std::string& label) override {
+    const auto& index =
+        side == domain::PlayerSide::OOP ? solver_.oop_combo_index : solver_.ip_combo_index;
+    auto it = index.find(label);
+    if (it == index.end()) return std::nullopt;
+    return static_cast<std::size_t>(it->second);
+  }
+
+  bool read(const domain::GameTreeNode& node, std::size_t handle,
+            std::span<double> out) override {
+    // The walk reads every combo of a node in a row: one id lookup per node.
+    if (&node != last_node_) {
+      last_node_ = &node;
+      auto it = solver_.node_index.find(node.id);
+      last_index_ = it == solver_.node_index.end() ? engine::kNone : it->second;
+    }
+    if (last_index_ == engine::kNone) return false;
+    const engine::EngineTables& t = solver_.flat;
+    const std::uint64_t n = last_index_;
+    if (t.node_kinds[n] == engine::kKindChance) return false;
+    if (handle >= t.combo_count(t.acting_side(n))) return false;
+    const std::uint64_t actions = t.node_action_counts[n];
+    if (actions != out.size()) return false;
+    const float* row = t.tables.current_strategy.data() + t.tables.node_offsets[n] + handle * actions;
+    for (std::uint64_t a = 0; a < actions; ++a) out[a] = static_cast<double>(row[a]);
+    return true;
+  }
+
+ private:
+  const engine::SolverEngine& solver_;
+  const domain::GameTreeNode* last_node_ = nullptr;
+  std::uint64_t last_index_ = engine::kNone;
+};
+
 struct DecisionSetup {
   domain::SpotConfig spot;
   domain::GameTree tree;
@@ -182,12 +226,10 @@ class Worker {
   }
 
   DecisionComparison analyse(const DecisionPoint& decision, const DecisionStep& step) {
+    phase_start_ = Clock::now();
     DecisionSetup setup;
-    setup.spot = decision.spot;
-    // The hero acts at the root; as the in-position player the root must be IP's.
-    if (!job_.hero_is_oop) setup.spot.first_to_act = domain::PlayerSide::IP;
-    setup.tree = domain::build_game_tree(setup.spot, hero_size_bet_rule(job_.bet_size_rules, decision),
-                                         analysis_runout_options(setup.spot));
+    setup.spot = analysis_decision_spot(decision, job_.hero_is_oop);
+    setup.tree = analysis_decision_tree(decision, setup.spot, job_.bet_size_rules);
 
     const domain::PlayerRange& villain_default =
         job_.hero_is_oop ? job_.default_ip_range : job_.default_oop_range;
@@ -236,6 +278,9 @@ class Worker {
 
   DecisionComparison fresh_solve(const DecisionPoint& decision, const DecisionStep& step,
                                  DecisionSetup setup) {
+    DecisionPhaseTimes times;
+    times.tree_ms = lap();
+    times.tree_nodes = setup.tree.nodes.size();
     const std::string solve_id = new_uuid_v4();
     emit(analysis::decision_solve_started(job_.imported_hand_id, step));
     solver::SolveConfig config = analysis_solve_config(setup.spot, setup.tree, setup.oop_range,
@@ -251,23 +296,65 @@ class Worker {
     state.runout_mode = runouts.runout_mode;
     state.warning = runouts.warning;
 
-    engine::SolveOutput output = engine::solve_with_external_cancel(config, state, job_.cancel);
-    if (!output.state.cancelled && !output.state.error) {
-      auto saved = save_solve_to_library(*job_.database, solve_id, std::nullopt, std::nullopt,
-                                         config, output.state, output.strategy, output.ev);
+    times.tree_ms += lap();
+    engine::EngineSolveOutput solved =
+        engine::solve_engine_with_external_cancel(std::move(config), state, job_.cancel);
+    times.iterations_ms = lap();
+    const solver::SolveState& final_state = solved.state;
+    // The comparison and the library row read the engine's tables directly:
+    // a flop solve's strategy and EV maps would hold millions of small
+    // entries that nothing else reads.
+    solver::SolveResultTexts texts = solver::empty_result_texts();
+    if (solved.engine) {
+      engine::release_iteration_tables(*solved.engine);
+      texts.strategy =
+          std::make_shared<const std::string>(engine::write_strategy_json(*solved.engine));
+      texts.ev = std::make_shared<const std::string>(engine::write_ev_json(*solved.engine));
+    }
+    times.outputs_ms = lap();
+    if (solved.engine && !final_state.cancelled && !final_state.error) {
+      auto saved = save_solve_texts_to_library(*job_.database, solve_id, std::nullopt,
+                                               std::nullopt, solved.engine->config, final_state,
+                                               nullptr, texts);
       if (!saved.ok()) {
         VX_WARN(kQueueTarget, "library_store persist failed (continuing): {}",
                 saved.error().message);
       }
     }
+    texts = solver::empty_result_texts();
+    times.save_ms = lap();
     emit(analysis::decision_solve_completed(job_.imported_hand_id, step, solve_id));
-    return analysis::compare_decision(
-        decision, setup.hero_range, setup.villain_range,
-        analysis::SolvedSpot{setup.tree, output.strategy, output.ev},
-        output.state.extended_quality, analysis::FreshSolve{solve_id});
+    DecisionComparison comparison;
+    if (solved.engine) {
+      EngineStrategyReader reader(*solved.engine);
+      comparison = analysis::compare_decision(decision, setup.hero_range, setup.villain_range,
+                                              solved.engine->config.tree, reader,
+                                              final_state.extended_quality,
+                                              analysis::FreshSolve{solve_id});
+    } else {
+      const solver::StrategyMap no_strategy;
+      const solver::EVMap no_ev;
+      comparison = analysis::compare_decision(
+          decision, setup.hero_range, setup.villain_range,
+          analysis::SolvedSpot{setup.tree, no_strategy, no_ev}, final_state.extended_quality,
+          analysis::FreshSolve{solve_id});
+    }
+    times.compare_ms = lap();
+    if (job_.phase_times) job_.phase_times->push_back(times);
+    return comparison;
   }
 
+  // Milliseconds since the last lap, starting the next one.
+  double lap() {
+    const Clock::time_point now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - phase_start_).count();
+    phase_start_ = now;
+    return ms;
+  }
+
+  using Clock = std::chrono::steady_clock;
   AnalysisJob& job_;
+  Clock::time_point phase_start_;
 };
 
 }  // namespace
@@ -288,8 +375,14 @@ domain::BetSizeRule hero_size_bet_rule(const domain::BetSizeRule& rule,
       decision.spot.pot_initial == 0) {
     return out;
   }
-  // Spot amounts are hundredths of the hand's amounts.
-  const double x = *amount * 100.0 / static_cast<double>(decision.spot.pot_initial);
+  // Spot amounts are hundredths of the hand's amounts. A tree's raise is the
+  // chips it puts in, which the street line knows (a raise's recorded amount
+  // is only its increment); the decision's spot pot is the pot at the
+  // hero's node, which the tree's fractions are taken of.
+  const double chips = decision.street_line && decision.street_line->decision_chips > 0
+                           ? static_cast<double>(decision.street_line->decision_chips)
+                           : *amount * 100.0;
+  const double x = chips / static_cast<double>(decision.spot.pot_initial);
   if (!(x >= 0.1 && x <= 10.0)) return out;
   const bool close = std::any_of(out.pot_fractions.begin(), out.pot_fractions.end(),
                                  [&](double f) { return std::fabs((f - x) / x) < 0.05; });
@@ -297,6 +390,30 @@ domain::BetSizeRule hero_size_bet_rule(const domain::BetSizeRule& rule,
   out.pot_fractions.push_back(x);
   std::sort(out.pot_fractions.begin(), out.pot_fractions.end());
   return out;
+}
+
+domain::SpotConfig analysis_decision_spot(const DecisionPoint& decision, bool hero_is_oop) {
+  domain::SpotConfig spot = decision.spot;
+  const domain::PlayerSide hero = hero_is_oop ? domain::PlayerSide::OOP : domain::PlayerSide::IP;
+  spot.first_to_act = hero;
+  if (const auto& line = decision.street_line) {
+    // The street from its start: whoever opened it in the hand opens it in
+    // the tree, whatever side the flag gives the hero.
+    spot.pot_initial = line->pot_start;
+    spot.stack_effective = line->stack_start;
+    if (!line->actor_acts_first) spot.first_to_act = domain::opponent_of(hero);
+  }
+  return spot;
+}
+
+domain::GameTree analysis_decision_tree(const DecisionPoint& decision,
+                                        const domain::SpotConfig& spot,
+                                        const domain::BetSizeRule& rule) {
+  const std::vector<domain::Action> none;
+  const std::vector<domain::Action>& line =
+      decision.street_line ? decision.street_line->before : none;
+  return domain::build_game_tree_along(spot, hero_size_bet_rule(rule, decision), line,
+                                       analysis_runout_options(spot));
 }
 
 domain::RunoutOptions analysis_runout_options(const domain::SpotConfig& spot) {

@@ -29,6 +29,18 @@
 
 namespace veltraxin::commands {
 
+// Where one decision's time went, in milliseconds: the spot, tree, ranges,
+// fingerprint and library lookup; the solve's iterations; the strategy and EV
+// results; the library row; the comparison.
+struct DecisionPhaseTimes {
+  double tree_ms = 0.0;
+  double iterations_ms = 0.0;
+  double outputs_ms = 0.0;
+  double save_ms = 0.0;
+  double compare_ms = 0.0;
+  std::uint64_t tree_nodes = 0;
+};
+
 struct AnalysisJob {
   std::string imported_hand_id;
   std::vector<analysis::DecisionPoint> decisions;  // in hand order
@@ -41,6 +53,8 @@ struct AnalysisJob {
   std::shared_ptr<AnalysisCancelFlag> cancel;
   std::shared_ptr<persistence::Database> database;
   AppHandle app;
+  // When set, one entry per decision that reached a fresh solve (benchmarks).
+  std::vector<DecisionPhaseTimes>* phase_times = nullptr;
 };
 
 void run_analysis_worker(AnalysisJob job);
@@ -54,6 +68,19 @@ void emit_analysis_progress(const AppHandle& app, AnalysisStatusCell& cell,
 // fraction when it lies in 0.1..10 and no fraction of the rule is within 5%.
 domain::BetSizeRule hero_size_bet_rule(const domain::BetSizeRule& rule,
                                        const analysis::DecisionPoint& decision);
+
+// The spot a decision is solved from: the decision's spot when it has no
+// street line (the hero acts first); otherwise the pot and stacks when the
+// street began, opened by whoever opened it in the hand. The hero sits on
+// the OOP side when `hero_is_oop`, else on the IP side.
+domain::SpotConfig analysis_decision_spot(const analysis::DecisionPoint& decision,
+                                          bool hero_is_oop);
+
+// The decision's tree over that spot: the street's earlier actions forced,
+// then the hero's node built from the rule with the hero's own size added.
+domain::GameTree analysis_decision_tree(const analysis::DecisionPoint& decision,
+                                        const domain::SpotConfig& spot,
+                                        const domain::BetSizeRule& rule);
 
 // Runout options of a decision's tree: the flop deals up to 8 sampled turns.
 domain::RunoutOptions analysis_runout_options(const domain::SpotConfig& spot);

@@ -153,6 +153,17 @@ GameTreeNode child_after(const GameTreeNode& node, const Action& action, std::si
 
 GameTree build_game_tree(const SpotConfig& spot, const BetSizeRule& rule,
                          const RunoutOptions& runouts) {
+  return build_game_tree_along(spot, rule, {}, runouts);
+}
+
+std::string line_node_id(std::size_t line_length) {
+  std::string id(kRootNodeId);
+  for (std::size_t k = 0; k < line_length; ++k) id += ".0";
+  return id;
+}
+
+GameTree build_game_tree_along(const SpotConfig& spot, const BetSizeRule& rule,
+                               std::span<const Action> line, const RunoutOptions& runouts) {
   GameTree tree;
   tree.root_id = std::string(kRootNodeId);
   tree.bet_size_rules = rule;
@@ -163,9 +174,21 @@ GameTree build_game_tree(const SpotConfig& spot, const BetSizeRule& rule,
   root.active_player = spot.first_to_act;
   root.pot = spot.pot_initial;
   root.stacks = {spot.stack_effective, spot.stack_effective};
-  tree.nodes.emplace(root.id, std::move(root));
+  GameTreeNode* node = &tree.nodes.emplace(root.id, std::move(root)).first->second;
 
-  expand_betting_node(tree, tree.root_id, rule, 0);
+  unsigned raises = 0;
+  for (const Action& taken : line) {
+    // A line too long for the depth limit stops where the limit is.
+    if (node->is_terminal || node->depth >= kMaxTreeDepth) break;
+    GameTreeNode fresh = child_after(*node, taken, 0);
+    tree.max_depth = std::max(tree.max_depth, fresh.depth);
+    std::string child_id = fresh.id;
+    GameTreeNode& child = tree.nodes.insert_or_assign(child_id, std::move(fresh)).first->second;
+    push_tree_action(*node, taken, std::move(child_id));
+    if (taken.kind == ActionKind::Raise) ++raises;
+    node = &child;
+  }
+  expand_betting_node(tree, *node, rule, raises);
   if (runouts.solve_turn && spot.board.street == Street::Flop) {
     attach_runout_streets(tree, spot, spot.board.cards, Street::Turn, rule, runouts);
   }

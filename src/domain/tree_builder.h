@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "domain/bet_size_rule.h"
@@ -28,6 +29,19 @@ struct RunoutOptions {
 // turn chance nodes (and river ones with `solve_river`).
 GameTree build_game_tree(const SpotConfig& spot, const BetSizeRule& rule,
                          const RunoutOptions& runouts = {});
+
+// A tree whose first nodes replay a street already under way: each node on
+// the line keeps only the action that was taken there, with its real size,
+// and the node the line reaches is built as build_game_tree builds a root
+// (raises on the line count against the rule's cap). The line's nodes are
+// "root", "root.0", "root.0.0", ...; an empty line gives build_game_tree's
+// tree. A line action that ends the street (a fold, a call, a second check)
+// ends the tree there.
+GameTree build_game_tree_along(const SpotConfig& spot, const BetSizeRule& rule,
+                               std::span<const Action> line, const RunoutOptions& runouts = {});
+
+// The id of the node `line` reaches from the root of such a tree.
+std::string line_node_id(std::size_t line_length);
 
 // Gives the node `node_id` its actions and children, depth first. `raises`
 // counts the Raise actions on the line so far (Bets do not count). Missing

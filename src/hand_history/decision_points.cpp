@@ -30,7 +30,7 @@ bool is_hero_decision(const ImportedHand& hand, const ReplayAction& action) {
 
 DecisionPoint decision_point(const ImportedHand& hand, const ReplayAction& action,
                              std::uint64_t step_index, std::uint64_t decision_index,
-                             PreparedHandSpot prepared) {
+                             PreparedHandSpot prepared, StreetLine line) {
   DecisionPoint point;
   point.decision_index = decision_index;
   point.street = action.street;
@@ -44,7 +44,24 @@ DecisionPoint decision_point(const ImportedHand& hand, const ReplayAction& actio
   point.spot = std::move(prepared.spot);
   point.hero_position = std::move(prepared.acting_player_position);
   point.villain_position = std::move(prepared.opponent_player_position);
+  point.street_line = std::move(line);
   return point;
+}
+
+// A fold facing a bet is a choice like a call; a fold that nothing asked
+// for is not priced.
+bool folds_facing_bet(const ReplayStep& state, const ReplayAction& action) {
+  if (lowered_ascii(action.action).find("fold") == std::string::npos) return false;
+  double own = 0.0;
+  double most = 0.0;
+  for (const ReplayPlayerState& seat : state.seats) {
+    if (seat.player_name == action.player_name) {
+      own = seat.committed;
+    } else if (!seat.is_folded) {
+      most = std::max(most, seat.committed);
+    }
+  }
+  return most > own;
 }
 
 bool has_decision_point(const std::vector<HeroDecision>& decisions) {
@@ -72,14 +89,21 @@ std::vector<HeroDecision> collect_hero_decision_points(const ImportedHand& hand,
   std::uint64_t next_index = 0;
   for (const ReplayStep& step : replay.steps) {
     if (!step.action || !is_hero_decision(hand, *step.action)) continue;
-    auto prepared = build_spot_from_replay_step(hand, replay, step.index);
+    // Step 0 never shows an action, so an action step has a state before it.
+    const bool fold_stays = folds_facing_bet(replay.steps[step.index - 1], *step.action);
+    auto prepared = build_spot_from_replay_step(hand, replay, step.index, fold_stays);
     if (!prepared) {
       decisions.emplace_back(
           SkippedDecision{prepared.error().message, step.index, step.action->street});
       continue;
     }
-    decisions.emplace_back(
-        decision_point(hand, *step.action, step.index, next_index++, std::move(*prepared)));
+    auto line = build_street_line(replay, step.index, prepared->opponent_player_name);
+    if (!line) {
+      decisions.emplace_back(SkippedDecision{line.error().message, step.index, step.action->street});
+      continue;
+    }
+    decisions.emplace_back(decision_point(hand, *step.action, step.index, next_index++,
+                                          std::move(*prepared), std::move(*line)));
   }
   return decisions;
 }

@@ -17,6 +17,7 @@
 #include "domain/spot.h"
 #include "hand_history/imported_hand.h"
 #include "hand_history/replay.h"
+#include "hand_history/spot_from_step.h"
 #include "json/record.h"
 
 namespace veltraxin::hand_history {
@@ -31,7 +32,18 @@ struct DecisionPoint {
   std::optional<std::string> hero_position;
   std::optional<std::string> villain_position;
   double stack_bb = 0.0;
-  bool operator==(const DecisionPoint&) const = default;
+  // How the street went up to the decision, for the tree that reaches the
+  // node the hero faced. Derived from the hand on every scan and never
+  // stored, so a point read back from a stored result has none, and
+  // equality is that of the stored fields.
+  std::optional<StreetLine> street_line;
+  bool operator==(const DecisionPoint& other) const {
+    return decision_index == other.decision_index && street == other.street &&
+           step_index == other.step_index && hero_action == other.hero_action &&
+           hero_cards == other.hero_cards && spot == other.spot &&
+           hero_position == other.hero_position && villain_position == other.villain_position &&
+           stack_bb == other.stack_bb;
+  }
 };
 
 // A hero decision no spot could be made for, with the spot builder's reason.

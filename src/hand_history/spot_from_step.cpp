@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -103,7 +104,7 @@ std::size_t other_active_seats(const ReplayStep& state, const ActiveNames& activ
 // player only while two others stay in: the opponent folding to the
 // decision's bet has not left a one-player spot behind.
 ActiveNames active_names(const ImportedHand& hand, const ReplayStep& state,
-                         const DecisionFrame& frame) {
+                         const DecisionFrame& frame, bool decision_fold_stays) {
   ActiveNames active;
   for (std::string_view line : split_lines(hand.raw_text)) {
     if (line.find("posts") == std::string_view::npos) continue;
@@ -114,10 +115,12 @@ ActiveNames active_names(const ImportedHand& hand, const ReplayStep& state,
   for (const ImportedStreetActions& group : hand.actions_by_street) {
     const bool counted = street_within(group.street, frame.street);
     for (const ImportedAction& action : group.actions) {
+      const bool is_decision = action_number == frame.prior_actions;
       const bool after_decision = action_number++ > frame.prior_actions;
       if (!counted) continue;
       active.insert(action.player_name);
       if (!contains_ignoring_ascii_case(action.action, "fold")) continue;
+      if (is_decision && decision_fold_stays) continue;
       if (!after_decision || other_active_seats(state, active, action.player_name) >= 2) {
         active.erase(action.player_name);
       }
@@ -169,7 +172,8 @@ std::optional<std::string> position_of(const ImportedHand& hand, std::string_vie
   return std::nullopt;
 }
 
-std::vector<std::string> spot_warnings(const PreparedHandSpot& prepared, domain::Street street) {
+std::vector<std::string> spot_warnings(const PreparedHandSpot& prepared, domain::Street street,
+                                       double facing) {
   std::vector<std::string> warnings{
       "Player names are mapped to OOP/IP relative to the selected decision node."};
   if (prepared.acting_player_position && prepared.opponent_player_position) {
@@ -190,10 +194,125 @@ std::vector<std::string> spot_warnings(const PreparedHandSpot& prepared, domain:
         "solve_river in the solve config so the solver expands runouts. Without runouts, preflop "
         "showdown evaluation is unreliable.");
   }
+  // The spot is the moment of the decision, so a bet the actor faces sits in
+  // its pot as if it were the actor's to act first into. Preflop the blinds
+  // are in every spot's pot anyway.
+  if (facing > 0.0 && street != domain::Street::Preflop) {
+    warnings.push_back(fmt::format(
+        "The hero faces a bet of {}; this spot starts with it in the pot", format_amount(facing)));
+  }
   return warnings;
 }
 
+std::string heads_up_limit_text(std::size_t players) {
+  return fmt::format(
+      "Veltraxin hand-to-spot is currently limited to heads-up decision nodes; found {} active "
+      "players (derived from action history)",
+      players);
+}
+
+// A shown amount (already to the hundredth) in whole hundredths.
+std::int64_t cents(double amount) {
+  return static_cast<std::int64_t>(std::llround(std::max(amount, 0.0) * 100.0));
+}
+
+const ReplayPlayerState* seat_of(const ReplayStep& step, std::string_view player) {
+  for (const ReplayPlayerState& seat : step.seats) {
+    if (seat.player_name == player) return &seat;
+  }
+  return nullptr;
+}
+
+// Chips the player moved into the pot from `before` to `after`.
+std::int64_t chips_moved(const ReplayStep& before, const ReplayStep& after,
+                         std::string_view player) {
+  const ReplayPlayerState* from = seat_of(before, player);
+  const ReplayPlayerState* to = seat_of(after, player);
+  if (!from || !to) return 0;
+  return std::max<std::int64_t>(cents(from->stack) - cents(to->stack), 0);
+}
+
 }  // namespace
+
+Result<StreetLine> build_street_line(const HandReplay& replay, std::uint64_t action_step,
+                                     std::string_view opponent) {
+  if (action_step == 0 || action_step >= replay.steps.size() ||
+      !replay.steps[action_step].action) {
+    return make_error(fmt::format("Replay step {} shows no action", action_step));
+  }
+  const auto decision_step = static_cast<std::size_t>(action_step);
+  const ReplayAction& decision = *replay.steps[decision_step].action;
+  const ReplayStep& state = replay.steps[decision_step - 1];
+  // The street began at its own step without action (step 0 before the flop).
+  std::size_t start = decision_step - 1;
+  while (start > 0 && !(replay.steps[start].street == decision.street &&
+                        !replay.steps[start].action)) {
+    --start;
+  }
+
+  const ReplayPlayerState* actor = seat_of(state, decision.player_name);
+  const ReplayPlayerState* other = seat_of(state, opponent);
+  if (!actor) return make_error("Acting player not found in replay state");
+  if (!other || other == actor) return make_error("Opponent player not found in replay state");
+
+  StreetLine line;
+  const std::int64_t actor_start = cents(actor->stack + actor->committed);
+  const std::int64_t other_start = cents(other->stack + other->committed);
+  line.stack_start = static_cast<std::uint64_t>(std::max<std::int64_t>(
+      std::min(actor_start, other_start), 1));
+  line.pot_start = static_cast<std::uint64_t>(std::max<std::int64_t>(
+      cents(state.pot) - cents(actor->committed) - cents(other->committed), 1));
+
+  // Chips each of the two has put in on the street so far, in tree terms.
+  std::int64_t put_in_actor = 0;
+  std::int64_t put_in_other = 0;
+  std::set<std::string, std::less<>> third_players;
+  std::optional<bool> actor_next;
+  for (std::size_t k = start + 1; k < decision_step; ++k) {
+    const ReplayStep& step = replay.steps[k];
+    if (!step.action) continue;
+    const std::string& player = step.action->player_name;
+    const std::int64_t chips = chips_moved(replay.steps[k - 1], step, player);
+    const bool is_actor = player == actor->player_name;
+    if (!is_actor && player != other->player_name) {
+      // A third player's check or fold changes nothing between the two.
+      if (chips > 0) third_players.insert(player);
+      continue;
+    }
+    if (actor_next && *actor_next != is_actor) {
+      return make_error(heads_up_limit_text(2 + third_players.size()));
+    }
+    if (!actor_next) line.actor_acts_first = is_actor;
+    actor_next = !is_actor;
+
+    std::int64_t& mine = is_actor ? put_in_actor : put_in_other;
+    const std::int64_t theirs = is_actor ? put_in_other : put_in_actor;
+    const bool facing = theirs > mine;
+    const std::int64_t behind = static_cast<std::int64_t>(line.stack_start) - mine;
+    domain::Action action;
+    if (chips == 0 && !facing) {
+      action.kind = domain::ActionKind::Check;
+    } else if (chips > 0 && mine + chips > theirs) {
+      action.kind = facing ? domain::ActionKind::Raise : domain::ActionKind::Bet;
+      if (chips >= behind) {
+        action = domain::Action{domain::ActionKind::AllIn, {}, {}};
+      } else {
+        action.amount = static_cast<std::uint64_t>(chips);
+      }
+    } else {
+      // A call or a fold before the decision ends the street between two
+      // players: only a third player's bet can have kept it going.
+      return make_error(heads_up_limit_text(2 + std::max<std::size_t>(third_players.size(), 1)));
+    }
+    mine += std::min(chips, std::max<std::int64_t>(behind, 0));
+    line.before.push_back(action);
+  }
+  if (!third_players.empty()) return make_error(heads_up_limit_text(2 + third_players.size()));
+  if (actor_next && !*actor_next) return make_error(heads_up_limit_text(3));
+  line.decision_chips =
+      static_cast<std::uint64_t>(chips_moved(state, replay.steps[decision_step], actor->player_name));
+  return line;
+}
 
 std::uint64_t to_hundredths(double amount) {
   constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
@@ -213,10 +332,11 @@ Result<PreparedHandSpot> build_spot_from_replay_step(const ImportedHand& hand,
 
 Result<PreparedHandSpot> build_spot_from_replay_step(const ImportedHand& hand,
                                                      const HandReplay& replay,
-                                                     std::uint64_t step_index) {
+                                                     std::uint64_t step_index,
+                                                     bool decision_fold_stays) {
   VX_TRY(DecisionFrame frame, find_decision(replay, step_index));
   const ReplayStep& state = replay.steps[frame.state_step];
-  const ActiveNames active = active_names(hand, state, frame);
+  const ActiveNames active = active_names(hand, state, frame, decision_fold_stays);
 
   std::vector<const ReplayPlayerState*> seats;
   for (const ReplayPlayerState& seat : state.seats) {
@@ -262,7 +382,8 @@ Result<PreparedHandSpot> build_spot_from_replay_step(const ImportedHand& hand,
   spot.big_blind = to_hundredths(hand.blinds.big_blind);
   spot.board = domain::Board{std::move(cards), frame.street};
   spot.prior_action_summary = prior_action_summary(prepared.action_history);
-  prepared.warnings = spot_warnings(prepared, frame.street);
+  prepared.warnings =
+      spot_warnings(prepared, frame.street, to_hundredth(opponent.committed - actor.committed));
   return prepared;
 }
 

@@ -79,18 +79,21 @@ TEST(AnalysisCommands, h1_is_analysed_stored_and_then_served_from_the_library) {
   EXPECT_EQ(started.json, "null");
   fixture.app.workers()->wait_idle();
 
-  const std::vector<std::string> first_run = {"started",      "decision_start", "solve_start",
-                                              "solve_complete", "decision_start", "solve_start",
-                                              "solve_complete", "finished"};
+  // The flop bet, the turn check and the river fold to a bet.
+  const std::vector<std::string> first_run = {
+      "started",        "decision_start", "solve_start",    "solve_complete",
+      "decision_start", "solve_start",    "solve_complete", "decision_start",
+      "solve_start",    "solve_complete", "finished"};
   EXPECT_EQ(progress_kinds(fixture), first_run);
-  EXPECT_EQ(events_named(fixture, "analysis-progress")[0].find("total")->as_u64(), 2u);
+  EXPECT_EQ(events_named(fixture, "analysis-progress")[0].find("total")->as_u64(), 3u);
   auto completions = events_named(fixture, "analysis-complete");
   ASSERT_EQ(completions.size(), 1u);
   EXPECT_EQ(completions[0].find("status")->find("kind")->as_string(), "complete");
 
   const AnalysisStatus status = status_of(fixture, id);
   const auto& result = complete_result(status);
-  ASSERT_EQ(result.decisions.size(), 2u);
+  ASSERT_EQ(result.decisions.size(), 3u);
+  EXPECT_EQ(result.unmatched_decisions, 0u);
   const DecisionComparison& flop = result.decisions[0];
   EXPECT_EQ(flop.decision.street, hand_history::ActionStreet::Flop);
   EXPECT_EQ(flop.decision.spot.pot_initial, 12u);
@@ -117,9 +120,10 @@ TEST(AnalysisCommands, h1_is_analysed_stored_and_then_served_from_the_library) {
   ASSERT_TRUE(fixture.call("analyze_hand", request(id, true, kOopRange, kIpRange)).ok);
   fixture.app.workers()->wait_idle();
   std::vector<std::string> kinds = progress_kinds(fixture);
-  const std::vector<std::string> second_run(kinds.begin() + 8, kinds.end());
+  const std::vector<std::string> second_run(kinds.begin() + 11, kinds.end());
   EXPECT_EQ(second_run, (std::vector<std::string>{"started", "decision_start", "cache_hit",
-                                                  "decision_start", "cache_hit", "finished"}));
+                                                  "decision_start", "cache_hit", "decision_start",
+                                                  "cache_hit", "finished"}));
   const AnalysisStatus again_status = status_of(fixture, id);
   const auto& again = complete_result(again_status);
   EXPECT_TRUE(std::holds_alternative<analysis::LibraryCacheHit>(again.decisions[0].solve_source));

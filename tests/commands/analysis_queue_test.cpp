@@ -14,6 +14,7 @@
 #include "json/record.h"
 #include "persistence/analysis_results_store.h"
 #include "persistence/imported_hand_store.h"
+#include "support/cash_session.h"
 #include "support/pokerstars_hands.h"
 #include "support/recording_events.h"
 #include "support/temp_database.h"
@@ -53,6 +54,8 @@ struct WorkerFixture {
     for (auto& entry : *scanned) {
       if (auto* point = std::get_if<analysis::DecisionPoint>(&entry)) decisions.push_back(*point);
     }
+    // The flop bet and the turn check; the river fold is a third point.
+    decisions.resize(2);
   }
 
   AnalysisJob job(const std::shared_ptr<EventSink>& sink,
@@ -208,6 +211,136 @@ TEST(AnalysisWorker, the_heros_own_size_joins_the_rule_unless_one_is_within_five
   d.hero_action.action = "call";
   d.hero_action.amount = 0.55;
   EXPECT_EQ(hero_size_bet_rule(rule, d).pot_fractions, std::vector<double>{0.5});
+}
+
+}  // namespace
+}  // namespace veltraxin::commands
+
+namespace veltraxin::commands {
+namespace {
+
+// Runs the analysis of one PokerStars hand with tiny ranges and a short solve.
+struct HandAnalysis {
+  testing::TempDatabase db;
+  std::vector<hand_history::HeroDecision> scanned;
+  std::vector<analysis::DecisionPoint> points;
+  analysis::AnalysisResult result;
+
+  HandAnalysis(std::string_view text, bool hero_is_oop, std::uint64_t iterations = 20,
+               domain::BetSizeRule rule = domain::BetSizeRule{{0.5}, true, 2, std::nullopt}) {
+    auto hand = hand_history::parse_pokerstars_hand(text);
+    if (!hand.ok()) throw std::runtime_error(hand.error().message);
+    EXPECT_TRUE(persistence::save_imported_hand(db.db(), *hand).value());
+    scanned = hand_history::collect_hero_decision_points(*hand).value();
+    for (auto& entry : scanned) {
+      if (auto* point = std::get_if<analysis::DecisionPoint>(&entry)) points.push_back(*point);
+    }
+    auto sink = std::make_shared<testing::RecordingEventSink>();
+    AnalysisJob job{hand->id, points, hero_is_oop, {}, {}, {}, iterations, nullptr,
+                    std::make_shared<AnalysisCancelFlag>(false), db.handle(),
+                    AppHandle(sink, std::make_shared<WorkerThreads>())};
+    const domain::PlayerRange range{{{"QcQd", 1.0}, {"9h8h", 1.0}, {"JcTc", 1.0}, {"6d5d", 1.0}}};
+    job.default_oop_range = range;
+    job.default_ip_range = range;
+    job.bet_size_rules = rule;
+    job.status = std::make_shared<AnalysisStatusCell>(AnalysisStatus{analysis::AnalysisIdle{}});
+    auto cell = job.status;
+    run_analysis_worker(std::move(job));
+    result = std::get<analysis::AnalysisComplete>(**cell->lock()).result;
+  }
+};
+
+std::vector<std::string> kinds(const std::optional<std::vector<analysis::ActionFrequency>>& rows) {
+  std::vector<std::string> out;
+  if (rows) {
+    for (const auto& row : *rows) out.push_back(row.action_kind);
+  }
+  return out;
+}
+
+void expect_priced(const analysis::DecisionComparison& c) {
+  EXPECT_TRUE(std::holds_alternative<analysis::FreshSolve>(c.solve_source))
+      << c.decision.hero_action.raw << ": "
+      << (std::holds_alternative<analysis::Skipped>(c.solve_source)
+              ? std::get<analysis::Skipped>(c.solve_source).reason
+              : "");
+  EXPECT_TRUE(c.hero_action_ev_mbb_per_100.has_value()) << c.decision.hero_action.raw;
+  ASSERT_TRUE(c.ev_loss_mbb_per_100.has_value()) << c.decision.hero_action.raw;
+  EXPECT_LE(*c.ev_loss_mbb_per_100, 1e-9);
+}
+
+TEST(AnalysisWorker, calls_and_a_check_behind_are_compared_where_the_hero_faced_them) {
+  for (bool hero_is_oop : {false, true}) {
+    HandAnalysis run(testing::kCallCheckCall, hero_is_oop);
+    ASSERT_EQ(run.result.decisions.size(), 3u) << hero_is_oop;
+    EXPECT_EQ(run.result.unmatched_decisions, 0u);
+    for (const auto& c : run.result.decisions) expect_priced(c);
+    const auto& flop = run.result.decisions[0];
+    const auto& turn = run.result.decisions[1];
+    const auto& river = run.result.decisions[2];
+    EXPECT_EQ(kinds(flop.solver_hand_frequencies),
+              (std::vector<std::string>{"fold", "call", "raise", "allin"}));
+    EXPECT_EQ(kinds(river.solver_hand_frequencies),
+              (std::vector<std::string>{"fold", "call", "raise", "allin"}));
+    EXPECT_EQ(kinds(turn.solver_hand_frequencies),
+              (std::vector<std::string>{"check", "bet", "allin"}));
+
+    // The turn check: the villain's check is the root's only action, and the
+    // hero's check behind it ends the street.
+    const domain::SpotConfig spot = analysis_decision_spot(run.points[1], hero_is_oop);
+    const domain::GameTree tree =
+        analysis_decision_tree(run.points[1], spot, domain::BetSizeRule{{0.5}, true, 2, {}});
+    const domain::PlayerSide hero = hero_is_oop ? domain::PlayerSide::OOP : domain::PlayerSide::IP;
+    const domain::GameTreeNode& root = *tree.find("root");
+    EXPECT_EQ(root.active_player, domain::opponent_of(hero));
+    ASSERT_EQ(root.actions.size(), 1u);
+    EXPECT_EQ(root.actions[0].kind, domain::ActionKind::Check);
+    const domain::GameTreeNode& node = *tree.find("root.0");
+    EXPECT_EQ(node.active_player, hero);
+    EXPECT_EQ(node.pot, 1200u);
+    EXPECT_TRUE(tree.find(node.children.at(domain::ActionKey{domain::ActionKind::Check, {}}))
+                    ->is_terminal);
+  }
+}
+
+TEST(AnalysisWorker, a_fold_facing_a_bet_is_priced_at_the_folds_own_value) {
+  HandAnalysis run(testing::kCallCheckFold, false);
+  ASSERT_EQ(run.result.decisions.size(), 3u);
+  EXPECT_EQ(run.result.unmatched_decisions, 0u);
+  const auto& fold = run.result.decisions[2];
+  EXPECT_EQ(fold.decision.hero_action.action, "fold");
+  expect_priced(fold);
+  // Folding gives up the hero's half of the $12 river pot: -6 big blinds.
+  EXPECT_NEAR(*fold.hero_action_ev_mbb_per_100, -6.0 * 100000.0, 1e-6);
+}
+
+TEST(AnalysisWorker, every_heads_up_postflop_decision_of_a_cash_session_is_matched) {
+  const std::string locked =
+      "This decision node is a locked all-in run-out — one player is already all-in, so there "
+      "is no postflop strategy to solve. Use the ICM Push/Fold analysis for preflop jam/call "
+      "decisions, or pick a street where both players still have chips behind.";
+  const std::string three_way =
+      "Veltraxin hand-to-spot is currently limited to heads-up decision nodes; found 3 active "
+      "players (derived from action history)";
+  std::size_t points = 0;
+  std::vector<std::string> skipped;
+  for (const std::string& text : hand_history::split_pokerstars_hands(testing::kCashSession)) {
+    // A few iterations and small trees: only whether each decision is
+    // matched counts here. Without an all-in size the hero's river shove is
+    // the closest raise.
+    HandAnalysis run(text, true, 3, domain::BetSizeRule{{1.0}, false, 1, std::nullopt});
+    for (const auto& entry : run.scanned) {
+      if (const auto* skip = std::get_if<hand_history::SkippedDecision>(&entry)) {
+        skipped.push_back(skip->reason);
+      }
+    }
+    points += run.points.size();
+    ASSERT_EQ(run.result.decisions.size(), run.points.size());
+    EXPECT_EQ(run.result.unmatched_decisions, 0u) << text;
+    for (const auto& c : run.result.decisions) expect_priced(c);
+  }
+  EXPECT_EQ(points, 35u);
+  EXPECT_EQ(skipped, (std::vector<std::string>{locked, three_way, three_way, three_way}));
 }
 
 }  // namespace

@@ -211,5 +211,32 @@ TEST(TreeBuilder, thirteenth_action_of_a_line_is_never_built) {
   for (const auto& [nid, n] : tree.nodes) EXPECT_LE(n.depth, kMaxTreeDepth);
 }
 
+TEST(TreeBuilder, a_forced_line_keeps_one_action_per_node_and_builds_the_node_it_reaches) {
+  // OOP checks, IP bets 30 into 100, OOP raises to 90: IP faces the raise.
+  const std::vector<Action> line{check(), Action{ActionKind::Bet, 30, {}},
+                                 Action{ActionKind::Raise, 90, {}}};
+  const GameTree tree = build_game_tree_along(flop_spot(100, 1000), rule({0.5}, true, 2), line);
+  EXPECT_EQ(line_node_id(3), "root.0.0.0");
+  for (const std::string id : {"root", "root.0", "root.0.0"}) {
+    EXPECT_EQ(node(tree, id).actions.size(), 1u) << id;
+  }
+  EXPECT_EQ(node(tree, "root.0.0").actions[0], line[2]);
+  const GameTreeNode& faced = node(tree, "root.0.0.0");
+  EXPECT_EQ(faced.active_player, PlayerSide::IP);
+  EXPECT_EQ(faced.pot, 220u);
+  EXPECT_EQ(faced.stacks, (std::array<std::uint64_t, 2>{970, 910}));
+  // One raise of the cap of two is left: a raise of at least twice 90.
+  EXPECT_EQ(faced.actions, (std::vector<Action>{fold(), call(), raise(180, 0.5), all_in()}));
+  // Calling puts in the 60 IP is behind.
+  EXPECT_EQ(node(tree, "root.0.0.0.1").pot, 280u);
+  // The raise was the line's second: the re-raise is the last one allowed.
+  EXPECT_EQ(node(tree, "root.0.0.0.2").actions, (std::vector<Action>{fold(), call()}));
+
+  // A check after a forced check ends the street.
+  const GameTree checked = build_game_tree_along(flop_spot(100, 1000), rule({0.5}, true, 2),
+                                                 std::vector<Action>{check()});
+  EXPECT_EQ(node(checked, "root.0.0").terminal_kind, TerminalKind::Showdown);
+}
+
 }  // namespace
 }  // namespace veltraxin::domain

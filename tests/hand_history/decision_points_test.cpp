@@ -6,6 +6,7 @@
 
 #include "hand_history/decision_points.h"
 #include "hand_history/pokerstars.h"
+#include "support/cash_session.h"
 #include "support/pokerstars_hands.h"
 #include "support/replay_hands.h"
 
@@ -47,9 +48,9 @@ std::string heads_up_limit(int count) {
 }
 
 TEST(HeroDecisions, pokerstars_hands) {
+  // The river fold faces a bet: a decision point like a call.
   EXPECT_EQ(outline(parsed(testing::kHandH1)),
-            (std::vector<std::string>{"point 0 @5 Flop", "point 1 @9 Turn",
-                                      "skip @12 River: " + heads_up_limit(1)}));
+            (std::vector<std::string>{"point 0 @5 Flop", "point 1 @9 Turn", "point 2 @12 River"}));
   EXPECT_EQ(outline(parsed(testing::kHandH2)),
             (std::vector<std::string>{"point 0 @5 Flop", "point 1 @9 Turn", "point 2 @12 River"}));
 
@@ -85,6 +86,57 @@ TEST(HeroDecisions, built_hands) {
   auto broken = replay_hand({{"Hero", 100}});
   add_street(broken, ActionStreet::Flop, {act("Ghost", "bet", 1.0)});
   EXPECT_EQ(outline(broken), std::vector<std::string>{"error: Unknown player in action: Ghost"});
+}
+
+TEST(HeroDecisions, street_lines_lead_to_the_node_the_hero_faced) {
+  using domain::Action;
+  using domain::ActionKind;
+  const Action check{ActionKind::Check, {}, {}};
+  for (std::string_view text : {testing::kCallCheckCall, testing::kCallCheckFold}) {
+    auto decisions = collect_hero_decision_points(parsed(text));
+    ASSERT_TRUE(decisions.ok());
+    ASSERT_EQ(decisions->size(), 3u);
+    std::vector<StreetLine> lines;
+    for (const HeroDecision& decision : *decisions) {
+      const auto& point = std::get<DecisionPoint>(decision);
+      ASSERT_TRUE(point.street_line.has_value());
+      lines.push_back(*point.street_line);
+    }
+    // Flop: $6 pot and $97 stacks when it began; the villain bet $3 first.
+    EXPECT_EQ(lines[0], (StreetLine{600, 9700, false, {Action{ActionKind::Bet, 300, {}}}, 300}));
+    EXPECT_EQ(lines[1], (StreetLine{1200, 9400, false, {check}, 0}));
+    const std::uint64_t river_chips = text == testing::kCallCheckCall ? 600 : 0;
+    EXPECT_EQ(lines[2],
+              (StreetLine{1200, 9400, false, {Action{ActionKind::Bet, 600, {}}}, river_chips}));
+  }
+
+  // A check-raise: the hero opened the street, and the raise is the chips it
+  // put in, not its raise-to total; the bigger stack's bet that covers the
+  // smaller one is an all-in.
+  auto hand = replay_hand({{"Hero", 50}, {"Villain", 100}});
+  add_street(hand, ActionStreet::Preflop, {act("Hero", "call", 1.0), act("Villain", "call", 1.0)});
+  add_street(hand, ActionStreet::Flop,
+             {act("Hero", "check"), act("Villain", "bet", 2.0), act("Hero", "raise", 4.0, 6.0),
+              act("Villain", "raise", 60.0, 66.0), act("Hero", "fold")});
+  auto decisions = collect_hero_decision_points(hand);
+  ASSERT_TRUE(decisions.ok());
+  ASSERT_EQ(decisions->size(), 3u);
+  const auto line_of = [&](std::size_t k) { return *std::get<DecisionPoint>((*decisions)[k]).street_line; };
+  EXPECT_EQ(line_of(2).before,
+            (std::vector<Action>{check, Action{ActionKind::Bet, 200, {}},
+                                 Action{ActionKind::Raise, 600, {}}, Action{ActionKind::AllIn, {}, {}}}));
+  EXPECT_TRUE(line_of(2).actor_acts_first);
+  EXPECT_EQ(line_of(2).stack_start, 4900u);
+  EXPECT_EQ(line_of(1).decision_chips, 600u);
+
+  // A third player's bet before the hero's turn makes the moment multiway.
+  auto three = replay_hand({{"Hero", 100}, {"Bo", 100}, {"Cat", 100}});
+  add_street(three, ActionStreet::Preflop,
+             {act("Hero", "call", 1.0), act("Bo", "call", 1.0), act("Cat", "check")});
+  add_street(three, ActionStreet::Flop,
+             {act("Cat", "bet", 2.0), act("Bo", "raise", 6.0, 6.0), act("Hero", "call", 6.0),
+              act("Cat", "fold"), act("Bo", "check")});
+  EXPECT_EQ(outline(three), (std::vector<std::string>{"skip @7 Flop: " + heads_up_limit(3)}));
 }
 
 ImportedHand hero_shoves(ImportedGameType game_type, std::string id) {

@@ -7,6 +7,7 @@
 
 #include "hand_history/pokerstars.h"
 #include "hand_history/spot_from_step.h"
+#include "support/cash_session.h"
 #include "support/pokerstars_hands.h"
 #include "support/replay_hands.h"
 
@@ -79,6 +80,19 @@ TEST(SpotFromStep, refusals_of_the_pokerstars_hand) {
   EXPECT_EQ(from_action->step_index, 1u);
   EXPECT_EQ(from_start->spot.prior_action_summary, "Imported hand decision node");
   EXPECT_EQ(from_start->warnings.size(), 5u);  // preflop adds the run-out advice
+}
+
+TEST(SpotFromStep, a_bet_the_actor_faces_is_named_in_the_warnings) {
+  ImportedHand hand = parsed(testing::kCallCheckCall);
+  auto call = build_spot_from_replay_step(hand, 5);  // the hero's flop call
+  ASSERT_TRUE(call.ok()) << call.error().message;
+  EXPECT_EQ(call->spot.pot_initial, 900u);
+  EXPECT_EQ(call->spot.first_to_act, domain::PlayerSide::OOP);
+  ASSERT_EQ(call->warnings.size(), 5u);
+  EXPECT_EQ(call->warnings[4], "The hero faces a bet of 3.00; this spot starts with it in the pot");
+  auto bet = build_spot_from_replay_step(hand, 4);  // the villain's bet faces nothing
+  ASSERT_TRUE(bet.ok());
+  EXPECT_EQ(bet->warnings.size(), 4u);
 }
 
 // The opponent folding to the river bet must not turn the bet into a

@@ -101,19 +101,23 @@ RunoutCheck detect_runout_truncation(const SolveConfig& config) {
   return check;
 }
 
-SolveOutput solve_with_external_cancel(SolveConfig config, SolveState& state,
-                                       std::shared_ptr<std::atomic<bool>> cancel) {
+EngineSolveOutput solve_engine_with_external_cancel(SolveConfig config, SolveState& state,
+                                                    std::shared_ptr<std::atomic<bool>> cancel) {
   VX_INFO(kApiTarget, "Starting CFR+ solve (external cancel): {} iterations max",
           config.max_iterations);
+  auto refused = [&](std::string message) {
+    state.error = std::move(message);
+    return EngineSolveOutput{clone_solve_state(state), nullptr};
+  };
   if (const Status shape = check_solve_tree_shape(config); !shape.ok()) {
-    return refuse(state, shape.error().message);
+    return refused(shape.error().message);
   }
-  if (config.tree.nodes.empty()) return refuse(state, "Game tree is empty — no nodes to solve");
+  if (config.tree.nodes.empty()) return refused("Game tree is empty — no nodes to solve");
   for (const domain::PlayerRange& range : config.ranges) {
-    if (!has_active_combo(range)) return refuse(state, "One or both ranges have no active combos");
+    if (!has_active_combo(range)) return refused("One or both ranges have no active combos");
   }
   if (const Status structure = check_engine_tree(config.tree); !structure.ok()) {
-    return refuse(state, structure.error().message);
+    return refused(structure.error().message);
   }
   try {
     auto engine = new_solver_engine(std::move(config));
@@ -124,9 +128,23 @@ SolveOutput solve_with_external_cancel(SolveConfig config, SolveState& state,
     } else if (final_state.cancelled) {
       VX_INFO(kApiTarget, "Solve cancelled (external) at iteration {}", final_state.iteration);
     }
-    return SolveOutput{std::move(final_state), build_strategy_map(*engine), build_ev_map(*engine)};
+    return EngineSolveOutput{std::move(final_state), std::move(engine)};
   } catch (const std::exception& failure) {
     // A broken invariant ends this solve, not the caller's thread.
+    VX_ERROR(kApiTarget, "Solve failed: {}", failure.what());
+    return refused(std::string("Solve failed: ") + failure.what());
+  }
+}
+
+SolveOutput solve_with_external_cancel(SolveConfig config, SolveState& state,
+                                       std::shared_ptr<std::atomic<bool>> cancel) {
+  EngineSolveOutput solved = solve_engine_with_external_cancel(std::move(config), state,
+                                                               std::move(cancel));
+  if (!solved.engine) return build_empty_solve_output(std::move(solved.state));
+  try {
+    return SolveOutput{std::move(solved.state), build_strategy_map(*solved.engine),
+                       build_ev_map(*solved.engine)};
+  } catch (const std::exception& failure) {
     VX_ERROR(kApiTarget, "Solve failed: {}", failure.what());
     return refuse(state, std::string("Solve failed: ") + failure.what());
   }

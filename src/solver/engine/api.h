@@ -40,6 +40,19 @@ struct RunoutCheck {
 SolveOutput solve_with_external_cancel(SolveConfig config, SolveState& state,
                                        std::shared_ptr<std::atomic<bool>> cancel);
 
+struct SolverEngine;
+
+// The same solve, ending with the engine itself instead of the two maps, for
+// callers that read the average strategy from its tables and write the
+// result texts from it: `engine` holds the finalised tables, or is null when
+// the configuration was refused or the solve failed (`state.error` says why).
+struct EngineSolveOutput {
+  SolveState state;
+  std::unique_ptr<SolverEngine> engine;
+};
+EngineSolveOutput solve_engine_with_external_cancel(SolveConfig config, SolveState& state,
+                                                    std::shared_ptr<std::atomic<bool>> cancel);
+
 // The river-without-turn and runout-less chance node checks, then the tree's
 // structure (missing root or children, cycles, a node under two parents, lines
 // too deep to walk) when the tree has nodes.
