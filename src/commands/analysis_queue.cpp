@@ -18,6 +18,7 @@
 #include "domain/combo.h"
 #include "domain/fingerprint.h"
 #include "hand_history/decision_points.h"
+#include "json/messages.h"
 #include "persistence/analysis_results_store.h"
 #include "persistence/imported_hand_store.h"
 #include "persistence/solve_library_store.h"
@@ -524,7 +525,8 @@ Status analyze_hand(const AnalyzeHandRequest& request, const AppHandle& app,
   }
 
   VX_TRY(auto hand, persistence::load_imported_hand(*database, hand_id));
-  if (!hand) return make_error(fmt::format("Imported hand not found: {}", hand_id));
+  if (!hand)
+    return make_error(fmt::format("Imported hand not found: {}", json::clip_quoted_value(hand_id)));
   VX_TRY(auto decisions, analysable_decisions(*hand));
 
   AnalysisEntry entry{std::make_shared<AnalysisStatusCell>(AnalysisStatus{

@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "explainer/decision_explanation.h"
+#include "json/messages.h"
 #include "persistence/analysis_results_store.h"
 #include "persistence/spot_explanation_store.h"
 
@@ -63,14 +64,16 @@ Result<analysis::DecisionComparison> find_analysed_decision(persistence::Databas
                                                             std::uint64_t decision_index) {
   auto stored = persistence::load_analysis_status(database, imported_hand_id);
   if (!stored) return Error{fmt::format("load analysis status: {}", stored.error().message)};
-  if (!*stored) return Error{fmt::format("no analysis result for hand {}", imported_hand_id)};
+  if (!*stored)
+    return Error{
+        fmt::format("no analysis result for hand {}", json::clip_quoted_value(imported_hand_id))};
   const analysis::AnalysisResult* result = analysis::status_result(**stored);
   if (!result) return Error{"analysis is not in a terminal state yet"};
   for (const analysis::DecisionComparison& comparison : result->decisions) {
     if (comparison.decision.decision_index == decision_index) return comparison;
   }
   return Error{fmt::format("decision_index {} not found in analysis result for hand {}",
-                           decision_index, imported_hand_id)};
+                           decision_index, json::clip_quoted_value(imported_hand_id))};
 }
 
 Result<explainer::SpotExplanation> get_spot_explanation(persistence::Database& database,

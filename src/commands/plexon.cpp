@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/log.h"
+#include "json/messages.h"
 #include "persistence/solve_library_store.h"
 
 namespace veltraxin::commands {
@@ -16,7 +17,8 @@ Result<plexon_publish::PublishResult> plexon_publish_solve(persistence::Database
                                                            std::string_view record_id,
                                                            const plexon_publish::PlexonCreds& creds) {
   VX_TRY(auto record, persistence::load_library_record_by_id(database, record_id));
-  if (!record) return Error{fmt::format("Solve record not found: {}", record_id)};
+  if (!record)
+    return Error{fmt::format("Solve record not found: {}", json::clip_quoted_value(record_id))};
   const persistence::SolveLibrarySummary& summary = record->summary;
   // A sampled-runout solve is an approximation of the spot; the platform's lab
   // must only show solves whose every runout was played out.

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/uuid.h"
+#include "json/messages.h"
 
 namespace veltraxin::commands {
 namespace {
@@ -84,7 +85,8 @@ Result<persistence::StudySnapshot> create_snapshot(persistence::Database& db,
                                                    const std::string& label,
                                                    const std::string& trigger) {
   VX_TRY(std::optional<persistence::Study> study, persistence::load_study(db, study_id));
-  if (!study) return make_error(fmt::format("Study not found: {}", study_id));
+  if (!study)
+    return make_error(fmt::format("Study not found: {}", json::clip_quoted_value(study_id)));
   // Exact texts only: any other trigger text, other letter case included, is a
   // manual snapshot.
   const persistence::SnapshotTrigger kind = persistence::snapshot_trigger_from_name(trigger);
@@ -104,7 +106,8 @@ Result<std::uint64_t> delete_snapshot(persistence::Database& db, const std::stri
 Result<persistence::Study> restore_snapshot(persistence::Database& db, const std::string& id) {
   VX_TRY(std::optional<persistence::StudySnapshot> snapshot,
          persistence::load_study_snapshot(db, id));
-  if (!snapshot) return make_error(fmt::format("Snapshot not found: {}", id));
+  if (!snapshot)
+    return make_error(fmt::format("Snapshot not found: {}", json::clip_quoted_value(id)));
   VX_TRY(std::optional<persistence::Study> study, persistence::load_study(db, snapshot->study_id));
   if (!study) return make_error(fmt::format("Owning study not found: {}", snapshot->study_id));
 

@@ -136,6 +136,12 @@ TEST_F(StudyCommands, RestoreKeepsTheCurrentContentAsAnAutomaticSnapshotFirst) {
 
 TEST_F(StudyCommands, RestoreRefusesMissingSnapshotOrStudyAndStoresNothing) {
   EXPECT_EQ(restore_snapshot(db(), "nope").error().message, "Snapshot not found: nope");
+  // An id pasted from anywhere comes back cut, not whole.
+  const std::string long_id(10'000, 'x');
+  EXPECT_EQ(restore_snapshot(db(), long_id).error().message,
+            "Snapshot not found: " + std::string(200, 'x') + "…");
+  EXPECT_EQ(create_snapshot(db(), long_id, "x", "manual").error().message,
+            "Study not found: " + std::string(200, 'x') + "…");
   ASSERT_TRUE(create_study(db(), study_with_content("s1", "x")).ok());
   auto snapshot = create_snapshot(db(), "s1", "keep", "manual");
   ASSERT_TRUE(snapshot.ok());

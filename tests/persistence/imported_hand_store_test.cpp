@@ -148,7 +148,7 @@ TEST(ImportedHandStore, reparse_picks_hands_of_other_versions_oldest_first) {
       "UPDATE imported_hands SET created_at = '2024-01-0' || (CASE hand_id WHEN '100' THEN 3 "
       "WHEN '101' THEN 2 ELSE 1 END) || 'T00:00:00+00:00'");
 
-  auto stale = load_hands_for_reparse(db.db(), {"pokerstars-txt/v2", "winamax-txt/v3"});
+  auto stale = load_hands_for_reparse(db.db(), {"pokerstars-txt/v3", "winamax-txt/v4"});
   ASSERT_TRUE(stale.ok()) << stale.error().message;
   EXPECT_EQ(*stale, (std::vector<ReparseCandidate>{{unknown.id, "102", unknown.raw_text},
                                                    {old.id, "101", old.raw_text}}));
