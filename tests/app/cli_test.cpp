@@ -333,7 +333,18 @@ TEST_F(CliTest, CtrlCOnServeStoresTheRunningSolveAsCancelled) {
   ASSERT_TRUE(started);
   ASSERT_EQ(started->status, 200) << started->body;
   const std::string solve_id = started->body.substr(started->body.find("\"solve_id\":\"") + 12, 36);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Stop only once an iteration has run: a loaded machine may take longer
+  // than any fixed pause to get the solve going.
+  const std::string status_argument = R"({"solveId":")" + solve_id + R"("})";
+  bool iterating = false;
+  for (int i = 0; i < 1000 && !iterating; ++i) {
+    auto status =
+        client.Post("/invoke/get_solve_status", auth, status_argument, "application/json");
+    iterating = status && status->body.find("\"iteration\":0,") == std::string::npos &&
+                status->body.find("\"iteration\":") != std::string::npos;
+    if (!iterating) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(iterating);
 
   const auto stopping = std::chrono::steady_clock::now();
   EXPECT_EQ(stop(pid, SIGINT), 0) << read_file(folder / "serve.txt");
@@ -351,7 +362,7 @@ TEST_F(CliTest, CtrlCOnAWaitingCallStoresItsSolveAsCancelled) {
   if (pid == 0) {
     std::string command = "exec " + environment() + "'" + VELTRAXIN_BINARY +
                           "' call start_solve @'" + spot.string() + "' --wait >'" + out.string() +
-                          "' 2>/dev/null";
+                          "' 2>'" + (folder / "call-events.txt").string() + "'";
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -362,7 +373,14 @@ TEST_F(CliTest, CtrlCOnAWaitingCallStoresItsSolveAsCancelled) {
   }
   ASSERT_NE(answer.find("\"solve_id\":\""), std::string::npos) << answer;
   const std::string solve_id = answer.substr(answer.find("\"solve_id\":\"") + 12, 36);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Stop only once a progress event says an iteration has run.
+  bool iterating = false;
+  for (int i = 0; i < 1000 && !iterating; ++i) {
+    iterating =
+        read_file(folder / "call-events.txt").find("\"solve-progress\"") != std::string::npos;
+    if (!iterating) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(iterating);
 
   EXPECT_EQ(stop(pid, SIGINT), 128 + SIGINT);
   EXPECT_EQ(solve_row_outcome(solve_id), "1/1/1");
