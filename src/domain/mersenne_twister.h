@@ -62,9 +62,12 @@ class MersenneTwister64 {
   std::size_t next_ = kWords;
 };
 
-// A uniform integer in [0, bound), bound > 0: the samplers' seeded draw
-// (multiply, and reject the few low products that would bias it).
-inline std::uint64_t draw_below(MersenneTwister64& generator, std::uint64_t bound) {
+// A uniform integer in [0, bound), bound > 0, without modulo bias (Lemire's
+// multiply-and-reject), from any 64-bit generator. Written out rather than
+// taken from std::uniform_int_distribution, whose output differs between
+// standard libraries: a fixed seed must give the same figures everywhere.
+template <typename Generator>
+inline std::uint64_t draw_below(Generator& generator, std::uint64_t bound) {
   unsigned __int128 product = static_cast<unsigned __int128>(generator()) * bound;
   auto low = static_cast<std::uint64_t>(product);
   if (low < bound) {

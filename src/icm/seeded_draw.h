@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <random>
 
+#include "domain/mersenne_twister.h"
+
 namespace veltraxin::icm {
 
 using SeededGenerator = std::mt19937_64;
@@ -23,21 +25,7 @@ inline std::uint64_t chunk_seed(std::uint64_t seed, std::uint64_t chunk) {
   return z ^ (z >> 31);
 }
 
-// A uniform integer in [0, bound), bound > 0, without modulo bias (Lemire's
-// multiply-and-reject). Written out rather than taken from
-// std::uniform_int_distribution, whose output differs between standard
-// libraries: a fixed seed must give the same figures everywhere.
-inline std::uint64_t draw_below(SeededGenerator& generator, std::uint64_t bound) {
-  unsigned __int128 product = static_cast<unsigned __int128>(generator()) * bound;
-  auto low = static_cast<std::uint64_t>(product);
-  if (low < bound) {
-    const std::uint64_t threshold = (~bound + 1) % bound;
-    while (low < threshold) {
-      product = static_cast<unsigned __int128>(generator()) * bound;
-      low = static_cast<std::uint64_t>(product);
-    }
-  }
-  return static_cast<std::uint64_t>(product >> 64);
-}
+// The bounded draw the samplers share with the preflop equities.
+using domain::draw_below;
 
 }  // namespace veltraxin::icm
