@@ -1,14 +1,10 @@
 #include "hand_history/hand_file.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
-#include <system_error>
 
+#include "core/regular_file.h"
 #include "hand_history/import_files.h"
 #include "json/messages.h"
 
@@ -16,19 +12,6 @@ namespace veltraxin::hand_history {
 
 namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string system_text(int error) {
-  return std::system_category().message(error);
-}
-
-// Closes the descriptor on every way out of the reader.
-struct FileDescriptor {
-  int fd;
-  explicit FileDescriptor(int descriptor) : fd(descriptor) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { ::close(fd); }
-};
 
 Error too_large(const std::filesystem::path& path, std::uint64_t bytes) {
   return make_error(fmt::format("Hand-history file too large: {} ({} MB)",
@@ -73,31 +56,13 @@ bool is_valid_utf8(std::string_view bytes) {
 }
 
 Result<std::string> read_hand_history_file(const std::filesystem::path& path) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return make_error(system_text(errno));
-  const FileDescriptor file{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return make_error(system_text(errno));
-  // A device, a FIFO or a socket has no end to read up to.
-  if (!S_ISREG(info.st_mode)) return make_error("not a regular file");
-  if (info.st_size > static_cast<off_t>(kMaxHandHistoryFileBytes)) {
-    return too_large(path, static_cast<std::uint64_t>(info.st_size));
-  }
+  VX_TRY(RegularFile file, open_regular_file(path));
+  if (file.size > kMaxHandHistoryFileBytes) return too_large(path, file.size);
   std::string text;
-  text.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return make_error(system_text(errno));
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-    // A file still growing while it is read is held to the same limit.
-    if (text.size() > kMaxHandHistoryFileBytes) return too_large(path, text.size());
-  }
+  text.reserve(static_cast<std::size_t>(file.size));
+  // A file still growing while it is read is held to the same limit.
+  VX_CHECK(read_up_to(file, kMaxHandHistoryFileBytes + 1, text));
+  if (text.size() > kMaxHandHistoryFileBytes) return too_large(path, text.size());
   if (!is_valid_utf8(text)) return make_error(std::string(kNotUtf8Error));
   if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
   return text;

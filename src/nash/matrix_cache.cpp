@@ -1,7 +1,6 @@
 #include "nash/matrix_cache.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "core/regular_file.h"
 #include "core/sha256.h"
 
 namespace veltraxin::nash {
@@ -75,48 +75,15 @@ std::filesystem::path temporary_path(const std::filesystem::path& target) {
   return target.string() + fmt::format(".tmp-{}-{}", ::getpid(), counter.fetch_add(1));
 }
 
-// Closes a descriptor when its scope ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and says whether the close succeeded (a write may only fail there).
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// Up to `wanted` bytes from the start of a regular file; none when the path
-// holds no regular file or it cannot be read. O_NONBLOCK keeps the open from
-// waiting for a writer when a FIFO sits at the path; the type is checked on
-// the open descriptor, so nothing can be swapped in between.
+// Up to `wanted` bytes from the start of the file; none when the path holds no
+// regular file or it cannot be read (a FIFO at the path never blocks).
 std::optional<std::vector<std::uint8_t>> read_regular_file_prefix(const std::filesystem::path& path,
                                                                   std::size_t wanted) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) return std::nullopt;
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  std::vector<std::uint8_t> bytes(wanted);
-  std::size_t filled = 0;
-  while (filled < wanted) {
-    const ssize_t got = ::read(file.get(), bytes.data() + filled, wanted - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes.resize(filled);
-  return bytes;
+  auto file = open_regular_file(path);
+  if (!file) return std::nullopt;
+  std::string bytes;
+  if (!read_up_to(*file, wanted, bytes).ok()) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 bool write_all(int fd, std::span<const std::uint8_t> bytes) {
