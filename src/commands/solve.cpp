@@ -13,6 +13,7 @@
 #include "commands/library.h"
 #include "commands/range.h"
 #include "commands/solve_run.h"
+#include "core/huge_pages.h"
 #include "core/log.h"
 #include "core/uuid.h"
 #include "domain/game_tree.h"
@@ -341,7 +342,7 @@ json::Value build_complete_payload(const std::string& solve_id, const SolveRunRe
 // it by now), so no more than one map stands twice in memory.
 std::string write_complete_payload(const json::Value& payload, solver::SolveResultTexts& maps) {
   std::string text;
-  text.reserve(maps.strategy->size() + maps.ev->size() + 4096);
+  reserve_text(text, maps.strategy->size() + maps.ev->size() + 4096);
   text += '{';
   bool first = true;
   for (const auto& member : payload.as_object()) {

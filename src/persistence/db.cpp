@@ -1,13 +1,16 @@
 #include "persistence/db.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 
+#include "core/huge_pages.h"
 #include "core/log.h"
 
 namespace veltraxin::persistence {
@@ -20,6 +23,47 @@ constexpr const char* kLogTarget = "veltraxin_lib::persistence::db";
 // the Database lock already serialises every use of the connection.
 constexpr int kOpenFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+// New files get 16 KiB pages. A library row holds hundreds of megabytes of
+// text, spread over overflow pages: at 4 KiB a page, SQLite handles over a
+// hundred thousand pages per row and writes each on its own. Files made
+// with smaller pages keep them (the size only applies to an empty file).
+constexpr const char* kConnectionPragmas = "PRAGMA foreign_keys = ON; PRAGMA page_size = 16384;";
+
+// SQLite's memory goes through malloc as it would by default; only the large
+// blocks (the record of a library row, as big as the row) are advised onto
+// huge pages before SQLite fills them.
+void* sqlite_malloc(int bytes) {
+  void* block = std::malloc(static_cast<std::size_t>(bytes));
+  advise_huge_pages(block, static_cast<std::size_t>(bytes));
+  return block;
+}
+void sqlite_free(void* block) { std::free(block); }
+void* sqlite_realloc(void* block, int bytes) {
+  void* moved = std::realloc(block, static_cast<std::size_t>(bytes));
+  advise_huge_pages(moved, static_cast<std::size_t>(bytes));
+  return moved;
+}
+int sqlite_size(void* block) {
+  return block == nullptr ? 0 : static_cast<int>(malloc_usable_size(block));
+}
+int sqlite_roundup(int bytes) { return (bytes + 7) & ~7; }
+int sqlite_init(void*) { return SQLITE_OK; }
+void sqlite_shutdown(void*) {}
+
+// Must run before SQLite initialises, that is before the first open.
+void install_sqlite_memory() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    static const sqlite3_mem_methods methods{sqlite_malloc, sqlite_free,  sqlite_realloc,
+                                             sqlite_size,   sqlite_roundup, sqlite_init,
+                                             sqlite_shutdown, nullptr};
+    const int rc = sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
+    if (rc != SQLITE_OK) {
+      VX_DEBUG(kLogTarget, "SQLite keeps its own allocator: {}", sqlite3_errstr(rc));
+    }
+  });
+}
 
 std::optional<std::string> non_empty(const EnvLookup& env, const char* name) {
   auto value = env(name);
@@ -130,6 +174,7 @@ Status Database::open(const std::filesystem::path& path) {
   VX_CHECK(create_private_folder(path.parent_path()));
   VX_CHECK(create_private_file(path));
 
+  install_sqlite_memory();
   sqlite3* connection = nullptr;
   int rc = sqlite3_open_v2(path.string().c_str(), &connection, kOpenFlags, nullptr);
   if (rc != SQLITE_OK) {
@@ -141,7 +186,7 @@ Status Database::open(const std::filesystem::path& path) {
   sqlite3_busy_timeout(connection, kBusyTimeoutMs);
 
   char* message = nullptr;
-  rc = sqlite3_exec(connection, "PRAGMA foreign_keys = ON;", nullptr, nullptr, &message);
+  rc = sqlite3_exec(connection, kConnectionPragmas, nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
     std::string reason = message ? message : sqlite3_errmsg(connection);
     sqlite3_free(message);

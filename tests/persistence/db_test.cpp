@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -164,6 +165,67 @@ TEST(DatabaseStart, SecondStartKeepsEveryRow) {
   EXPECT_EQ(first.scalar("SELECT COUNT(*) FROM solves"), "2");
   EXPECT_EQ(first.scalar("SELECT total_iterations FROM solves WHERE id = 'r2'"), "5");
   EXPECT_EQ(first.scalar("SELECT value FROM app_settings"), "true");
+}
+
+// New files take larger pages, which only an empty file can; a file made
+// with SQLite's default pages keeps them and its rows. Rows as large as a
+// library row (tens of megabytes, in blocks the connection advises onto huge
+// pages) come back byte for byte.
+TEST(DatabaseStart, PageSizeIsSetOnlyForNewFilesAndLargeRowsRoundTrip) {
+  TempDatabase fresh;
+  EXPECT_EQ(fresh.scalar("PRAGMA page_size"), "16384");
+
+  TempFolder folder;
+  const std::filesystem::path file = folder.path() / "old.db";
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw, "CREATE TABLE kept (v TEXT); INSERT INTO kept VALUES ('row');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  auto old = std::make_shared<Database>();
+  ASSERT_TRUE(old->open(file).ok());
+  auto read = [&](const std::string& sql) {
+    return old->with_connection([&](sqlite3* connection) -> Result<std::string> {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK ||
+          sqlite3_step(statement) != SQLITE_ROW) {
+        sqlite3_finalize(statement);
+        return make_error(sqlite3_errmsg(connection));
+      }
+      std::string text(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+      sqlite3_finalize(statement);
+      return text;
+    });
+  };
+  EXPECT_EQ(read("PRAGMA page_size").value(), "4096");
+  EXPECT_EQ(read("SELECT v FROM kept").value(), "row");
+
+  std::string big(40u << 20, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 4099) big[i] = static_cast<char>('a' + i % 26);
+  fresh.exec("CREATE TABLE big (v TEXT)");
+  auto stored = fresh.db().with_connection([&](sqlite3* connection) -> Result<int> {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(connection, "INSERT INTO big VALUES (?1)", -1, &statement, nullptr);
+    sqlite3_bind_text64(statement, 1, big.data(), big.size(), SQLITE_STATIC, SQLITE_UTF8);
+    const int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return rc;
+  });
+  ASSERT_EQ(stored.value(), SQLITE_DONE);
+  EXPECT_EQ(fresh.scalar("SELECT length(v) FROM big"), std::to_string(big.size()));
+  auto same = fresh.db().with_connection([&](sqlite3* connection) -> Result<bool> {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(connection, "SELECT v || '' FROM big", -1, &statement, nullptr);
+    const bool row = sqlite3_step(statement) == SQLITE_ROW;
+    const bool equal =
+        row && static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)) == big.size() &&
+        std::memcmp(sqlite3_column_text(statement, 0), big.data(), big.size()) == 0;
+    sqlite3_finalize(statement);
+    return equal;
+  });
+  EXPECT_TRUE(same.value());
 }
 
 TEST(DatabaseStart, OlderSchemaMigratesForwardWithoutLoss) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <numeric>
 
+#include "core/huge_pages.h"
 #include "json/writer.h"
 
 #include "solver/engine/terminal_values.h"
@@ -295,7 +296,7 @@ std::string write_strategy_json(const SolverEngine& engine) {
   for (uint64_t n : nodes) actions_in_text_order(t.node_action_counts[n], orders);
 
   std::string out;
-  out.reserve(strategy_text_bound(t, nodes, labels));
+  reserve_text(out, strategy_text_bound(t, nodes, labels));
   out += "{\"data\":{";
   const size_t pieces = (keys.size() + kStrategyKeysPerPiece - 1) / kStrategyKeysPerPiece;
   append_pieces_in_order(out, pieces, [&](size_t piece, std::string& text) {
@@ -340,7 +341,7 @@ std::string write_ev_json(const SolverEngine& engine) {
   for (const TerminalInfo& info : t.terminals) {
     bound += 6 * info.id.size() + 8 + (t.combo_count(kIp) + t.combo_count(kOop)) * entry_chars;
   }
-  out.reserve(bound);
+  reserve_text(out, bound);
   out += "{\"data\":{";
   const size_t pieces = (slots.size() + kEvTerminalsPerPiece - 1) / kEvTerminalsPerPiece;
   append_pieces_in_order(out, pieces, [&](size_t piece, std::string& text) {

@@ -1,0 +1,32 @@
+#include "core/huge_pages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace veltraxin {
+namespace {
+
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+}  // namespace
+
+void advise_huge_pages(void* data, std::size_t bytes) {
+  if (data == nullptr || bytes < kHugePageAdviceMin) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
+  if (last <= first) return;
+  // A kernel without transparent huge pages answers EINVAL: nothing to do.
+  (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void reserve_text(std::string& text, std::size_t bytes) {
+  if (bytes <= text.capacity()) return;
+  // A fresh large allocation is a new mapping whose pages are not touched
+  // yet, apart from what the string copies over from its old buffer.
+  text.reserve(bytes);
+  advise_huge_pages(text.data(), text.capacity());
+}
+
+}  // namespace veltraxin

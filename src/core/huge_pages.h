@@ -1,0 +1,26 @@
+#pragma once
+// Buffers of hundreds of megabytes that are filled once (a solve's result
+// texts, the payload sent to the page, the record SQLite assembles from
+// them) are asked to be backed by 2 MiB pages. Each first touch of a 4 KiB
+// page is a fault; on a virtual machine a fault costs microseconds, so such a
+// buffer spends seconds in faults alone, far more than the copy into it.
+// Advice only: where the kernel declines it, the memory works as before.
+
+#include <cstddef>
+#include <string>
+
+namespace veltraxin {
+
+// Buffers at least this large are worth the advice: below it the whole
+// buffer spans only a few huge pages and malloc may hand out reused memory.
+inline constexpr std::size_t kHugePageAdviceMin = std::size_t{16} << 20;
+
+// Advises the 2 MiB-aligned part of [data, data + bytes) to use huge pages.
+// Touched pages keep what they have; the advice shapes the faults to come.
+void advise_huge_pages(void* data, std::size_t bytes);
+
+// text.reserve(bytes), with the new buffer advised before it is touched
+// when it is large.
+void reserve_text(std::string& text, std::size_t bytes);
+
+}  // namespace veltraxin
