@@ -163,11 +163,12 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
   // The thread is started first, held at the gate: a thread that cannot be
   // created then leaves no row behind and the previous solve in the slot.
   const solver::SolveConfigText config_text = solver::write_solve_config_text(config);
+  auto shared_config = std::make_shared<const solver::SolveConfig>(std::move(config));
   WorkerGate gate;
   // Filled in below, before the gate opens: the worker reads it only after.
   auto insert_failure = std::make_shared<std::optional<std::string>>();
   SolveWorkerInput input{solver::clone_solve_state(state),
-                         config,
+                         shared_config,
                          app,
                          solve_id,
                          icm_context,
@@ -197,7 +198,7 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
   }
 
   Status replaced =
-      session.replace_active(ActiveSolve{std::move(config), solve_id, std::move(status),
+      session.replace_active(ActiveSolve{std::move(shared_config), solve_id, std::move(status),
                                          std::move(cancel_flag), std::move(pause_flag)});
   gate.open(replaced.ok());
   if (!replaced.ok()) return replaced.error();
@@ -342,7 +343,7 @@ json::Value build_complete_payload(const std::string& solve_id, const SolveRunRe
 // it by now), so no more than one map stands twice in memory.
 std::string write_complete_payload(const json::Value& payload, solver::SolveResultTexts& maps) {
   std::string text;
-  reserve_text(text, maps.strategy->size() + maps.ev->size() + 4096);
+  reserve_advised(text, maps.strategy->size() + maps.ev->size() + 4096);
   text += '{';
   bool first = true;
   for (const auto& member : payload.as_object()) {
@@ -392,7 +393,7 @@ std::uint64_t ms_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 void solve_worker_main(SolveWorkerInput input) {
-  const solver::SolveConfig& config = input.config;
+  const solver::SolveConfig& config = *input.config;
   SolveRunResult result;
   try {
     SolveRunHandles handles{input.solve_id, input.app, input.cancel_flag, input.pause_flag,

@@ -38,7 +38,8 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
 // Everything the worker thread owns for one solve.
 struct SolveWorkerInput {
   solver::SolveState initial_state;
-  solver::SolveConfig config;
+  // Shared with the session's entry: a runout tree is too big to copy.
+  std::shared_ptr<const solver::SolveConfig> config;
   AppHandle app;
   std::string solve_id;
   std::optional<solver::IcmSolveContext> icm_context;

@@ -39,7 +39,7 @@ using SolveFlag = std::atomic<bool>;
 // The session's view of one started solve. The three handles are shared
 // with the worker; dropping the entry by itself never signals the worker.
 struct ActiveSolve {
-  solver::SolveConfig config;  // as started, after the runout rebuild
+  std::shared_ptr<const solver::SolveConfig> config;  // as started, after the runout rebuild
   std::string solve_id;
   std::shared_ptr<SharedSolveStatus> status;
   std::shared_ptr<SolveFlag> cancel_flag;

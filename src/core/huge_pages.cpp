@@ -21,12 +21,4 @@ void advise_huge_pages(void* data, std::size_t bytes) {
   (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-void reserve_text(std::string& text, std::size_t bytes) {
-  if (bytes <= text.capacity()) return;
-  // A fresh large allocation is a new mapping whose pages are not touched
-  // yet, apart from what the string copies over from its old buffer.
-  text.reserve(bytes);
-  advise_huge_pages(text.data(), text.capacity());
-}
-
 }  // namespace veltraxin

@@ -7,7 +7,6 @@
 // Advice only: where the kernel declines it, the memory works as before.
 
 #include <cstddef>
-#include <string>
 
 namespace veltraxin {
 
@@ -19,8 +18,14 @@ inline constexpr std::size_t kHugePageAdviceMin = std::size_t{16} << 20;
 // Touched pages keep what they have; the advice shapes the faults to come.
 void advise_huge_pages(void* data, std::size_t bytes);
 
-// text.reserve(bytes), with the new buffer advised before it is touched
-// when it is large.
-void reserve_text(std::string& text, std::size_t bytes);
+// Reserves room for `count` elements of a std::string or std::vector; a
+// large new buffer is a fresh mapping, advised before anything is written to
+// it (only what the reserve copies over from the old buffer is touched).
+template <class Buffer>
+void reserve_advised(Buffer& buffer, std::size_t count) {
+  if (count <= buffer.capacity()) return;
+  buffer.reserve(count);
+  advise_huge_pages(buffer.data(), buffer.capacity() * sizeof(*buffer.data()));
+}
 
 }  // namespace veltraxin

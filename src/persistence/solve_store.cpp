@@ -20,7 +20,7 @@ SqlValue now_text() {
 }  // namespace
 
 Status insert_solve_row(Database& database, std::string_view solve_id, std::string_view study_id,
-                        const SolveRowProgress& progress, std::string_view config_json) {
+                        const SolveRowProgress& progress, const std::string& config_json) {
   ResultSaveWait save_wait;
   VX_TRY(SqlValue iterations, sql_count(progress.iteration));
   VX_TRY(SqlValue total, sql_count(progress.max_iterations));
@@ -42,7 +42,10 @@ Status insert_solve_row(Database& database, std::string_view solve_id, std::stri
                                                sql_optional_real(progress.exploitability),
                                                elapsed,
                                                sql_text(progress.state_json),
-                                               sql_text(std::string(config_json))};
+                                               // Bound in place: a runout tree's text
+                                               // runs to tens of megabytes and outlives
+                                               // the write.
+                                               SqlSharedText(SqlSharedText(), &config_json)};
                 }));
 }
 

@@ -31,7 +31,7 @@ struct SolveRowProgress {
 // Inserts the row of a starting run, replacing any row with the same id.
 // `completed_at` is stamped only when the state already carries an error.
 Status insert_solve_row(Database& database, std::string_view solve_id, std::string_view study_id,
-                        const SolveRowProgress& progress, std::string_view config_json);
+                        const SolveRowProgress& progress, const std::string& config_json);
 
 // Updates the counters, state and completion stamp of a run. The stamp is set
 // when the run is converged, cancelled, at its iteration cap or in error, and

@@ -100,7 +100,7 @@ std::string write_solve_config_json(const SolveConfig& config) {
 
 std::string SolveConfigText::whole() const {
   std::string text;
-  reserve_text(text, before_tree.size() + (tree ? tree->size() : 0) + after_tree.size());
+  reserve_advised(text, before_tree.size() + (tree ? tree->size() : 0) + after_tree.size());
   text += before_tree;
   if (tree) text += *tree;
   text += after_tree;

@@ -330,7 +330,7 @@ TEST_F(StartSolve, AWorkerWhoseEngineBreaksStoresTheErrorAndStillCompletesOnce) 
   ASSERT_TRUE(
       persistence::insert_solve_row(database_.db(), "broken", "default", state, config).ok());
 
-  solve_worker_main(SolveWorkerInput{state, config, app_, "broken", std::nullopt, std::nullopt,
+  solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config), app_, "broken", std::nullopt, std::nullopt,
                                      std::nullopt, std::make_shared<SolveFlag>(false),
                                      std::make_shared<SolveFlag>(false), status,
                                      database_.handle(), /*tree_text=*/nullptr, std::nullopt});
@@ -492,7 +492,7 @@ TEST_F(StartSolve, AResultThatCannotBeSavedSaysSoInItsFinalState) {
     auto status = std::make_shared<SharedSolveStatus>(SolveStatusRecord{state, false});
     log::Capture logs;
 
-    solve_worker_main(SolveWorkerInput{state, config, app_, "r", std::nullopt, std::nullopt,
+    solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config), app_, "r", std::nullopt, std::nullopt,
                                        std::nullopt, std::make_shared<SolveFlag>(false),
                                        std::make_shared<SolveFlag>(false), status,
                                        database.handle(), /*tree_text=*/nullptr, std::nullopt});

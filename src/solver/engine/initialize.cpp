@@ -7,6 +7,7 @@
 #include <numeric>
 #include <string>
 
+#include "core/huge_pages.h"
 #include "core/log.h"
 #include "solver/engine/solver_engine.h"
 #include "solver/engine/terminal_payoff.h"
@@ -242,8 +243,10 @@ void build_node_tables(SolverEngine& engine) {
   }
   for (int s = 0; s < 2; ++s) {
     const size_t count = t.combo_count(s);
+    reserve_advised(t.node_reach[s], t.node_count() * count);
     t.node_reach[s].assign(t.node_count() * count, 0.0f);
     t.root_values[s].assign(count, 0.0);
+    reserve_advised(t.terminal_reach[s], t.terminals.size() * count);
     t.terminal_reach[s].assign(t.terminals.size() * count, 0.0f);
   }
   t.terminal_recorded.assign(t.terminals.size(), 0);

@@ -266,19 +266,27 @@ std::string write_strategy_json(const SolverEngine& engine) {
   // Keys are "id:label". With no colon in any id, every key of a node falls
   // between the node's neighbours in "id:" order, so ordering nodes and then
   // labels orders the keys; otherwise the keys are sorted whole.
+  // The keys in text order: node by node in `nodes` order, each node's rows in
+  // label order, found through each node's first key number, so no list of
+  // millions of keys is built; when an id holds a colon, a sorted whole list.
   struct Key {
     uint64_t node;
     uint32_t row;
   };
-  std::vector<Key> keys;
+  std::vector<Key> sorted_keys;
+  std::vector<size_t> first_key_of;
+  size_t key_count = 0;
   if (!id_with_colon) {
     std::vector<std::string> prefixes(t.node_count());
     for (uint64_t n : nodes) prefixes[n] = t.node_ids[n] + ":";
     std::sort(nodes.begin(), nodes.end(),
               [&](uint64_t a, uint64_t b) { return prefixes[a] < prefixes[b]; });
+    first_key_of.reserve(nodes.size() + 1);
     for (uint64_t n : nodes) {
-      for (uint32_t r : labels[t.acting_side(n)].rows_in_order) keys.push_back({n, r});
+      first_key_of.push_back(key_count);
+      key_count += labels[t.acting_side(n)].rows_in_order.size();
     }
+    first_key_of.push_back(key_count);
   } else {
     std::vector<std::pair<std::string, Key>> whole;
     for (uint64_t n : nodes) {
@@ -288,34 +296,51 @@ std::string write_strategy_json(const SolverEngine& engine) {
     }
     std::sort(whole.begin(), whole.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [text, key] : whole) keys.push_back(key);
+    sorted_keys.reserve(whole.size());
+    for (const auto& [text, key] : whole) sorted_keys.push_back(key);
+    key_count = sorted_keys.size();
   }
+  // Visits keys [begin, end) in text order.
+  auto for_each_key = [&](size_t begin, size_t end, auto&& visit) {
+    if (id_with_colon) {
+      for (size_t k = begin; k < end; ++k) visit(sorted_keys[k].node, sorted_keys[k].row);
+      return;
+    }
+    // The last node whose keys start at or before `begin`; nodes without
+    // rows share their start with the next node and are stepped over.
+    size_t i = static_cast<size_t>(
+        std::upper_bound(first_key_of.begin(), first_key_of.end(), begin) - first_key_of.begin() -
+        1);
+    for (size_t k = begin; k < end; ++i) {
+      const uint64_t n = nodes[i];
+      const std::vector<uint32_t>& rows = labels[t.acting_side(n)].rows_in_order;
+      for (size_t j = k - first_key_of[i]; j < rows.size() && k < end; ++j, ++k) visit(n, rows[j]);
+    }
+  };
 
   // Every action count's order, ready before the pieces share it.
   std::vector<std::vector<uint32_t>> orders;
   for (uint64_t n : nodes) actions_in_text_order(t.node_action_counts[n], orders);
 
   std::string out;
-  reserve_text(out, strategy_text_bound(t, nodes, labels));
+  reserve_advised(out, strategy_text_bound(t, nodes, labels));
   out += "{\"data\":{";
-  const size_t pieces = (keys.size() + kStrategyKeysPerPiece - 1) / kStrategyKeysPerPiece;
+  const size_t pieces = (key_count + kStrategyKeysPerPiece - 1) / kStrategyKeysPerPiece;
   append_pieces_in_order(out, pieces, [&](size_t piece, std::string& text) {
     const size_t begin = piece * kStrategyKeysPerPiece;
-    const size_t end = std::min(keys.size(), begin + kStrategyKeysPerPiece);
+    const size_t end = std::min(key_count, begin + kStrategyKeysPerPiece);
     text.reserve((end - begin) * 96);
     uint64_t open_node = kNone;
     std::string open_key;
-    for (size_t k = begin; k < end; ++k) {
-      const Key& key = keys[k];
-      if (key.node != open_node) {
-        open_node = key.node;
-        open_key = open_json_string(t.node_ids[key.node] + ":");
+    for_each_key(begin, end, [&](uint64_t node, uint32_t row) {
+      if (node != open_node) {
+        open_node = node;
+        open_key = open_json_string(t.node_ids[node] + ":");
       }
       text += ',';
-      write_strategy_entry(text, t, key.node, key.row, open_key,
-                           labels[t.acting_side(key.node)].label[key.row],
-                           orders[t.node_action_counts[key.node]]);
-    }
+      write_strategy_entry(text, t, node, row, open_key, labels[t.acting_side(node)].label[row],
+                           orders[t.node_action_counts[node]]);
+    });
   });
   out += "}}";
   return out;
@@ -341,7 +366,7 @@ std::string write_ev_json(const SolverEngine& engine) {
   for (const TerminalInfo& info : t.terminals) {
     bound += 6 * info.id.size() + 8 + (t.combo_count(kIp) + t.combo_count(kOop)) * entry_chars;
   }
-  reserve_text(out, bound);
+  reserve_advised(out, bound);
   out += "{\"data\":{";
   const size_t pieces = (slots.size() + kEvTerminalsPerPiece - 1) / kEvTerminalsPerPiece;
   append_pieces_in_order(out, pieces, [&](size_t piece, std::string& text) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/huge_pages.h"
+
 namespace veltraxin::solver::engine {
 
 Result<NodeTables> build_node_table_layout(std::vector<uint32_t> action_counts,
@@ -18,9 +20,13 @@ Result<NodeTables> build_node_table_layout(std::vector<uint32_t> action_counts,
                                   uint64_t{action_counts[n]} * uint64_t{combo_counts[n]});
   }
   const uint64_t total = tables.node_offsets.back();
-  tables.regrets.assign(total, 0.0f);
-  tables.strategy_sums.assign(total, 0.0f);
-  tables.current_strategy.assign(total, 0.0f);
+  // The three tables are the solve's bulk, read and written at random by
+  // every iteration: huge pages spare both the first-touch faults and TLB misses.
+  for (std::vector<float>* table :
+       {&tables.regrets, &tables.strategy_sums, &tables.current_strategy}) {
+    reserve_advised(*table, total);
+    table->assign(total, 0.0f);
+  }
   tables.action_counts = std::move(action_counts);
   tables.combo_counts = std::move(combo_counts);
   return tables;
