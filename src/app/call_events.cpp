@@ -138,6 +138,19 @@ void put_text(std::FILE* out, std::string_view text) {
 }  // namespace
 
 Status CallEventPrinter::emit(std::string_view event, std::string_view payload_json) {
+  const PayloadPiece whole{payload_json};
+  return print(event, payload_json, std::span<const PayloadPiece>(&whole, 1));
+}
+
+Status CallEventPrinter::emit_pieces(std::string_view event,
+                                     std::span<const PayloadPiece> pieces) {
+  std::string readable;
+  for (const PayloadPiece& piece : pieces) readable += piece.bulk ? "null" : piece.text;
+  return print(event, readable, pieces);
+}
+
+Status CallEventPrinter::print(std::string_view event, std::string_view payload_json,
+                               std::span<const PayloadPiece> full) {
   std::lock_guard lock(mutex_);
   if (progress_bar_ && event == "solve-progress") {
     draw_progress(payload_json);
@@ -171,7 +184,7 @@ Status CallEventPrinter::emit(std::string_view event, std::string_view payload_j
       }
       put_text(events_, "}");
     } else {
-      put_text(events_, payload_json);
+      for (const PayloadPiece& piece : full) put_text(events_, piece.text);
     }
     put_text(events_, "}\n");
   }
@@ -179,7 +192,7 @@ Status CallEventPrinter::emit(std::string_view event, std::string_view payload_j
   if (members) summarise_solve(scalars_of(*members));
   std::fflush(events_);
   if (results_ && solve_complete) {
-    put_text(results_, payload_json);
+    for (const PayloadPiece& piece : full) put_text(results_, piece.text);
     put_text(results_, "\n");
     std::fflush(results_);
   }

@@ -21,8 +21,15 @@ class CallEventPrinter : public EventSink {
       : events_(events), results_(results), progress_bar_(progress_bar) {}
 
   Status emit(std::string_view event, std::string_view payload_json) override;
+  // The bulk pieces go to stdout as they are and are never read: the event
+  // line and the summary read the payload with null in their place.
+  Status emit_pieces(std::string_view event, std::span<const PayloadPiece> pieces) override;
 
  private:
+  // `readable` is the payload as the event line and summary read it; `full`
+  // is the payload as it is printed in full.
+  Status print(std::string_view event, std::string_view readable,
+               std::span<const PayloadPiece> full);
   void draw_progress(std::string_view payload_json);
   void summarise_solve(const json::Value& scalars);
 

@@ -66,17 +66,28 @@ persistence::SolveQuality grade_library_quality(const solver::SolveState& state)
   return state.is_true_exploitability ? SolveQuality::Approximate : SolveQuality::Noisy;
 }
 
+Result<std::string> exact_fingerprint_of(const solver::SolveConfig& config) {
+  return domain::compute_exact_fingerprint(config.spot, config.tree,
+                                           config.ranges[domain::kOopRangeSlot],
+                                           config.ranges[domain::kIpRangeSlot]);
+}
+
 namespace {
 
 // A finished solve as a library record, its two maps left empty and its tree
 // copied in only when asked.
 Result<persistence::SolveLibraryRecord> library_record_of(
     const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
-    const solver::SolveConfig& config, const solver::SolveState& state, bool with_tree) {
+    const solver::SolveConfig& config, const solver::SolveState& state, bool with_tree,
+    std::optional<std::string> exact_ahead = std::nullopt) {
   const domain::PlayerRange& range_oop = config.ranges[domain::kOopRangeSlot];
   const domain::PlayerRange& range_ip = config.ranges[domain::kIpRangeSlot];
-  VX_TRY(std::string exact,
-         domain::compute_exact_fingerprint(config.spot, config.tree, range_oop, range_ip));
+  std::string exact;
+  if (exact_ahead) {
+    exact = std::move(*exact_ahead);
+  } else {
+    VX_TRY(exact, exact_fingerprint_of(config));
+  }
   VX_TRY(std::string family, domain::compute_family_fingerprint(config.spot));
 
   persistence::SolveLibraryRecord record;
@@ -158,9 +169,11 @@ Result<persistence::SolveLibrarySummary> save_solve_texts_to_library(
     persistence::Database& database, std::string_view solve_id,
     const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
     const solver::SolveConfig& config, const solver::SolveState& state,
-    std::shared_ptr<const std::string> tree_text, const solver::SolveResultTexts& texts) {
+    std::shared_ptr<const std::string> tree_text, const solver::SolveResultTexts& texts,
+    std::optional<std::string> exact_fingerprint) {
   VX_TRY(persistence::SolveLibraryRecord record,
-         library_record_of(study_id, study_name, config, state, /*with_tree=*/false));
+         library_record_of(study_id, study_name, config, state, /*with_tree=*/false,
+                           std::move(exact_fingerprint)));
   if (!tree_text) {
     tree_text = std::make_shared<const std::string>(domain::write_game_tree_json(config.tree));
   }

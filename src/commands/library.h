@@ -63,11 +63,16 @@ Result<persistence::SolveLibraryRecord> save_solve_to_library(
 // The same for a solve whose tree and maps come as their JSON text (a
 // finished run's; the tree's text is the one its `solves` row took, or written
 // here when null): stored as they are, nothing parsed back; answers the stored
-// row's summary.
+// row's summary. `exact_fingerprint`, when given, is the config's exact
+// fingerprint worked out ahead (it depends only on the spot, tree and ranges).
 Result<persistence::SolveLibrarySummary> save_solve_texts_to_library(
     persistence::Database& database, std::string_view solve_id,
     const std::optional<std::string>& study_id, const std::optional<std::string>& study_name,
     const solver::SolveConfig& config, const solver::SolveState& state,
-    std::shared_ptr<const std::string> tree_text, const solver::SolveResultTexts& texts);
+    std::shared_ptr<const std::string> tree_text, const solver::SolveResultTexts& texts,
+    std::optional<std::string> exact_fingerprint = std::nullopt);
+
+// The exact fingerprint of a solve's input, as the library record takes it.
+Result<std::string> exact_fingerprint_of(const solver::SolveConfig& config);
 
 }  // namespace veltraxin::commands

@@ -271,11 +271,14 @@ std::optional<std::string> persist_solve_row(const SolveWorkerInput& input,
 }
 
 LibraryFigures save_to_library(const SolveWorkerInput& input, const solver::SolveConfig& config,
-                               const SolveRunResult& result, SaveFailures& failures) {
+                               const SolveRunResult& result,
+                               std::optional<std::string> exact_fingerprint,
+                               SaveFailures& failures) {
   LibraryFigures figures;
   auto saved = save_solve_texts_to_library(*input.db, input.solve_id, input.study_id,
                                            input.study_name, config, result.state,
-                                           input.tree_text, result.maps);
+                                           input.tree_text, result.maps,
+                                           std::move(exact_fingerprint));
   if (!saved.ok()) {
     VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", saved.error().message);
     failures.add(saved.error().message);
@@ -338,50 +341,60 @@ json::Value build_complete_payload(const std::string& solve_id, const SolveRunRe
   return payload;
 }
 
-// The payload's text with the two maps' text in their places. Each map's
-// text is let go as soon as the payload holds it (the stores are done with
-// it by now), so no more than one map stands twice in memory.
-std::string write_complete_payload(const json::Value& payload, solver::SolveResultTexts& maps) {
-  std::string text;
-  reserve_advised(text, maps.strategy->size() + maps.ev->size() + 4096);
-  text += '{';
+// The payload's text in pieces: the text between the maps, with each map's
+// text, as the run wrote it, standing as a bulk piece in its place, so the
+// maps are never copied again. `texts` holds the pieces between the maps.
+std::vector<PayloadPiece> write_complete_payload(const json::Value& payload,
+                                                 const solver::SolveResultTexts& maps,
+                                                 std::vector<std::string>& texts) {
+  std::vector<PayloadPiece> pieces;
+  // Never grown past this, so the views of earlier texts stay valid.
+  texts.reserve(payload.as_object().size() + 1);
+  std::string text = "{";
   bool first = true;
   for (const auto& member : payload.as_object()) {
     if (!first) text += ',';
     first = false;
     json::write_string(text, member.key);
     text += ':';
-    if (member.key == "strategy") {
-      text += *maps.strategy;
-      maps.strategy.reset();
-    } else if (member.key == "ev") {
-      text += *maps.ev;
-      maps.ev.reset();
+    const std::shared_ptr<const std::string>* map = member.key == "strategy" ? &maps.strategy
+                                                    : member.key == "ev"     ? &maps.ev
+                                                                             : nullptr;
+    if (map != nullptr && *map) {
+      texts.push_back(std::move(text));
+      pieces.push_back({texts.back()});
+      pieces.push_back({**map, /*bulk=*/true});
+      text.clear();
     } else {
       json::write_value(text, member.value);
     }
   }
   text += '}';
-  return text;
+  texts.push_back(std::move(text));
+  pieces.push_back({texts.back()});
+  return pieces;
 }
 
 // Emits "solve-complete" exactly once. Should the full payload fail to
 // build, the page still learns the outcome, without the two maps.
 void emit_completion(const SolveWorkerInput& input, SolveRunResult& result,
                      const LibraryFigures& library) {
-  std::string text;
+  std::vector<std::string> texts;
+  std::vector<PayloadPiece> pieces;
   try {
     const json::Value payload = build_complete_payload(input.solve_id, result, library);
-    text = write_complete_payload(payload, result.maps);
+    pieces = write_complete_payload(payload, result.maps, texts);
   } catch (...) {
     VX_ERROR(kLogTarget, "Solve {} result could not be written for the page: {}", input.solve_id,
              describe(std::current_exception()));
     result.maps = solver::SolveResultTexts{};
     SolveRunResult bare{solver::clone_solve_state(result.state)};
-    text = write_complete_payload(build_complete_payload(input.solve_id, bare, library), bare.maps);
+    texts = {};
+    pieces = write_complete_payload(build_complete_payload(input.solve_id, bare, library),
+                                    bare.maps, texts);
   }
+  (void)input.app.emit_pieces(kSolveCompleteEvent, pieces);
   result.maps = solver::SolveResultTexts{};
-  (void)input.app.emit(kSolveCompleteEvent, text);
 }
 
 std::uint64_t ms_since(std::chrono::steady_clock::time_point start) {
@@ -390,10 +403,25 @@ std::uint64_t ms_since(std::chrono::steady_clock::time_point start) {
                                         .count());
 }
 
+// The exact fingerprint hashes the whole tree (a large runout tree takes a
+// noticeable part of a second), and depends only on the input: it is worked
+// out on a thread of its own while the solve iterates.
+std::optional<std::string> take_fingerprint(std::future<Result<std::string>>& pending) {
+  try {
+    Result<std::string> exact = pending.get();
+    if (exact.ok()) return std::move(exact).value();
+  } catch (...) {
+  }
+  // The save works it out again and reports what stops it.
+  return std::nullopt;
+}
+
 }  // namespace
 
 void solve_worker_main(SolveWorkerInput input) {
   const solver::SolveConfig& config = *input.config;
+  std::future<Result<std::string>> fingerprint =
+      std::async(std::launch::async, [shared = input.config] { return exact_fingerprint_of(*shared); });
   SolveRunResult result;
   try {
     SolveRunHandles handles{input.solve_id, input.app, input.cancel_flag, input.pause_flag,
@@ -418,7 +446,7 @@ void solve_worker_main(SolveWorkerInput input) {
   LibraryFigures library;
   if (!result.state.cancelled && !result.state.error) {
     try {
-      library = save_to_library(input, config, result, failures);
+      library = save_to_library(input, config, result, take_fingerprint(fingerprint), failures);
     } catch (...) {
       std::string reason = describe(std::current_exception());
       VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", reason);

@@ -10,12 +10,22 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace veltraxin {
 
 class WorkerThreads;
+
+// One piece of an event's payload: the pieces, one after another, are the
+// payload's text. A `bulk` piece is the whole value of one member of the
+// payload's top-level object (a finished solve's strategy or EV map, hundreds
+// of megabytes), so a sink can pass it on without copying it or reading it.
+struct PayloadPiece {
+  std::string_view text;
+  bool bulk = false;
+};
 
 // Receives every event of the process. Implementations are called from any
 // thread (command thread, solve workers, watcher) and must be thread-safe.
@@ -25,6 +35,9 @@ class EventSink {
   // `payload_json` is one complete compact JSON text. An error means the
   // event could not be delivered; the caller logs it and carries on.
   virtual Status emit(std::string_view event, std::string_view payload_json) = 0;
+  // The same for a payload given in pieces. By default the pieces are joined
+  // and emitted as one text.
+  virtual Status emit_pieces(std::string_view event, std::span<const PayloadPiece> pieces);
 };
 
 // A cheap, copyable handle that worker threads keep for the life of their work.
@@ -33,6 +46,7 @@ class AppHandle {
   AppHandle(std::shared_ptr<EventSink> sink, std::shared_ptr<WorkerThreads> workers);
 
   Status emit(std::string_view event, std::string_view payload_json) const;
+  Status emit_pieces(std::string_view event, std::span<const PayloadPiece> pieces) const;
 
   // Starts `body` on a thread of its own, tracked so that `veltraxin call --wait`
   // can wait for it and process exit does not trip over it. `name` appears in
