@@ -182,9 +182,12 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
                          std::nullopt};
   VX_CHECK(app.start_worker("solve", [input = std::move(input), go = gate.signal(),
                                       insert_failure]() mutable {
+    // The engine is set up while start_solve writes the configuration and
+    // the row, and dropped unused if the start fails.
+    PreparedSolve prepared = prepare_solve(*input.config, input.icm_context);
     if (!go.get()) return;
     input.row_insert_failure = *insert_failure;
-    solve_worker_main(std::move(input));
+    solve_worker_main(std::move(input), std::move(prepared));
   }));
 
   // A row that cannot be written means a result that cannot be saved: the
@@ -419,6 +422,11 @@ std::optional<std::string> take_fingerprint(std::future<Result<std::string>>& pe
 }  // namespace
 
 void solve_worker_main(SolveWorkerInput input) {
+  PreparedSolve prepared = prepare_solve(*input.config, input.icm_context);
+  solve_worker_main(std::move(input), std::move(prepared));
+}
+
+void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared) {
   const solver::SolveConfig& config = *input.config;
   std::future<Result<std::string>> fingerprint =
       std::async(std::launch::async, [shared = input.config] { return exact_fingerprint_of(*shared); });
@@ -426,8 +434,9 @@ void solve_worker_main(SolveWorkerInput input) {
   try {
     SolveRunHandles handles{input.solve_id, input.app, input.cancel_flag, input.pause_flag,
                             input.status};
-    result = run_solve_job(config, solver::clone_solve_state(input.initial_state), handles,
-                           input.icm_context);
+    result = run_prepared_solve(std::move(prepared), config,
+                                solver::clone_solve_state(input.initial_state), handles,
+                                input.icm_context);
   } catch (...) {
     result = SolveRunResult{solver::clone_solve_state(input.initial_state)};
     result.state.error = describe(std::current_exception());

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/solve_run.h"
 #include "commands/solve_session.h"
 #include "core/events.h"
 #include "core/result.h"
@@ -65,6 +66,8 @@ struct SolveWorkerInput {
 // `warning` ("Result not saved: {reason}", after any runout warning), which
 // the shared status then holds.
 void solve_worker_main(SolveWorkerInput input);
+// The same with the engine set up ahead (see prepare_solve).
+void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared);
 
 }  // namespace veltraxin::commands
 

@@ -87,11 +87,22 @@ double average_strategy_mass(const engine::SolverEngine& solver) {
   return engine::sum_average_strategy(solver);
 }
 
+std::string failure_text(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown failure in the solve engine";
+  }
+}
+
 class RunJob {
  public:
-  RunJob(solver::SolveConfig config, solver::SolveState state, const SolveRunHandles& handles,
-         const std::optional<solver::IcmSolveContext>& icm_context)
-      : config_(std::move(config)),
+  RunJob(PreparedSolve prepared, const solver::SolveConfig& config, solver::SolveState state,
+         const SolveRunHandles& handles, const std::optional<solver::IcmSolveContext>& icm_context)
+      : prepared_(std::move(prepared)),
+        config_(config),
         state_(std::move(state)),
         handles_(handles),
         icm_context_(icm_context) {}
@@ -120,23 +131,16 @@ class RunJob {
   }
 
   void run_engine() {
-    // The engine takes the configuration over: a runout tree is big, and the
-    // job reads nothing of it beyond what it kept at construction.
-    std::unique_ptr<engine::SolverEngine> owned = engine::new_solver_engine(std::move(config_));
+    if (prepared_.failure) return fail(*prepared_.failure);
+    std::unique_ptr<engine::SolverEngine> owned = std::move(prepared_.engine);
     engine::SolverEngine& solver = *owned;
-    if (icm_context_) {
-      auto icm = engine::build_icm_terminal_context(*icm_context_);
-      if (!icm.ok()) return fail(icm.error().message);
-      engine::set_icm_context(solver, std::move(icm).value());
+    if (prepared_.icm) {
       state_.icm_experimental = true;
       VX_INFO(kLogTarget, "ICM-utility solve (Experimental): {} seats, {} payouts, OOP@{} IP@{}",
               icm_context_->stacks.size(), icm_context_->payouts.size(), icm_context_->oop_index,
               icm_context_->ip_index);
     }
-
-    const Clock::time_point init_start = Clock::now();
-    engine::initialize_solver(solver);
-    init_ms_ = whole_ms(Clock::now() - init_start);
+    init_ms_ = prepared_.init_ms;
     VX_INFO(kLogTarget, "Initialization took {} ms", init_ms_);
     run_start_ = Clock::now();
     state_.tree_size = static_cast<std::uint32_t>(solver.node_count());
@@ -297,7 +301,8 @@ class RunJob {
                                                      state_, handles_.solve_id, phase, cancelled)));
   }
 
-  solver::SolveConfig config_;
+  PreparedSolve prepared_;
+  const solver::SolveConfig& config_;
   solver::SolveState state_;
   const SolveRunHandles& handles_;
   const std::optional<solver::IcmSolveContext>& icm_context_;
@@ -339,10 +344,47 @@ json::Value build_progress_payload(const solver::SolveState& state, const std::s
   return payload;
 }
 
+PreparedSolve::PreparedSolve() = default;
+PreparedSolve::PreparedSolve(PreparedSolve&&) noexcept = default;
+PreparedSolve& PreparedSolve::operator=(PreparedSolve&&) noexcept = default;
+PreparedSolve::~PreparedSolve() = default;
+
+PreparedSolve prepare_solve(const solver::SolveConfig& config,
+                            const std::optional<solver::IcmSolveContext>& icm_context) {
+  PreparedSolve prepared;
+  try {
+    prepared.engine = engine::new_solver_engine(config);
+    if (icm_context) {
+      auto icm = engine::build_icm_terminal_context(*icm_context);
+      if (!icm.ok()) {
+        prepared.engine.reset();
+        prepared.failure = icm.error().message;
+        return prepared;
+      }
+      engine::set_icm_context(*prepared.engine, std::move(icm).value());
+      prepared.icm = true;
+    }
+    const Clock::time_point init_start = Clock::now();
+    engine::initialize_solver(*prepared.engine);
+    prepared.init_ms = whole_ms(Clock::now() - init_start);
+  } catch (...) {
+    prepared.engine.reset();
+    prepared.failure = failure_text(std::current_exception());
+  }
+  return prepared;
+}
+
 SolveRunResult run_solve_job(solver::SolveConfig config, solver::SolveState state,
                              const SolveRunHandles& handles,
                              const std::optional<solver::IcmSolveContext>& icm_context) {
-  return RunJob(std::move(config), std::move(state), handles, icm_context).run();
+  return run_prepared_solve(prepare_solve(config, icm_context), config, std::move(state), handles,
+                            icm_context);
+}
+
+SolveRunResult run_prepared_solve(PreparedSolve prepared, const solver::SolveConfig& config,
+                                  solver::SolveState state, const SolveRunHandles& handles,
+                                  const std::optional<solver::IcmSolveContext>& icm_context) {
+  return RunJob(std::move(prepared), config, std::move(state), handles, icm_context).run();
 }
 
 }  // namespace veltraxin::commands

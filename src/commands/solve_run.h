@@ -20,6 +20,10 @@
 #include "solver/solve_results.h"
 #include "solver/solve_state.h"
 
+namespace veltraxin::solver::engine {
+struct SolverEngine;
+}  // namespace veltraxin::solver::engine
+
 namespace veltraxin::commands {
 
 inline constexpr std::string_view kSolveProgressEvent = "solve-progress";
@@ -46,12 +50,37 @@ struct SolveRunResult {
   solver::SolveResultTexts maps = solver::empty_result_texts();
 };
 
+// A solve's engine set up ahead of its run: built from a copy of the
+// configuration, given the ICM context and initialised. Setting up touches
+// nothing outside the engine, so a worker can do it while its start is still
+// being recorded and drop it if the start fails. What failed on the way is
+// kept, and the run reports it as its own.
+struct PreparedSolve {
+  PreparedSolve();
+  PreparedSolve(PreparedSolve&&) noexcept;
+  PreparedSolve& operator=(PreparedSolve&&) noexcept;
+  ~PreparedSolve();
+
+  std::unique_ptr<solver::engine::SolverEngine> engine;
+  std::optional<std::string> failure;
+  bool icm = false;  // the engine took the ICM context
+  std::uint64_t init_ms = 0;
+};
+
+PreparedSolve prepare_solve(const solver::SolveConfig& config,
+                            const std::optional<solver::IcmSolveContext>& icm_context);
+
 // Runs one solve to its end. Never fails: a cancel ends with `cancelled`
 // set, and an engine that cannot be set up or breaks mid-run ends with the
 // state's `error` set and whatever maps were built (empty when none).
 SolveRunResult run_solve_job(solver::SolveConfig config, solver::SolveState state,
                              const SolveRunHandles& handles,
                              const std::optional<solver::IcmSolveContext>& icm_context);
+
+// The same for an engine set up ahead from `config`.
+SolveRunResult run_prepared_solve(PreparedSolve prepared, const solver::SolveConfig& config,
+                                  solver::SolveState state, const SolveRunHandles& handles,
+                                  const std::optional<solver::IcmSolveContext>& icm_context);
 
 // The "solve-progress" payload: 13 members in key order.
 json::Value build_progress_payload(const solver::SolveState& state, const std::string& solve_id,
