@@ -234,20 +234,22 @@ void build_node_tables(SolverEngine& engine) {
   auto layout = build_node_table_layout(std::move(action_counts), std::move(combo_counts));
   if (!layout.ok()) throw InvariantError(layout.error().message);
   t.tables = std::move(layout).value();
-  for (uint64_t n = 0; n < t.node_count(); ++n) {
-    const uint64_t actions = t.tables.action_counts[n];
-    if (actions == 0 || t.tables.combo_counts[n] == 0) continue;
-    const float uniform = 1.0f / static_cast<float>(actions);
-    std::fill(t.tables.current_strategy.begin() + t.tables.node_offsets[n],
-              t.tables.current_strategy.begin() + t.tables.node_offsets[n + 1], uniform);
-  }
+  tbb::parallel_for(tbb::blocked_range<uint64_t>(0, t.node_count()),
+                    [&](const tbb::blocked_range<uint64_t>& nodes) {
+                      for (uint64_t n = nodes.begin(); n < nodes.end(); ++n) {
+                        const uint64_t actions = t.tables.action_counts[n];
+                        if (actions == 0 || t.tables.combo_counts[n] == 0) continue;
+                        const float uniform = 1.0f / static_cast<float>(actions);
+                        std::fill(t.tables.current_strategy.begin() + t.tables.node_offsets[n],
+                                  t.tables.current_strategy.begin() + t.tables.node_offsets[n + 1],
+                                  uniform);
+                      }
+                    });
   for (int s = 0; s < 2; ++s) {
     const size_t count = t.combo_count(s);
-    reserve_advised(t.node_reach[s], t.node_count() * count);
-    t.node_reach[s].assign(t.node_count() * count, 0.0f);
+    fill_table(t.node_reach[s], t.node_count() * count, 0.0f);
     t.root_values[s].assign(count, 0.0);
-    reserve_advised(t.terminal_reach[s], t.terminals.size() * count);
-    t.terminal_reach[s].assign(t.terminals.size() * count, 0.0f);
+    fill_table(t.terminal_reach[s], t.terminals.size() * count, 0.0f);
   }
   t.terminal_recorded.assign(t.terminals.size(), 0);
 }

@@ -1,11 +1,26 @@
 #include "solver/engine/tables.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <string>
 
 #include "core/huge_pages.h"
 
 namespace veltraxin::solver::engine {
+
+void fill_table(FlatTable<float>& table, std::size_t count, float value) {
+  table.clear();
+  reserve_advised(table, count);
+  table.resize(count);
+  constexpr std::size_t kEntriesPerTask = std::size_t{1} << 20;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, kEntriesPerTask),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      std::fill(table.begin() + static_cast<std::ptrdiff_t>(range.begin()),
+                                table.begin() + static_cast<std::ptrdiff_t>(range.end()), value);
+                    });
+}
 
 Result<NodeTables> build_node_table_layout(std::vector<uint32_t> action_counts,
                                            std::vector<uint32_t> combo_counts) {
@@ -22,10 +37,9 @@ Result<NodeTables> build_node_table_layout(std::vector<uint32_t> action_counts,
   const uint64_t total = tables.node_offsets.back();
   // The three tables are the solve's bulk, read and written at random by
   // every iteration: huge pages spare both the first-touch faults and TLB misses.
-  for (std::vector<float>* table :
+  for (FlatTable<float>* table :
        {&tables.regrets, &tables.strategy_sums, &tables.current_strategy}) {
-    reserve_advised(*table, total);
-    table->assign(total, 0.0f);
+    fill_table(*table, total, 0.0f);
   }
   tables.action_counts = std::move(action_counts);
   tables.combo_counts = std::move(combo_counts);

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -40,10 +42,41 @@ inline constexpr uint8_t kTerminalFoldOop = 1;
 inline constexpr uint8_t kTerminalShowdown = 2;
 inline constexpr uint8_t kTerminalAllIn = 3;
 
+// Leaves the entries a table grows by uninitialised, so that the table can be
+// filled on all threads at once (fill_table): the first touch of each page of
+// a table of hundreds of megabytes is the costly part, and one thread would
+// pay it all.
+template <class T>
+struct UninitializedAllocator {
+  using value_type = T;
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return std::allocator<T>{}.allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>{}.deallocate(p, n); }
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const UninitializedAllocator&, const UninitializedAllocator&) {
+    return true;
+  }
+};
+template <class T>
+using FlatTable = std::vector<T, UninitializedAllocator<T>>;
+
+// Makes `table` `count` entries of `value`, written on all threads, its
+// pages advised onto huge pages.
+void fill_table(FlatTable<float>& table, std::size_t count, float value);
+
 struct NodeTables {
-  std::vector<float> regrets;
-  std::vector<float> strategy_sums;
-  std::vector<float> current_strategy;
+  FlatTable<float> regrets;
+  FlatTable<float> strategy_sums;
+  FlatTable<float> current_strategy;
   std::vector<uint64_t> node_offsets{0};
   std::vector<uint32_t> action_counts;
   std::vector<uint32_t> combo_counts;
@@ -174,10 +207,10 @@ struct EngineTables {
   // [n * combo_count + i]. The values positions return live only along the
   // walk, in room each node takes for its children (see iteration.cpp); the
   // root's, which the last iteration leaves, are kept here.
-  std::array<std::vector<float>, 2> node_reach;
+  std::array<FlatTable<float>, 2> node_reach;
   std::array<std::vector<double>, 2> root_values;
   std::vector<TerminalInfo> terminals;
-  std::array<std::vector<float>, 2> terminal_reach;
+  std::array<FlatTable<float>, 2> terminal_reach;
   std::vector<uint8_t> terminal_recorded;  // 1 when the last iteration reached it
 
   std::vector<BoardEntry> boards;  // entry 0 is the spot board
