@@ -18,6 +18,12 @@ inline constexpr std::size_t kHugePageAdviceMin = std::size_t{16} << 20;
 // Touched pages keep what they have; the advice shapes the faults to come.
 void advise_huge_pages(void* data, std::size_t bytes);
 
+// Faults in the pages of [data, data + bytes) without changing their bytes,
+// so that the cost of first touches can be paid on several threads at once.
+// False where the kernel cannot (before Linux 5.14); the pages then fault
+// when they are written.
+bool populate_pages(void* data, std::size_t bytes);
+
 // Reserves room for `count` elements of a std::string or std::vector; a
 // large new buffer is a fresh mapping, advised before anything is written to
 // it (only what the reserve copies over from the old buffer is touched).

@@ -1,10 +1,11 @@
 #include "solver/engine/output.h"
 
-#include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
 
 #include "core/huge_pages.h"
@@ -197,32 +198,64 @@ constexpr size_t kMaxNumberChars = 24;
 
 // Writes pieces 0 .. count-1 of a text on all threads and appends them to
 // `out` in their order. Each piece puts a ',' before each of its entries; the
-// first entry of the whole text drops it. Only a few pieces a thread stand
-// written at a time, so the text is never held twice.
+// first entry of the whole text drops it.
+//
+// A first pass writes every piece, to learn its length. The text's place is
+// then sized at once and its pages faulted in on all threads, and a second
+// pass copies every piece to its place, also on all threads: filling hundreds
+// of megabytes of fresh pages from one thread would take longer than the
+// writing. A piece that is cheap to write but large in total (the strategy's)
+// is written again in the second pass, in a buffer of its thread's own, so
+// the text is never held twice; one that is costly to work out (the EV's,
+// which values terminals) is kept from the first.
+enum class SecondPass { WriteAgain, KeepFirst };
+
 template <class WritePiece>
-void append_pieces_in_order(std::string& out, size_t count, const WritePiece& write_piece) {
-  size_t next = 0;
-  auto hand_out = [&](tbb::flow_control& control) -> size_t {
-    if (next == count) control.stop();
-    return next < count ? next++ : 0;
-  };
-  auto write = [&](size_t piece) {
-    std::string text;
+void append_pieces_in_order(std::string& out, size_t count, SecondPass second,
+                            const WritePiece& write_piece) {
+  tbb::enumerable_thread_specific<std::string> scratch;
+  std::vector<std::string> kept(second == SecondPass::KeepFirst ? count : 0);
+  std::vector<size_t> lengths(count);
+  tbb::parallel_for(size_t{0}, count, [&](size_t piece) {
+    std::string& text = second == SecondPass::KeepFirst ? kept[piece] : scratch.local();
+    text.clear();
     write_piece(piece, text);
-    return text;
-  };
-  bool first = true;
-  auto append = [&](const std::string& text) {
-    if (text.empty()) return;
-    out.append(text, first ? 1 : 0);
-    first = false;
-  };
-  const int threads = std::max(1, tbb::this_task_arena::max_concurrency());
-  tbb::parallel_pipeline(
-      4 * static_cast<size_t>(threads),
-      tbb::make_filter<void, size_t>(tbb::filter_mode::serial_in_order, hand_out) &
-          tbb::make_filter<size_t, std::string>(tbb::filter_mode::parallel, write) &
-          tbb::make_filter<std::string, void>(tbb::filter_mode::serial_in_order, append));
+    lengths[piece] = text.size();
+  });
+  // Where each piece goes, and how much of its head it leaves out.
+  std::vector<size_t> offsets(count);
+  size_t first = count;
+  size_t total = 0;
+  for (size_t piece = 0; piece < count; ++piece) {
+    offsets[piece] = out.size() + total;
+    if (lengths[piece] == 0) continue;
+    if (first == count) {
+      first = piece;
+      lengths[piece] -= 1;
+    }
+    total += lengths[piece];
+  }
+  if (total == 0) return;
+  const size_t start = out.size();
+  // Room for the caller's closing brackets, so the text is never moved.
+  reserve_advised(out, start + total + 64);
+  constexpr size_t kPopulateBytes = size_t{8} << 20;
+  tbb::parallel_for(size_t{0}, (total + kPopulateBytes - 1) / kPopulateBytes, [&](size_t chunk) {
+    const size_t from = chunk * kPopulateBytes;
+    populate_pages(out.data() + start + from, std::min(kPopulateBytes, total - from));
+  });
+  out.resize(start + total);
+  tbb::parallel_for(size_t{0}, count, [&](size_t piece) {
+    if (lengths[piece] == 0) return;
+    std::string& text = second == SecondPass::KeepFirst ? kept[piece] : scratch.local();
+    if (second == SecondPass::WriteAgain) {
+      text.clear();
+      write_piece(piece, text);
+    }
+    const size_t skip = piece == first ? 1 : 0;
+    std::memcpy(out.data() + offsets[piece], text.data() + skip, text.size() - skip);
+    if (second == SecondPass::KeepFirst) std::string().swap(text);
+  });
 }
 
 constexpr size_t kStrategyKeysPerPiece = 2048;
@@ -326,7 +359,7 @@ std::string write_strategy_json(const SolverEngine& engine) {
   reserve_advised(out, strategy_text_bound(t, nodes, labels));
   out += "{\"data\":{";
   const size_t pieces = (key_count + kStrategyKeysPerPiece - 1) / kStrategyKeysPerPiece;
-  append_pieces_in_order(out, pieces, [&](size_t piece, std::string& text) {
+  append_pieces_in_order(out, pieces, SecondPass::WriteAgain, [&](size_t piece, std::string& text) {
     const size_t begin = piece * kStrategyKeysPerPiece;
     const size_t end = std::min(key_count, begin + kStrategyKeysPerPiece);
     text.reserve((end - begin) * 96);
@@ -369,7 +402,7 @@ std::string write_ev_json(const SolverEngine& engine) {
   reserve_advised(out, bound);
   out += "{\"data\":{";
   const size_t pieces = (slots.size() + kEvTerminalsPerPiece - 1) / kEvTerminalsPerPiece;
-  append_pieces_in_order(out, pieces, [&](size_t piece, std::string& text) {
+  append_pieces_in_order(out, pieces, SecondPass::KeepFirst, [&](size_t piece, std::string& text) {
     std::vector<Entry> entries;
     EvScratch scratch;
     const size_t begin = piece * kEvTerminalsPerPiece;
