@@ -1,5 +1,7 @@
 #include "solver/engine/equity_realization.h"
 
+#include <tbb/parallel_invoke.h>
+
 #include <algorithm>
 #include <random>
 
@@ -132,10 +134,18 @@ std::optional<EquityRealization> sample_equity_realization(const SolverEngine& e
   if (!root || root->pot == 0) return std::nullopt;
   const double pot = static_cast<double>(root->pot);
 
-  const EquityFigure figure =
-      engine.config.spot.board.cards.size() == 5 ? exact_equity(engine) : sampled_equity(engine);
+  // The equity and the two walks under the average strategies read the
+  // engine only, each on its own.
+  EquityFigure figure;
+  std::pair<double, double> values;
+  tbb::parallel_invoke(
+      [&] {
+        figure = engine.config.spot.board.cards.size() == 5 ? exact_equity(engine)
+                                                            : sampled_equity(engine);
+      },
+      [&] { values = average_strategy_root_values(engine); });
   const double e = figure.oop_equity;
-  const auto [v_oop, v_ip] = average_strategy_root_values(engine);
+  const auto [v_oop, v_ip] = values;
   const double norm =
       std::max(total_weight(engine.oop_combos) * total_weight(engine.ip_combos), 1e-12);
 
