@@ -1,8 +1,14 @@
 #include "domain/game_tree.h"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
+#include <vector>
+
+#include "core/huge_pages.h"
+#include "core/result.h"
 
 namespace veltraxin::domain {
 
@@ -160,8 +166,55 @@ Value ChildrenKind::to_value(const value_type& v) {
 
 namespace veltraxin::domain {
 
+namespace {
+
+// Below this many nodes the tree is written on one thread.
+constexpr std::size_t kNodesForPieces = 4096;
+constexpr std::size_t kNodesPerPiece = 1024;
+
+}  // namespace
+
+// A runout tree holds tens of thousands of nodes and its text tens of
+// megabytes, written at every solve start: the nodes are written in pieces on
+// all threads, in the key order the map's form writes them in, into the text
+// the form gives a tree without nodes. The result is the form's text, byte
+// for byte.
 std::string write_game_tree_json(const GameTree& tree) {
-  return json::to_text(tree);
+  if (tree.nodes.size() < kNodesForPieces) return json::to_text(tree);
+
+  using Entry = std::pair<const std::string, GameTreeNode>;
+  std::vector<const Entry*> entries;
+  entries.reserve(tree.nodes.size());
+  for (const Entry& entry : tree.nodes) entries.push_back(&entry);
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry* a, const Entry* b) { return a->first < b->first; });
+  std::vector<std::string> pieces((entries.size() + kNodesPerPiece - 1) / kNodesPerPiece);
+  tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t piece) {
+    const std::size_t end = std::min(entries.size(), (piece + 1) * kNodesPerPiece);
+    for (std::size_t i = piece * kNodesPerPiece; i < end; ++i) {
+      if (i > 0) pieces[piece] += ',';
+      json::write_string(pieces[piece], entries[i]->first);
+      pieces[piece] += ':';
+      json::Kind<GameTreeNode>::write(pieces[piece], entries[i]->second);
+    }
+  });
+
+  const GameTree shell{tree.root_id, {}, tree.bet_size_rules, tree.max_depth};
+  const std::string around = json::to_text(shell);
+  constexpr std::string_view kEmptyNodes = "\"nodes\":{}";
+  const std::size_t at = around.find(kEmptyNodes);
+  if (at == std::string::npos) {
+    throw InvariantError("the tree's text has no nodes where its form puts them");
+  }
+  const std::size_t split = at + kEmptyNodes.size() - 1;  // before the closing brace
+  std::size_t size = around.size();
+  for (const std::string& piece : pieces) size += piece.size();
+  std::string out;
+  reserve_advised(out, size);
+  out.append(around, 0, split);
+  for (const std::string& piece : pieces) out += piece;
+  out.append(around, split);
+  return out;
 }
 
 Result<GameTree> parse_game_tree_json(std::string_view text) {

@@ -49,6 +49,22 @@ TEST(GameTreeForm, text_and_value_round_trips_keep_every_field) {
   EXPECT_EQ(*from_value, tree);
 }
 
+// A runout tree's text is written in pieces on several threads; it must be
+// the form's own text byte for byte, keys in byte order across the pieces,
+// odd ids escaped as the form escapes them.
+TEST(GameTreeForm, a_large_tree_is_written_exactly_as_the_form_writes_it) {
+  const RunoutOptions runouts{5, std::nullopt, /*solve_turn=*/true, /*solve_river=*/true};
+  GameTree tree = build_game_tree(flop_spot(), BetSizeRule{{0.5}, true, 1, 2.0}, runouts);
+  ASSERT_GT(tree.nodes.size(), 4096u);
+  tree.root_id = "root";
+  for (const std::string id : {"\x01\"quoted\"", "caf\xc3\xa9", "~last", "\\back"}) {
+    GameTreeNode node = *tree.find("root");
+    node.id = id;
+    tree.nodes.emplace(id, std::move(node));
+  }
+  EXPECT_EQ(write_game_tree_json(tree), json::to_text(tree));
+}
+
 TEST(GameTreeForm, built_nodes_are_written_as_the_page_reads_them) {
   const GameTree tree = build_game_tree(flop_spot(), default_bet_size_rule());
   EXPECT_EQ(tree.find("root")->actions.front(), (Action{ActionKind::Check, {}, {}}));
