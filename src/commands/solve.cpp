@@ -162,11 +162,12 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
 
   // The thread is started first, held at the gate: a thread that cannot be
   // created then leaves no row behind and the previous solve in the slot.
-  const solver::SolveConfigText config_text = solver::write_solve_config_text(config);
+  solver::SolveConfigText config_text = solver::write_solve_config_around_tree(config);
   auto shared_config = std::make_shared<const solver::SolveConfig>(std::move(config));
   WorkerGate gate;
-  // Filled in below, before the gate opens: the worker reads it only after.
+  // Filled in below, before the gate opens: the worker reads them only after.
   auto insert_failure = std::make_shared<std::optional<std::string>>();
+  auto tree_text = std::make_shared<std::shared_ptr<const std::string>>();
   SolveWorkerInput input{solver::clone_solve_state(state),
                          shared_config,
                          app,
@@ -178,17 +179,23 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
                          pause_flag,
                          status,
                          db,
-                         config_text.tree,
+                         nullptr,
                          std::nullopt};
   VX_CHECK(app.start_worker("solve", [input = std::move(input), go = gate.signal(),
-                                      insert_failure]() mutable {
+                                      insert_failure, tree_text]() mutable {
     // The engine is set up while start_solve writes the configuration and
     // the row, and dropped unused if the start fails.
     PreparedSolve prepared = prepare_solve(*input.config, input.icm_context);
     if (!go.get()) return;
     input.row_insert_failure = *insert_failure;
+    input.tree_text = *tree_text;
     solve_worker_main(std::move(input), std::move(prepared));
   }));
+
+  // Written while the worker sets its engine up from the same configuration.
+  config_text.tree =
+      std::make_shared<const std::string>(domain::write_game_tree_json(shared_config->tree));
+  *tree_text = config_text.tree;
 
   // A row that cannot be written means a result that cannot be saved: the
   // solve still runs, and its end says so.

@@ -108,9 +108,13 @@ std::string SolveConfigText::whole() const {
 }
 
 SolveConfigText write_solve_config_text(SolveConfig& config) {
-  SolveConfigText text;
+  SolveConfigText text = write_solve_config_around_tree(config);
   text.tree = std::make_shared<const std::string>(domain::write_game_tree_json(config.tree));
+  return text;
+}
 
+SolveConfigText write_solve_config_around_tree(SolveConfig& config) {
+  SolveConfigText text;
   // The rest is written around an empty tree, which then gives way to the real
   // one. Only the two numbers max_iterations and convergence_threshold come
   // before the tree, so the first "tree" key in the text is the tree's.

@@ -107,6 +107,10 @@ struct SolveConfigText {
 // back before this returns.
 SolveConfigText write_solve_config_text(SolveConfig& config);
 
+// The same without the tree's text (`tree` null): the caller writes that
+// with write_game_tree_json, which only reads the configuration.
+SolveConfigText write_solve_config_around_tree(SolveConfig& config);
+
 // The two ranges of a configuration: a JSON array of exactly two ranges.
 struct RangePairKind {
   using value_type = std::array<domain::PlayerRange, 2>;
