@@ -185,7 +185,7 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
                                       insert_failure, tree_text]() mutable {
     // The engine is set up while start_solve writes the configuration and
     // the row, and dropped unused if the start fails.
-    PreparedSolve prepared = prepare_solve(*input.config, input.icm_context);
+    PreparedSolve prepared = prepare_solve(input.config, input.icm_context);
     if (!go.get()) return;
     input.row_insert_failure = *insert_failure;
     input.tree_text = *tree_text;
@@ -429,7 +429,7 @@ std::optional<std::string> take_fingerprint(std::future<Result<std::string>>& pe
 }  // namespace
 
 void solve_worker_main(SolveWorkerInput input) {
-  PreparedSolve prepared = prepare_solve(*input.config, input.icm_context);
+  PreparedSolve prepared = prepare_solve(input.config, input.icm_context);
   solve_worker_main(std::move(input), std::move(prepared));
 }
 

@@ -349,11 +349,11 @@ PreparedSolve::PreparedSolve(PreparedSolve&&) noexcept = default;
 PreparedSolve& PreparedSolve::operator=(PreparedSolve&&) noexcept = default;
 PreparedSolve::~PreparedSolve() = default;
 
-PreparedSolve prepare_solve(const solver::SolveConfig& config,
+PreparedSolve prepare_solve(std::shared_ptr<const solver::SolveConfig> config,
                             const std::optional<solver::IcmSolveContext>& icm_context) {
   PreparedSolve prepared;
   try {
-    prepared.engine = engine::new_solver_engine(config);
+    prepared.engine = engine::new_solver_engine(std::move(config));
     if (icm_context) {
       auto icm = engine::build_icm_terminal_context(*icm_context);
       if (!icm.ok()) {
@@ -377,7 +377,8 @@ PreparedSolve prepare_solve(const solver::SolveConfig& config,
 SolveRunResult run_solve_job(solver::SolveConfig config, solver::SolveState state,
                              const SolveRunHandles& handles,
                              const std::optional<solver::IcmSolveContext>& icm_context) {
-  return run_prepared_solve(prepare_solve(config, icm_context), config, std::move(state), handles,
+  auto shared = std::make_shared<const solver::SolveConfig>(std::move(config));
+  return run_prepared_solve(prepare_solve(shared, icm_context), *shared, std::move(state), handles,
                             icm_context);
 }
 

@@ -50,8 +50,7 @@ struct SolveRunResult {
   solver::SolveResultTexts maps = solver::empty_result_texts();
 };
 
-// A solve's engine set up ahead of its run: built from a copy of the
-// configuration, given the ICM context and initialised. Setting up touches
+// A solve's engine set up ahead of its run: built on the configuration, given the ICM context and initialised. Setting up touches
 // nothing outside the engine, so a worker can do it while its start is still
 // being recorded and drop it if the start fails. What failed on the way is
 // kept, and the run reports it as its own.
@@ -67,7 +66,7 @@ struct PreparedSolve {
   std::uint64_t init_ms = 0;
 };
 
-PreparedSolve prepare_solve(const solver::SolveConfig& config,
+PreparedSolve prepare_solve(std::shared_ptr<const solver::SolveConfig> config,
                             const std::optional<solver::IcmSolveContext>& icm_context);
 
 // Runs one solve to its end. Never fails: a cancel ends with `cancelled`

@@ -349,9 +349,11 @@ void compute_depths(EngineTables& t) {
 }  // namespace
 
 std::unique_ptr<SolverEngine> new_solver_engine(SolveConfig config) {
-  auto engine = std::make_unique<SolverEngine>();
-  engine->config = std::move(config);
-  return engine;
+  return new_solver_engine(std::make_shared<const SolveConfig>(std::move(config)));
+}
+
+std::unique_ptr<SolverEngine> new_solver_engine(std::shared_ptr<const SolveConfig> config) {
+  return std::make_unique<SolverEngine>(std::move(config));
 }
 
 std::vector<EngineCombo> collect_weighted_combos(const domain::PlayerRange& range) {

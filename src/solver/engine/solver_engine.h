@@ -35,7 +35,13 @@ struct EngineCombo {
 };
 
 struct SolverEngine {
-  SolveConfig config;
+  explicit SolverEngine(std::shared_ptr<const SolveConfig> shared)
+      : shared_config(std::move(shared)), config(*shared_config) {}
+
+  // Shared with whoever started the solve: a runout tree is too big to copy,
+  // and the engine only reads it.
+  std::shared_ptr<const SolveConfig> shared_config;
+  const SolveConfig& config;
   std::vector<EngineCombo> oop_combos;
   std::vector<EngineCombo> ip_combos;
   std::unordered_map<std::string, std::uint64_t> oop_combo_index;
@@ -65,6 +71,7 @@ struct SolverEngine {
 };
 
 std::unique_ptr<SolverEngine> new_solver_engine(SolveConfig config);
+std::unique_ptr<SolverEngine> new_solver_engine(std::shared_ptr<const SolveConfig> config);
 
 // Builds every table from the configuration. Throws InvariantError when the
 // tree is malformed (check_engine_tree refuses it); callers that take trees
