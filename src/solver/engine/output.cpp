@@ -193,31 +193,23 @@ void write_strategy_entry(std::string& out, const EngineTables& t, uint64_t n, u
   out += '}';
 }
 
-// Room for the longest number the writer gives a double ("-1.2345678901234567e-123").
-constexpr size_t kMaxNumberChars = 24;
 
 // Writes pieces 0 .. count-1 of a text on all threads and appends them to
 // `out` in their order. Each piece puts a ',' before each of its entries; the
 // first entry of the whole text drops it.
 //
-// A first pass writes every piece, to learn its length. The text's place is
-// then sized at once and its pages faulted in on all threads, and a second
-// pass copies every piece to its place, also on all threads: filling hundreds
-// of megabytes of fresh pages from one thread would take longer than the
-// writing. A piece that is cheap to write but large in total (the strategy's)
-// is written again in the second pass, in a buffer of its thread's own, so
-// the text is never held twice; one that is costly to work out (the EV's,
-// which values terminals) is kept from the first.
-enum class SecondPass { WriteAgain, KeepFirst };
-
+// A first pass writes every piece into a buffer of its thread's own, only to
+// learn its length. The text's place is then sized at once and its pages
+// faulted in on all threads, and a second pass writes every piece again and
+// copies it to its place, also on all threads: filling hundreds of megabytes
+// of fresh pages from one thread takes longer than writing twice, and the
+// text is never held twice (keeping the pieces instead would).
 template <class WritePiece>
-void append_pieces_in_order(std::string& out, size_t count, SecondPass second,
-                            const WritePiece& write_piece) {
+void append_pieces_in_order(std::string& out, size_t count, const WritePiece& write_piece) {
   tbb::enumerable_thread_specific<std::string> scratch;
-  std::vector<std::string> kept(second == SecondPass::KeepFirst ? count : 0);
   std::vector<size_t> lengths(count);
   tbb::parallel_for(size_t{0}, count, [&](size_t piece) {
-    std::string& text = second == SecondPass::KeepFirst ? kept[piece] : scratch.local();
+    std::string& text = scratch.local();
     text.clear();
     write_piece(piece, text);
     lengths[piece] = text.size();
@@ -247,35 +239,16 @@ void append_pieces_in_order(std::string& out, size_t count, SecondPass second,
   out.resize(start + total);
   tbb::parallel_for(size_t{0}, count, [&](size_t piece) {
     if (lengths[piece] == 0) return;
-    std::string& text = second == SecondPass::KeepFirst ? kept[piece] : scratch.local();
-    if (second == SecondPass::WriteAgain) {
-      text.clear();
-      write_piece(piece, text);
-    }
+    std::string& text = scratch.local();
+    text.clear();
+    write_piece(piece, text);
     const size_t skip = piece == first ? 1 : 0;
     std::memcpy(out.data() + offsets[piece], text.data() + skip, text.size() - skip);
-    if (second == SecondPass::KeepFirst) std::string().swap(text);
   });
 }
 
 constexpr size_t kStrategyKeysPerPiece = 2048;
 constexpr size_t kEvTerminalsPerPiece = 32;
-
-// An upper bound of the strategy text's length. Reserved up front, so the
-// text is never copied while it grows; the pages it does not fill are never
-// touched and cost no memory.
-size_t strategy_text_bound(const EngineTables& t, const std::vector<uint64_t>& nodes,
-                           const std::array<SideLabels, 2>& labels) {
-  size_t bound = 16;
-  for (uint64_t n : nodes) {
-    const size_t rows = labels[t.acting_side(n)].rows_in_order.size();
-    const size_t actions = t.node_action_counts[n];
-    // An id escapes to at most six bytes a byte (\u00xx).
-    const size_t key = 6 * t.node_ids[n].size() + 16;
-    bound += rows * (key + actions * (kMaxNumberChars + 24));
-  }
-  return bound;
-}
 
 }  // namespace
 
@@ -356,10 +329,9 @@ std::string write_strategy_json(const SolverEngine& engine) {
   for (uint64_t n : nodes) actions_in_text_order(t.node_action_counts[n], orders);
 
   std::string out;
-  reserve_advised(out, strategy_text_bound(t, nodes, labels));
   out += "{\"data\":{";
   const size_t pieces = (key_count + kStrategyKeysPerPiece - 1) / kStrategyKeysPerPiece;
-  append_pieces_in_order(out, pieces, SecondPass::WriteAgain, [&](size_t piece, std::string& text) {
+  append_pieces_in_order(out, pieces, [&](size_t piece, std::string& text) {
     const size_t begin = piece * kStrategyKeysPerPiece;
     const size_t end = std::min(key_count, begin + kStrategyKeysPerPiece);
     text.reserve((end - begin) * 96);
@@ -394,15 +366,9 @@ std::string write_ev_json(const SolverEngine& engine) {
     double value;
   };
   std::string out;
-  size_t bound = 16;
-  const size_t entry_chars = kMaxNumberChars + 10;
-  for (const TerminalInfo& info : t.terminals) {
-    bound += 6 * info.id.size() + 8 + (t.combo_count(kIp) + t.combo_count(kOop)) * entry_chars;
-  }
-  reserve_advised(out, bound);
   out += "{\"data\":{";
   const size_t pieces = (slots.size() + kEvTerminalsPerPiece - 1) / kEvTerminalsPerPiece;
-  append_pieces_in_order(out, pieces, SecondPass::KeepFirst, [&](size_t piece, std::string& text) {
+  append_pieces_in_order(out, pieces, [&](size_t piece, std::string& text) {
     std::vector<Entry> entries;
     EvScratch scratch;
     const size_t begin = piece * kEvTerminalsPerPiece;
