@@ -117,7 +117,14 @@ HandStrengthTable::HandStrengthTable() {
   std::uint64_t power_of_five = 1;
   for (int rank = 0; rank < kRanks; ++rank, power_of_five *= 5) {
     for (int suit = 0; suit < 4; ++suit) {
-      card_keys_[rank * 4 + suit] = power_of_five | (std::uint64_t{1} << (32 + 4 * suit));
+      const std::uint64_t key = power_of_five | (std::uint64_t{1} << (32 + 4 * suit));
+      card_keys_[rank * 4 + suit] = key;
+      const int card_rank = rank + 2;
+      const auto word = static_cast<std::uint16_t>(card_rank | suit << 8);
+      card_words_.keys[word] = std::uint64_t{1} << kWordCountShift |
+                               power_of_five << kWordRankShift | std::uint64_t{1} << (4 * suit);
+      card_words_.lane_bits[word] = std::uint64_t{1} << (16 * suit + card_rank);
+      card_words_.lane_bits_copy[word] = card_words_.lane_bits[word];
     }
   }
   for (int byte = 0; byte < kMaskBytes; ++byte) {
@@ -131,9 +138,10 @@ HandStrengthTable::HandStrengthTable() {
     }
   }
 
-  // Every strength a flush or a rank multiset can have, once each, ascending.
+  // Every strength a flush or a rank multiset can have, once each: as many
+  // as there are five-card strengths, a check on the enumeration.
   std::vector<std::uint32_t> sorted;
-  for (std::uint32_t mask = 0; mask < flush_ordinals_.size(); ++mask) {
+  for (std::uint32_t mask = 0; mask <= kSuitRanks; ++mask) {
     if (std::popcount(mask) >= 5) sorted.push_back(flush_strength(mask));
   }
   std::vector<RankMultiset> sets;
@@ -142,13 +150,15 @@ HandStrengthTable::HandStrengthTable() {
   for (const RankMultiset& set : sets) sorted.push_back(set.strength);
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  if (sorted.size() != strengths_.size()) {
+  if (sorted.size() != kDistinctStrengths) {
     throw InvariantError("hand strength table: unexpected number of distinct strengths");
   }
-  std::copy(sorted.begin(), sorted.end(), strengths_.begin());
 
-  for (std::uint32_t mask = 0; mask < flush_ordinals_.size(); ++mask) {
-    if (std::popcount(mask) >= 5) flush_ordinals_[mask] = ordinal_of(flush_strength(mask));
+  // Entries no hand reaches (empty slots, rank masks of fewer than five)
+  // read the lowest strength, as they always have.
+  strengths_.fill(sorted.front());
+  for (std::uint32_t mask = 0; mask <= kSuitRanks; ++mask) {
+    if (std::popcount(mask) >= 5) strengths_[kFlushBase + mask] = flush_strength(mask);
   }
   std::vector<std::uint32_t> base5s, set_strengths;
   for (const RankMultiset& set : sets) {
@@ -156,11 +166,6 @@ HandStrengthTable::HandStrengthTable() {
     set_strengths.push_back(set.strength);
   }
   place_rank_multisets(base5s, set_strengths);
-}
-
-std::uint16_t HandStrengthTable::ordinal_of(std::uint32_t strength) const {
-  const auto it = std::lower_bound(strengths_.begin(), strengths_.end(), strength);
-  return static_cast<std::uint16_t>(it - strengths_.begin());
 }
 
 // Hash and displace: the multisets are grouped by the top bits of their hash;
@@ -171,13 +176,13 @@ void HandStrengthTable::place_rank_multisets(std::span<const std::uint32_t> base
                                              std::span<const std::uint32_t> strengths) {
   struct Member {
     std::uint32_t spread;  // before the displacement
-    std::uint16_t ordinal;
+    std::uint32_t strength;
   };
   std::vector<std::vector<Member>> buckets(displacements_.size());
   for (std::size_t k = 0; k < base5s.size(); ++k) {
     const std::uint64_t hash = std::uint64_t{base5s[k]} * kHashMultiplier;
     buckets[hash >> kBucketShift].push_back(
-        {static_cast<std::uint32_t>(hash >> kSpreadShift) & kSpreadMask, ordinal_of(strengths[k])});
+        {static_cast<std::uint32_t>(hash >> kSpreadShift) & kSpreadMask, strengths[k]});
   }
   std::vector<std::uint32_t> order(buckets.size());
   for (std::uint32_t b = 0; b < order.size(); ++b) order[b] = b;
@@ -209,7 +214,7 @@ void HandStrengthTable::place_rank_multisets(std::span<const std::uint32_t> base
     displacements_[b] = static_cast<std::uint16_t>(displacement);
     for (std::size_t m = 0; m < members.size(); ++m) {
       taken[slots[m]] = true;
-      rank_ordinals_[slots[m]] = members[m].ordinal;
+      strengths_[slots[m]] = members[m].strength;
     }
   }
 }

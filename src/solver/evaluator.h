@@ -14,11 +14,15 @@
 // the cards up in the shared hand strength table (domain/hand_strength_table.h)
 // and is what the engine's board cache and the equity samplers call. Tests
 // hold them equal.
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "domain/card.h"
 #include "domain/combo.h"
+#include "domain/hand_strength_table.h"
 
 namespace veltraxin::solver {
 
@@ -40,11 +44,71 @@ inline constexpr HandCategory category_of(std::uint64_t strength) {
   return static_cast<HandCategory>((strength >> kCategoryShift) & 0xF);
 }
 
+namespace detail {
+
+// Everything the inline river path leaves: flops and turns, boards of other
+// sizes, cards that do not exist, cards that repeat.
+std::uint64_t evaluate_hand_rank_checked(const domain::Combo& hole,
+                                         std::span<const domain::Card> board);
+
+// The table's value for the hole cards and `BoardSize` board cards, false
+// when a card does not exist or repeats (the caller then takes the checked
+// path). Each card is its two bytes read as one word, which indexes the
+// table's word tables whatever the bytes hold; what tells a bad card is
+// gathered on the way and tested once. Always inlined: a call's argument
+// and result traffic would cost about as much as the evaluation.
+template <std::size_t BoardSize>
+[[gnu::always_inline]] inline bool evaluate_distinct(const domain::Combo& hole,
+                                                     const domain::Card* board,
+                                                     std::uint64_t& value) {
+  using domain::HandStrengthTable;
+  static_assert(sizeof(domain::Card) == 2 && sizeof(domain::Combo) == 4);
+  static_assert(std::endian::native == std::endian::little);
+  constexpr int kCards = 2 + static_cast<int>(BoardSize);
+  const HandStrengthTable& table = HandStrengthTable::get();
+
+  std::uint64_t key = HandStrengthTable::word_key_start(kCards);
+  std::uint64_t lane_sum = 0;
+  std::uint64_t lane_xor = 0;
+  auto add = [&](const domain::Card& card) {
+    std::uint16_t word;
+    std::memcpy(&word, &card, sizeof(word));
+    key += table.word_key(word);
+    lane_sum += table.word_lane_bit(word);
+    lane_xor ^= table.word_lane_bit_copy(word);
+  };
+  add(hole.first);
+  add(hole.second);
+#pragma GCC unroll 5
+  for (std::size_t i = 0; i < BoardSize; ++i) add(board[i]);
+
+  // A card that does not exist adds no count, so the count does not wrap
+  // to 0. A repeated card makes the lane bits carry, so their sum and XOR
+  // part: it counts twice in the five-card rules (a pair of itself, two
+  // cards towards a flush), which a set of distinct cards cannot express.
+  const std::uint64_t flaws = (key & HandStrengthTable::kWordCountMask) | (lane_sum ^ lane_xor);
+  if (flaws != 0) [[unlikely]] return false;
+  // The table's 32-bit strength is this value's top half.
+  static_assert(kCategoryShift == domain::kStrengthCategoryShift + 32);
+  value = std::uint64_t{table.strength_of_words(key, lane_sum)} << 32;
+  return true;
+}
+
+}  // namespace detail
+
 // Strength of the hole cards with the board. Cards must be valid (rank 2..14,
 // suit 0..3; readers of outside input check this): an invalid card throws
 // InvariantError rather than corrupting the category bits. Cards that repeat
-// are scored as given, through the plain subset enumeration.
-std::uint64_t evaluate_hand_rank(const domain::Combo& hole, std::span<const domain::Card> board);
+// are scored as given, through the plain subset enumeration. Inline for the
+// river, which the board cache and the samplers call by the million.
+inline std::uint64_t evaluate_hand_rank(const domain::Combo& hole,
+                                        std::span<const domain::Card> board) {
+  std::uint64_t value = 0;
+  if (board.size() == 5 && detail::evaluate_distinct<5>(hole, board.data(), value)) [[likely]] {
+    return value;
+  }
+  return detail::evaluate_hand_rank_checked(hole, board);
+}
 
 // Exactly five cards, by the five-card rules (reference algorithm).
 std::uint64_t score_card_set(std::span<const domain::Card> five_cards);
