@@ -147,7 +147,6 @@ class HandStrengthTable {
     return strengths_[rank_slot(static_cast<std::uint32_t>(key >> kWordRankShift))];
   }
 
-
  private:
   // Only get() builds the table: the constructor also fills the word tables
   // in static storage, which a second table would write again under readers.

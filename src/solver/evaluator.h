@@ -87,7 +87,9 @@ template <std::size_t BoardSize>
   // part: it counts twice in the five-card rules (a pair of itself, two
   // cards towards a flush), which a set of distinct cards cannot express.
   const std::uint64_t flaws = (key & HandStrengthTable::kWordCountMask) | (lane_sum ^ lane_xor);
-  if (flaws != 0) [[unlikely]] return false;
+  if (flaws != 0) [[unlikely]] {
+    return false;
+  }
   // The table's 32-bit strength is this value's top half.
   static_assert(kCategoryShift == domain::kStrengthCategoryShift + 32);
   value = std::uint64_t{table.strength_of_words(key, lane_sum)} << 32;
