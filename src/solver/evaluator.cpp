@@ -138,6 +138,8 @@ std::uint64_t evaluate_hand_rank_reference(const domain::Combo& hole, std::span<
 namespace detail {
 
 std::uint64_t evaluate_hand_rank_checked(const domain::Combo& hole, std::span<const Card> board) {
+  // The river arrives here only when its inline attempt failed; trying it
+  // again keeps this function whole on its own at the cost of a bad hand.
   std::uint64_t value = 0;
   if (board.size() == 3 && evaluate_distinct<3>(hole, board.data(), value)) return value;
   if (board.size() == 4 && evaluate_distinct<4>(hole, board.data(), value)) return value;

@@ -64,6 +64,7 @@ template <std::size_t BoardSize>
   using domain::HandStrengthTable;
   static_assert(sizeof(domain::Card) == 2 && sizeof(domain::Combo) == 4);
   static_assert(std::endian::native == std::endian::little);
+  static_assert(BoardSize >= 3 && BoardSize <= 5);
   constexpr int kCards = 2 + static_cast<int>(BoardSize);
   const HandStrengthTable& table = HandStrengthTable::get();
 
@@ -79,13 +80,18 @@ template <std::size_t BoardSize>
   };
   add(hole.first);
   add(hole.second);
-#pragma GCC unroll 5
-  for (std::size_t i = 0; i < BoardSize; ++i) add(board[i]);
+  // Written out, not looped: a loop keeps a counter alive and leaves fewer
+  // registers for the sums.
+  add(board[0]);
+  add(board[1]);
+  add(board[2]);
+  if constexpr (BoardSize >= 4) add(board[3]);
+  if constexpr (BoardSize >= 5) add(board[4]);
 
   // A card that does not exist adds no count, so the count does not wrap
-  // to 0. A repeated card makes the lane bits carry, so their sum and XOR
-  // part: it counts twice in the five-card rules (a pair of itself, two
-  // cards towards a flush), which a set of distinct cards cannot express.
+  // to 0. A repeated card makes the lane bits carry, so their sum and their
+  // XOR differ: it counts twice in the five-card rules (a pair of itself,
+  // two cards towards a flush), which a set of distinct cards cannot express.
   const std::uint64_t flaws = (key & HandStrengthTable::kWordCountMask) | (lane_sum ^ lane_xor);
   if (flaws != 0) [[unlikely]] {
     return false;
