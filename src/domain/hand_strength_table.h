@@ -131,20 +131,22 @@ class HandStrengthTable {
     return card_words_.lane_bits_copy[word];
   }
 
+  // Set in a word-key sum from word_key_start exactly when a suit holds five
+  // or more cards.
+  static constexpr std::uint64_t kWordFlushNibbles = 0x8888;
+
   // Strength of five to seven distinct cards from their word keys summed
-  // from word_key_start and their suit lanes. The flush branch is taken by
-  // about one random seven-card hand in 33; a branch that mispredicts that
-  // rarely costs less than computing the flush index for every hand.
-  std::uint32_t strength_of_words(std::uint64_t key, std::uint64_t suit_lanes) const {
-    const auto flush_nibbles = static_cast<std::uint32_t>(key) & 0x8888u;
-    if (flush_nibbles != 0) [[unlikely]] {
-      // Bit 4 * suit + 3 marks the flush suit; its lane starts at 16 * suit,
-      // with the deuce at bit 2.
-      const int flagged = std::countr_zero(flush_nibbles);
-      const auto ranks = static_cast<std::uint32_t>(suit_lanes >> (4 * flagged - 10));
-      return strengths_[kFlushBase + (ranks & kSuitRanks)];
-    }
+  // from word_key_start, when they hold no flush.
+  std::uint32_t word_rank_strength(std::uint64_t key) const {
     return strengths_[rank_slot(static_cast<std::uint32_t>(key >> kWordRankShift))];
+  }
+  // The same when they hold a flush, read from their suit lanes.
+  std::uint32_t word_flush_strength(std::uint64_t key, std::uint64_t suit_lanes) const {
+    // Bit 4 * suit + 3 marks the flush suit; its lane starts at 16 * suit,
+    // with the deuce at bit 2.
+    const int flagged = std::countr_zero(key & kWordFlushNibbles);
+    const auto ranks = static_cast<std::uint32_t>(suit_lanes >> (4 * flagged - 10));
+    return strengths_[kFlushBase + (ranks & kSuitRanks)];
   }
 
  private:

@@ -88,17 +88,23 @@ template <std::size_t BoardSize>
   if constexpr (BoardSize >= 4) add(board[3]);
   if constexpr (BoardSize >= 5) add(board[4]);
 
+  // The table's 32-bit strength is this value's top half.
+  static_assert(kCategoryShift == domain::kStrengthCategoryShift + 32);
+  // One test sends the rare flush (about one random seven-card hand in 33)
+  // and bad cards off the common path: its rare misprediction costs less
+  // than finding the flush suit's ranks for every hand.
+  constexpr std::uint64_t kRareBits =
+      HandStrengthTable::kWordCountMask | HandStrengthTable::kWordFlushNibbles;
+  if (((key & kRareBits) | (lane_sum ^ lane_xor)) == 0) [[likely]] {
+    value = std::uint64_t{table.word_rank_strength(key)} << 32;
+    return true;
+  }
   // A card that does not exist adds no count, so the count does not wrap
   // to 0. A repeated card makes the lane bits carry, so their sum and their
   // XOR differ: it counts twice in the five-card rules (a pair of itself,
   // two cards towards a flush), which a set of distinct cards cannot express.
-  const std::uint64_t flaws = (key & HandStrengthTable::kWordCountMask) | (lane_sum ^ lane_xor);
-  if (flaws != 0) [[unlikely]] {
-    return false;
-  }
-  // The table's 32-bit strength is this value's top half.
-  static_assert(kCategoryShift == domain::kStrengthCategoryShift + 32);
-  value = std::uint64_t{table.strength_of_words(key, lane_sum)} << 32;
+  if ((key & HandStrengthTable::kWordCountMask) != 0 || lane_sum != lane_xor) return false;
+  value = std::uint64_t{table.word_flush_strength(key, lane_sum)} << 32;
   return true;
 }
 
