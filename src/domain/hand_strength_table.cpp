@@ -91,6 +91,7 @@ std::uint32_t rank_count_strength(const std::array<int, kRanks>& counts) {
 struct RankMultiset {
   std::uint32_t base5 = 0;  // the low half of the hand's key
   std::uint32_t strength = 0;
+  int cards = 0;
 };
 
 // Appends every way to give ranks `rank`..12 cards so that the hand holds
@@ -101,7 +102,7 @@ void list_rank_multisets(int rank, int total, std::array<int, kRanks>& counts,
     if (total < 5) return;
     std::uint32_t base5 = 0;
     for (int r = kRanks - 1; r >= 0; --r) base5 = base5 * 5 + static_cast<std::uint32_t>(counts[r]);
-    sets.push_back({base5, rank_count_strength(counts)});
+    sets.push_back({base5, rank_count_strength(counts), total});
     return;
   }
   for (int count = 0; count <= 4 && total + count <= 7; ++count) {
@@ -109,6 +110,73 @@ void list_rank_multisets(int rank, int total, std::array<int, kRanks>& counts,
     list_rank_multisets(rank + 1, total + count, counts, sets);
   }
   counts[rank] = 0;
+}
+
+// How a hash table of rank multisets splits the product of a base-5 number
+// and the multiplier: the top bits pick the bucket, the next ones the spread,
+// which the bucket's displacement XORs before it is scaled onto the slots.
+struct HashShape {
+  int bucket_bits;
+  int spread_bits;
+  std::uint32_t slot_count;
+};
+
+// Hash and displace: the multisets are grouped by bucket; the largest groups
+// are placed first, each at the first displacement that puts all its members
+// in free slots. The result is fixed by the multiplier, so the table is the
+// same in every run. Slots no multiset takes keep what they held.
+void place_rank_multisets(const HashShape& shape, std::uint64_t multiplier,
+                          std::span<const std::uint32_t> base5s,
+                          std::span<const std::uint32_t> strengths,
+                          std::span<std::uint16_t> displacements,
+                          std::span<std::uint32_t> slot_strengths) {
+  struct Member {
+    std::uint32_t spread;  // before the displacement
+    std::uint32_t strength;
+  };
+  const int bucket_shift = 64 - shape.bucket_bits;
+  const int spread_shift = bucket_shift - shape.spread_bits;
+  const std::uint32_t spread_mask = (1u << shape.spread_bits) - 1;
+  std::vector<std::vector<Member>> buckets(displacements.size());
+  for (std::size_t k = 0; k < base5s.size(); ++k) {
+    const std::uint64_t hash = std::uint64_t{base5s[k]} * multiplier;
+    buckets[hash >> bucket_shift].push_back(
+        {static_cast<std::uint32_t>(hash >> spread_shift) & spread_mask, strengths[k]});
+  }
+  std::vector<std::uint32_t> order(buckets.size());
+  for (std::uint32_t b = 0; b < order.size(); ++b) order[b] = b;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return buckets[a].size() > buckets[b].size();
+  });
+
+  auto slot_of = [&](std::uint32_t spread, std::uint32_t displacement) {
+    return static_cast<std::uint32_t>(
+        (std::uint64_t{(spread ^ displacement) & spread_mask} * shape.slot_count) >>
+        shape.spread_bits);
+  };
+  std::vector<bool> taken(shape.slot_count, false);
+  std::vector<std::uint32_t> slots;
+  for (const std::uint32_t b : order) {
+    const std::vector<Member>& members = buckets[b];
+    if (members.empty()) break;
+    std::uint32_t displacement = 0;
+    for (;; ++displacement) {
+      // Displacements are stored in 16 bits.
+      if (displacement > 0xFFFF) throw InvariantError("hand strength table: a bucket does not fit");
+      slots.clear();
+      for (const Member& member : members) {
+        const std::uint32_t slot = slot_of(member.spread, displacement);
+        if (taken[slot] || std::find(slots.begin(), slots.end(), slot) != slots.end()) break;
+        slots.push_back(slot);
+      }
+      if (slots.size() == members.size()) break;
+    }
+    displacements[b] = static_cast<std::uint16_t>(displacement);
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      taken[slots[m]] = true;
+      slot_strengths[slots[m]] = members[m].strength;
+    }
+  }
 }
 
 }  // namespace
@@ -161,62 +229,21 @@ HandStrengthTable::HandStrengthTable() {
     if (std::popcount(mask) >= 5) strengths_[kFlushBase + mask] = flush_strength(mask);
   }
   std::vector<std::uint32_t> base5s, set_strengths;
+  std::vector<std::uint32_t> river_base5s, river_strengths;
   for (const RankMultiset& set : sets) {
     base5s.push_back(set.base5);
     set_strengths.push_back(set.strength);
-  }
-  place_rank_multisets(base5s, set_strengths);
-}
-
-// Hash and displace: the multisets are grouped by the top bits of their hash;
-// the largest groups are placed first, each at the first displacement that
-// puts all its members in free slots. The result is fixed by the multiplier,
-// so the table is the same in every run.
-void HandStrengthTable::place_rank_multisets(std::span<const std::uint32_t> base5s,
-                                             std::span<const std::uint32_t> strengths) {
-  struct Member {
-    std::uint32_t spread;  // before the displacement
-    std::uint32_t strength;
-  };
-  std::vector<std::vector<Member>> buckets(displacements_.size());
-  for (std::size_t k = 0; k < base5s.size(); ++k) {
-    const std::uint64_t hash = std::uint64_t{base5s[k]} * kHashMultiplier;
-    buckets[hash >> kBucketShift].push_back(
-        {static_cast<std::uint32_t>(hash >> kSpreadShift) & kSpreadMask, strengths[k]});
-  }
-  std::vector<std::uint32_t> order(buckets.size());
-  for (std::uint32_t b = 0; b < order.size(); ++b) order[b] = b;
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return buckets[a].size() > buckets[b].size();
-  });
-
-  auto slot_of = [](std::uint32_t spread, std::uint32_t displacement) {
-    return static_cast<std::uint32_t>((std::uint64_t{spread ^ displacement} * kSlotCount) >>
-                                      kSpreadBits);
-  };
-  std::vector<bool> taken(kSlotCount, false);
-  std::vector<std::uint32_t> slots;
-  for (const std::uint32_t b : order) {
-    const std::vector<Member>& members = buckets[b];
-    if (members.empty()) break;
-    std::uint32_t displacement = 0;
-    for (;; ++displacement) {
-      // Displacements are stored in 16 bits.
-      if (displacement > 0xFFFF) throw InvariantError("hand strength table: a bucket does not fit");
-      slots.clear();
-      for (const Member& member : members) {
-        const std::uint32_t slot = slot_of(member.spread, displacement);
-        if (taken[slot] || std::find(slots.begin(), slots.end(), slot) != slots.end()) break;
-        slots.push_back(slot);
-      }
-      if (slots.size() == members.size()) break;
-    }
-    displacements_[b] = static_cast<std::uint16_t>(displacement);
-    for (std::size_t m = 0; m < members.size(); ++m) {
-      taken[slots[m]] = true;
-      strengths_[slots[m]] = members[m].strength;
+    if (set.cards == 7) {
+      river_base5s.push_back(set.base5);
+      river_strengths.push_back(set.strength);
     }
   }
+  place_rank_multisets({kBucketBits, kSpreadBits, kSlotCount}, kHashMultiplier, base5s,
+                       set_strengths, displacements_, std::span(strengths_).first(kSlotCount));
+  river_strengths_.fill(sorted.front());
+  place_rank_multisets({kRiverBucketBits, kRiverSpreadBits, 1u << kRiverSpreadBits},
+                       kHashMultiplier, river_base5s, river_strengths, river_displacements_,
+                       river_strengths_);
 }
 
 }  // namespace veltraxin::domain

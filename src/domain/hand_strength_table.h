@@ -135,10 +135,15 @@ class HandStrengthTable {
   // or more cards.
   static constexpr std::uint64_t kWordFlushNibbles = 0x8888;
 
-  // Strength of five to seven distinct cards from their word keys summed
-  // from word_key_start, when they hold no flush.
+  // Strength of `Cards` (five to seven) distinct cards from their word keys
+  // summed from word_key_start, when they hold no flush. Seven cards read
+  // the river's own table.
+  template <int Cards>
   std::uint32_t word_rank_strength(std::uint64_t key) const {
-    return strengths_[rank_slot(static_cast<std::uint32_t>(key >> kWordRankShift))];
+    static_assert(Cards >= 5 && Cards <= 7);
+    const auto base5 = static_cast<std::uint32_t>(key >> kWordRankShift);
+    if constexpr (Cards == 7) return river_strengths_[river_slot(base5)];
+    return strengths_[rank_slot(base5)];
   }
   // The same when they hold a flush, read from their suit lanes.
   std::uint32_t word_flush_strength(std::uint64_t key, std::uint64_t suit_lanes) const {
@@ -177,10 +182,20 @@ class HandStrengthTable {
     return static_cast<std::uint32_t>((std::uint64_t{spread} * kSlotCount) >> kSpreadBits);
   }
 
-  // Fills the displacements and slots from each multiset's base-5 number
-  // and strength (parallel lists).
-  void place_rank_multisets(std::span<const std::uint32_t> base5s,
-                            std::span<const std::uint32_t> strengths);
+  // The river's table: the 49,205 rank multisets of exactly seven cards in
+  // 65,536 slots, found by the same kind of hash. A quarter smaller than
+  // the shared table, and a power of two, so the spread needs no scaling.
+  static constexpr int kRiverBucketBits = 13;
+  static constexpr int kRiverSpreadBits = 16;
+  static constexpr int kRiverBucketShift = 64 - kRiverBucketBits;
+  static constexpr int kRiverSpreadShift = kRiverBucketShift - kRiverSpreadBits;
+
+  std::uint32_t river_slot(std::uint32_t base5) const {
+    const std::uint64_t hash = std::uint64_t{base5} * kHashMultiplier;
+    const auto bucket = static_cast<std::uint32_t>(hash >> kRiverBucketShift);
+    const auto spread = static_cast<std::uint16_t>(hash >> kRiverSpreadShift);
+    return spread ^ river_displacements_[bucket];
+  }
 
   // Indexed by card word: 3 x 512 KB of address space, of which play only
   // ever reads the cards' own entries (four rows of 13, 2 KB apart). In
@@ -198,6 +213,8 @@ class HandStrengthTable {
   std::array<std::uint16_t, 1u << kBucketBits> displacements_{};
   // Rank multisets by slot, then flushes by rank mask from kFlushBase.
   std::array<std::uint32_t, kFlushBase + (1u << 13)> strengths_{};
+  std::array<std::uint16_t, 1u << kRiverBucketBits> river_displacements_{};
+  std::array<std::uint32_t, 1u << kRiverSpreadBits> river_strengths_{};
 };
 
 }  // namespace veltraxin::domain

@@ -96,7 +96,7 @@ template <std::size_t BoardSize>
   constexpr std::uint64_t kRareBits =
       HandStrengthTable::kWordCountMask | HandStrengthTable::kWordFlushNibbles;
   if (((key & kRareBits) | (lane_sum ^ lane_xor)) == 0) [[likely]] {
-    value = std::uint64_t{table.word_rank_strength(key)} << 32;
+    value = std::uint64_t{table.word_rank_strength<kCards>(key)} << 32;
     return true;
   }
   // A card that does not exist adds no count, so the count does not wrap
