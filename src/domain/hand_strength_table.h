@@ -35,13 +35,14 @@
 // each card's two bytes (rank, then suit) as one little-endian word and
 // indexes 65,536-entry tables with it directly, so a card costs one read per
 // table and no arithmetic, and any bytes at all stay inside the tables:
-//   - word keys: the rank and suit counts in another layout (suit nibbles
-//     low, so the flush test is one mask of the low half) and a card count at
-//     bit 60; 0 for a word that is no card, so a hand holding one falls
-//     short in the count;
+//   - word keys: the same counts in another layout (suit nibbles low, so
+//     the flush test is a mask with an immediate) plus a card count; 0 for
+//     a word that is no card, so a hand holding one falls short in the count;
 //   - lane bits: 1 << (16 * suit + rank), one 16-bit rank mask per suit.
 //     Their sum and their XOR differ exactly when a card came twice, and the
 //     flush suit's lane is its rank mask.
+// A seven-card hand without a flush, the river's common case, reads a table
+// of its own: only the 49,205 seven-card rank multisets, in 256 KB.
 
 #include <array>
 #include <bit>
