@@ -51,12 +51,31 @@ namespace detail {
 std::uint64_t evaluate_hand_rank_checked(const domain::Combo& hole,
                                          std::span<const domain::Card> board);
 
+// What the river path gathers from the cards' words (see
+// HandStrengthTable): the word keys' sum, and the lane bits' sum and XOR.
+struct CardWordSums {
+  std::uint64_t key = 0;
+  std::uint64_t lane_sum = 0;
+  std::uint64_t lane_xor = 0;
+};
+
+// Adds one card, whatever its bytes hold: its word indexes the word tables.
+// Always inlined, like evaluate_distinct: a compiler left to itself calls a
+// step this small out of line in a large function.
+[[gnu::always_inline]] inline void add_card_word(const domain::HandStrengthTable& table,
+                                                 const domain::Card& card, CardWordSums& sums) {
+  std::uint16_t word;
+  std::memcpy(&word, &card, sizeof(word));
+  sums.key += table.word_key(word);
+  sums.lane_sum += table.word_lane_bit(word);
+  sums.lane_xor ^= table.word_lane_bit_copy(word);
+}
+
 // The table's value for the hole cards and `BoardSize` board cards, false
 // when a card does not exist or repeats (the caller then takes the checked
-// path). Each card is its two bytes read as one word, which indexes the
-// table's word tables whatever the bytes hold; what tells a bad card is
-// gathered on the way and tested once. Always inlined: a call's argument
-// and result traffic would cost about as much as the evaluation.
+// path). One pass over the cards' words, then one test of what tells a bad
+// card. Always inlined: a call's argument and result traffic would cost
+// about as much as the evaluation.
 template <std::size_t BoardSize>
 [[gnu::always_inline]] inline bool evaluate_distinct(const domain::Combo& hole,
                                                      const domain::Card* board,
@@ -68,25 +87,17 @@ template <std::size_t BoardSize>
   constexpr int kCards = 2 + static_cast<int>(BoardSize);
   const HandStrengthTable& table = HandStrengthTable::get();
 
-  std::uint64_t key = HandStrengthTable::word_key_start(kCards);
-  std::uint64_t lane_sum = 0;
-  std::uint64_t lane_xor = 0;
-  auto add = [&](const domain::Card& card) {
-    std::uint16_t word;
-    std::memcpy(&word, &card, sizeof(word));
-    key += table.word_key(word);
-    lane_sum += table.word_lane_bit(word);
-    lane_xor ^= table.word_lane_bit_copy(word);
-  };
-  add(hole.first);
-  add(hole.second);
+  CardWordSums sums{.key = HandStrengthTable::word_key_start(kCards)};
+  add_card_word(table, hole.first, sums);
+  add_card_word(table, hole.second, sums);
   // Written out, not looped: a loop keeps a counter alive and leaves fewer
   // registers for the sums.
-  add(board[0]);
-  add(board[1]);
-  add(board[2]);
-  if constexpr (BoardSize >= 4) add(board[3]);
-  if constexpr (BoardSize >= 5) add(board[4]);
+  add_card_word(table, board[0], sums);
+  add_card_word(table, board[1], sums);
+  add_card_word(table, board[2], sums);
+  if constexpr (BoardSize >= 4) add_card_word(table, board[3], sums);
+  if constexpr (BoardSize >= 5) add_card_word(table, board[4], sums);
+  const auto [key, lane_sum, lane_xor] = sums;
 
   // The table's 32-bit strength is this value's top half.
   static_assert(kCategoryShift == domain::kStrengthCategoryShift + 32);
@@ -115,8 +126,8 @@ template <std::size_t BoardSize>
 // InvariantError rather than corrupting the category bits. Cards that repeat
 // are scored as given, through the plain subset enumeration. Inline for the
 // river, which the board cache and the samplers call by the million.
-inline std::uint64_t evaluate_hand_rank(const domain::Combo& hole,
-                                        std::span<const domain::Card> board) {
+[[gnu::always_inline]] inline std::uint64_t evaluate_hand_rank(
+    const domain::Combo& hole, std::span<const domain::Card> board) {
   std::uint64_t value = 0;
   if (board.size() == 5 && detail::evaluate_distinct<5>(hole, board.data(), value)) [[likely]] {
     return value;
