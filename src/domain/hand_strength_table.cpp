@@ -91,6 +91,7 @@ std::uint32_t rank_count_strength(const std::array<int, kRanks>& counts) {
 struct RankMultiset {
   std::uint32_t base5 = 0;  // the low half of the hand's key
   std::uint32_t strength = 0;
+  int cards = 0;
 };
 
 // Appends every way to give ranks `rank`..12 cards so that the hand holds
@@ -101,7 +102,7 @@ void list_rank_multisets(int rank, int total, std::array<int, kRanks>& counts,
     if (total < 5) return;
     std::uint32_t base5 = 0;
     for (int r = kRanks - 1; r >= 0; --r) base5 = base5 * 5 + static_cast<std::uint32_t>(counts[r]);
-    sets.push_back({base5, rank_count_strength(counts)});
+    sets.push_back({base5, rank_count_strength(counts), total});
     return;
   }
   for (int count = 0; count <= 4 && total + count <= 7; ++count) {
@@ -111,73 +112,36 @@ void list_rank_multisets(int rank, int total, std::array<int, kRanks>& counts,
   counts[rank] = 0;
 }
 
-}  // namespace
+// How a hash table of rank multisets splits the product of a base-5 number
+// and the multiplier: the top bits pick the bucket, the next ones the spread,
+// which the bucket's displacement XORs before it is scaled onto the slots.
+struct HashShape {
+  int bucket_bits;
+  int spread_bits;
+  std::uint32_t slot_count;
+};
 
-HandStrengthTable::HandStrengthTable() {
-  std::uint64_t power_of_five = 1;
-  for (int rank = 0; rank < kRanks; ++rank, power_of_five *= 5) {
-    for (int suit = 0; suit < 4; ++suit) {
-      card_keys_[rank * 4 + suit] = power_of_five | (std::uint64_t{1} << (32 + 4 * suit));
-    }
-  }
-  for (int byte = 0; byte < kMaskBytes; ++byte) {
-    for (int bits = 0; bits < 256; ++bits) {
-      std::uint64_t key = 0;
-      for (int i = 0; i < 8; ++i) {
-        const int card = 8 * byte + i;
-        if ((bits >> i & 1) != 0 && card < 52) key += card_keys_[card];
-      }
-      byte_keys_[byte][bits] = key;
-    }
-  }
-
-  // Every strength a flush or a rank multiset can have, once each, ascending.
-  std::vector<std::uint32_t> sorted;
-  for (std::uint32_t mask = 0; mask < flush_ordinals_.size(); ++mask) {
-    if (std::popcount(mask) >= 5) sorted.push_back(flush_strength(mask));
-  }
-  std::vector<RankMultiset> sets;
-  std::array<int, kRanks> counts{};
-  list_rank_multisets(0, 0, counts, sets);
-  for (const RankMultiset& set : sets) sorted.push_back(set.strength);
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  if (sorted.size() != strengths_.size()) {
-    throw InvariantError("hand strength table: unexpected number of distinct strengths");
-  }
-  std::copy(sorted.begin(), sorted.end(), strengths_.begin());
-
-  for (std::uint32_t mask = 0; mask < flush_ordinals_.size(); ++mask) {
-    if (std::popcount(mask) >= 5) flush_ordinals_[mask] = ordinal_of(flush_strength(mask));
-  }
-  std::vector<std::uint32_t> base5s, set_strengths;
-  for (const RankMultiset& set : sets) {
-    base5s.push_back(set.base5);
-    set_strengths.push_back(set.strength);
-  }
-  place_rank_multisets(base5s, set_strengths);
-}
-
-std::uint16_t HandStrengthTable::ordinal_of(std::uint32_t strength) const {
-  const auto it = std::lower_bound(strengths_.begin(), strengths_.end(), strength);
-  return static_cast<std::uint16_t>(it - strengths_.begin());
-}
-
-// Hash and displace: the multisets are grouped by the top bits of their hash;
-// the largest groups are placed first, each at the first displacement that
-// puts all its members in free slots. The result is fixed by the multiplier,
-// so the table is the same in every run.
-void HandStrengthTable::place_rank_multisets(std::span<const std::uint32_t> base5s,
-                                             std::span<const std::uint32_t> strengths) {
+// Hash and displace: the multisets are grouped by bucket; the largest groups
+// are placed first, each at the first displacement that puts all its members
+// in free slots. The result is fixed by the multiplier, so the table is the
+// same in every run. Slots no multiset takes keep what they held.
+void place_rank_multisets(const HashShape& shape, std::uint64_t multiplier,
+                          std::span<const std::uint32_t> base5s,
+                          std::span<const std::uint32_t> strengths,
+                          std::span<std::uint16_t> displacements,
+                          std::span<std::uint32_t> slot_strengths) {
   struct Member {
     std::uint32_t spread;  // before the displacement
-    std::uint16_t ordinal;
+    std::uint32_t strength;
   };
-  std::vector<std::vector<Member>> buckets(displacements_.size());
+  const int bucket_shift = 64 - shape.bucket_bits;
+  const int spread_shift = bucket_shift - shape.spread_bits;
+  const std::uint32_t spread_mask = (1u << shape.spread_bits) - 1;
+  std::vector<std::vector<Member>> buckets(displacements.size());
   for (std::size_t k = 0; k < base5s.size(); ++k) {
-    const std::uint64_t hash = std::uint64_t{base5s[k]} * kHashMultiplier;
-    buckets[hash >> kBucketShift].push_back(
-        {static_cast<std::uint32_t>(hash >> kSpreadShift) & kSpreadMask, ordinal_of(strengths[k])});
+    const std::uint64_t hash = std::uint64_t{base5s[k]} * multiplier;
+    buckets[hash >> bucket_shift].push_back(
+        {static_cast<std::uint32_t>(hash >> spread_shift) & spread_mask, strengths[k]});
   }
   std::vector<std::uint32_t> order(buckets.size());
   for (std::uint32_t b = 0; b < order.size(); ++b) order[b] = b;
@@ -185,11 +149,12 @@ void HandStrengthTable::place_rank_multisets(std::span<const std::uint32_t> base
     return buckets[a].size() > buckets[b].size();
   });
 
-  auto slot_of = [](std::uint32_t spread, std::uint32_t displacement) {
-    return static_cast<std::uint32_t>((std::uint64_t{spread ^ displacement} * kSlotCount) >>
-                                      kSpreadBits);
+  auto slot_of = [&](std::uint32_t spread, std::uint32_t displacement) {
+    return static_cast<std::uint32_t>(
+        (std::uint64_t{(spread ^ displacement) & spread_mask} * shape.slot_count) >>
+        shape.spread_bits);
   };
-  std::vector<bool> taken(kSlotCount, false);
+  std::vector<bool> taken(shape.slot_count, false);
   std::vector<std::uint32_t> slots;
   for (const std::uint32_t b : order) {
     const std::vector<Member>& members = buckets[b];
@@ -206,12 +171,79 @@ void HandStrengthTable::place_rank_multisets(std::span<const std::uint32_t> base
       }
       if (slots.size() == members.size()) break;
     }
-    displacements_[b] = static_cast<std::uint16_t>(displacement);
+    displacements[b] = static_cast<std::uint16_t>(displacement);
     for (std::size_t m = 0; m < members.size(); ++m) {
       taken[slots[m]] = true;
-      rank_ordinals_[slots[m]] = members[m].ordinal;
+      slot_strengths[slots[m]] = members[m].strength;
     }
   }
+}
+
+}  // namespace
+
+HandStrengthTable::HandStrengthTable() {
+  std::uint64_t power_of_five = 1;
+  for (int rank = 0; rank < kRanks; ++rank, power_of_five *= 5) {
+    for (int suit = 0; suit < 4; ++suit) {
+      const std::uint64_t key = power_of_five | (std::uint64_t{1} << (32 + 4 * suit));
+      card_keys_[rank * 4 + suit] = key;
+      const int card_rank = rank + 2;
+      const auto word = static_cast<std::uint16_t>(card_rank | suit << 8);
+      card_words_.keys[word] = std::uint64_t{1} << kWordCountShift |
+                               power_of_five << kWordRankShift | std::uint64_t{1} << (4 * suit);
+      card_words_.lane_bits[word] = std::uint64_t{1} << (16 * suit + card_rank);
+      card_words_.lane_bits_copy[word] = card_words_.lane_bits[word];
+    }
+  }
+  for (int byte = 0; byte < kMaskBytes; ++byte) {
+    for (int bits = 0; bits < 256; ++bits) {
+      std::uint64_t key = 0;
+      for (int i = 0; i < 8; ++i) {
+        const int card = 8 * byte + i;
+        if ((bits >> i & 1) != 0 && card < 52) key += card_keys_[card];
+      }
+      byte_keys_[byte][bits] = key;
+    }
+  }
+
+  // Every strength a flush or a rank multiset can have, once each: as many
+  // as there are five-card strengths, a check on the enumeration.
+  std::vector<std::uint32_t> sorted;
+  for (std::uint32_t mask = 0; mask <= kSuitRanks; ++mask) {
+    if (std::popcount(mask) >= 5) sorted.push_back(flush_strength(mask));
+  }
+  std::vector<RankMultiset> sets;
+  std::array<int, kRanks> counts{};
+  list_rank_multisets(0, 0, counts, sets);
+  for (const RankMultiset& set : sets) sorted.push_back(set.strength);
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (sorted.size() != kDistinctStrengths) {
+    throw InvariantError("hand strength table: unexpected number of distinct strengths");
+  }
+
+  // Entries no hand reaches (empty slots, rank masks of fewer than five)
+  // read the lowest strength, as they always have.
+  strengths_.fill(sorted.front());
+  for (std::uint32_t mask = 0; mask <= kSuitRanks; ++mask) {
+    if (std::popcount(mask) >= 5) strengths_[kFlushBase + mask] = flush_strength(mask);
+  }
+  std::vector<std::uint32_t> base5s, set_strengths;
+  std::vector<std::uint32_t> river_base5s, river_strengths;
+  for (const RankMultiset& set : sets) {
+    base5s.push_back(set.base5);
+    set_strengths.push_back(set.strength);
+    if (set.cards == 7) {
+      river_base5s.push_back(set.base5);
+      river_strengths.push_back(set.strength);
+    }
+  }
+  place_rank_multisets({kBucketBits, kSpreadBits, kSlotCount}, kHashMultiplier, base5s,
+                       set_strengths, displacements_, std::span(strengths_).first(kSlotCount));
+  river_strengths_.fill(sorted.front());
+  place_rank_multisets({kRiverBucketBits, kRiverSpreadBits, 1u << kRiverSpreadBits},
+                       kHashMultiplier, river_base5s, river_strengths, river_displacements_,
+                       river_strengths_);
 }
 
 }  // namespace veltraxin::domain

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <utility>
 
 #include "core/result.h"
@@ -120,82 +118,8 @@ std::uint64_t best_subset_score(std::span<const Card> cards) {
 }
 
 // The table's 32-bit strength is this value's top half.
-static_assert(kCategoryShift == domain::kStrengthCategoryShift + 32);
 inline std::uint64_t widen(std::uint32_t strength) {
   return static_cast<std::uint64_t>(strength) << 32;
-}
-
-// Cards packed as they lie in memory, two bytes each (rank, then suit), in
-// the 16-bit lanes of a word; `lanes` has a 1 at the bottom of each lane in
-// use. Nonzero when a card in use has a rank outside 2..14 or a suit above 3:
-// each lane's sum keeps below its top bit unless that bound is crossed, and
-// no lane carries into the next.
-constexpr std::uint64_t nonexistent_cards(std::uint64_t packed, std::uint64_t lanes) {
-  const std::uint64_t ranks = packed & (lanes * 0xFF);
-  const std::uint64_t suits = (packed >> 8) & (lanes * 0xFF);
-  const std::uint64_t top = lanes * 0x8000;
-  const std::uint64_t rank_above_14 = (ranks + lanes * (0x8000 - 15)) & top;
-  const std::uint64_t rank_below_2 = ~(ranks + lanes * (0x8000 - 2)) & top;
-  const std::uint64_t suit_above_3 = (suits + lanes * (0x8000 - 4)) & top;
-  return rank_above_14 | rank_below_2 | suit_above_3;
-}
-
-static_assert(sizeof(Card) == 2 && sizeof(domain::Combo) == 4);
-static_assert(std::endian::native == std::endian::little);
-static_assert(nonexistent_cards(0x030E'0002, 0x0001'0001) == 0);       // 2c, As
-static_assert(nonexistent_cards(0x030F'0002, 0x0001'0001) != 0);       // rank 15
-static_assert(nonexistent_cards(0x0001'030E, 0x0001'0001) != 0);       // rank 1
-static_assert(nonexistent_cards(0x040E'0002, 0x0001'0001) != 0);       // suit 4
-static_assert(nonexistent_cards(0xFFFF'030E'0002, 0x0001'0001) == 0);  // unused lane
-
-// Cards 0..count-1 of `cards`, packed into lanes (count <= 4).
-std::uint64_t pack_cards(const Card* cards, std::size_t count) {
-  std::uint64_t packed = 0;
-  std::memcpy(&packed, cards, count * sizeof(Card));
-  return packed;
-}
-
-// The table's value for the hole cards and `BoardSize` board cards, in one
-// pass without data-dependent branches: the masks keep every index inside
-// the key table even for a card that does not exist, which is refused after
-// the pass. The pass also tells repeated cards: OR and sum of the card bits
-// agree only when no bit came twice.
-template <std::size_t BoardSize>
-std::uint64_t evaluate_distinct(const domain::Combo& hole, std::span<const Card> board) {
-  const domain::HandStrengthTable& table = domain::HandStrengthTable::get();
-  // The hole cards and any fifth board card share one word, the first four
-  // board cards fill the other.
-  constexpr std::size_t kFirstBoardCards = BoardSize < 4 ? BoardSize : 4;
-  std::uint64_t hole_word = 0;
-  std::memcpy(&hole_word, &hole, sizeof(hole));
-  std::uint64_t hole_lanes = 0x0001'0001;
-  if constexpr (BoardSize == 5) {
-    hole_word |= pack_cards(&board[4], 1) << 32;
-    hole_lanes |= std::uint64_t{1} << 32;
-  }
-  const std::uint64_t invalid =
-      nonexistent_cards(hole_word, hole_lanes) |
-      nonexistent_cards(pack_cards(board.data(), kFirstBoardCards),
-                        0x0001'0001'0001'0001ull >> (16 * (4 - kFirstBoardCards)));
-
-  std::uint64_t key = 0;
-  std::uint64_t seen = 0;
-  std::uint64_t bit_sum = 0;
-  auto add = [&](Card card) {
-    const int index = domain::card_index(card) & 63;
-    const std::uint64_t bit = std::uint64_t{1} << index;
-    seen |= bit;
-    bit_sum += bit;
-    key += table.card_key(index);
-  };
-  add(hole.first);
-  add(hole.second);
-  for (std::size_t i = 0; i < BoardSize; ++i) add(board[i]);
-  if (invalid != 0) refuse_nonexistent_card();
-  // A repeated card counts twice in the five-card rules (a pair of itself,
-  // two cards towards a flush), which a set of distinct cards cannot express.
-  if (bit_sum != seen) return evaluate_hand_rank_reference(hole, board);
-  return widen(table.strength(key, seen));
 }
 
 }  // namespace
@@ -211,23 +135,24 @@ std::uint64_t evaluate_hand_rank_reference(const domain::Combo& hole, std::span<
   return best_subset_score(cards);
 }
 
-std::uint64_t evaluate_hand_rank(const domain::Combo& hole, std::span<const Card> board) {
-  if (board.size() < 3 || board.size() > 5) {
-    bool valid = domain::is_valid_card(hole.first) && domain::is_valid_card(hole.second);
-    for (Card card : board) valid = valid && domain::is_valid_card(card);
-    if (!valid) refuse_nonexistent_card();
-    if (board.size() < 3) return highest_rank(hole, board);
-    return evaluate_hand_rank_reference(hole, board);
-  }
+namespace detail {
 
-  switch (board.size()) {
-    case 3:
-      return evaluate_distinct<3>(hole, board);
-    case 4:
-      return evaluate_distinct<4>(hole, board);
-    default:
-      return evaluate_distinct<5>(hole, board);
-  }
+std::uint64_t evaluate_hand_rank_checked(const domain::Combo& hole, std::span<const Card> board) {
+  // The river arrives here only when its inline attempt failed; trying it
+  // again keeps this function whole on its own at the cost of a bad hand.
+  std::uint64_t value = 0;
+  if (board.size() == 3 && evaluate_distinct<3>(hole, board.data(), value)) return value;
+  if (board.size() == 4 && evaluate_distinct<4>(hole, board.data(), value)) return value;
+  if (board.size() == 5 && evaluate_distinct<5>(hole, board.data(), value)) return value;
+
+  bool valid = domain::is_valid_card(hole.first) && domain::is_valid_card(hole.second);
+  for (Card card : board) valid = valid && domain::is_valid_card(card);
+  if (!valid) refuse_nonexistent_card();
+  if (board.size() < 3) return highest_rank(hole, board);
+  // Repeated cards, or more than five board cards.
+  return evaluate_hand_rank_reference(hole, board);
 }
+
+}  // namespace detail
 
 }  // namespace veltraxin::solver

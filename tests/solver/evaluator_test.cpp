@@ -132,6 +132,14 @@ TEST(Evaluator, RepeatedCardsAreScoredAsGiven) {
       {"Ah", "Kh", {"Ah", "Kh", "Qh", "Jh"}},
       {"9s", "9s", {"9s", "9s", "9s"}},
       {"5d", "6d", {"7d", "8d", "9d", "9d", "5d"}},
+      // Four and seven copies of one card, two cards each twice, a repeat
+      // inside a flush and inside a straight.
+      {"Ah", "Ah", {"Ah", "Ah", "2c", "7d", "9s"}},
+      {"As", "As", {"As", "As", "As", "As", "As"}},
+      {"Kc", "Qd", {"Kc", "Qd", "2h", "3s", "4c"}},
+      {"2h", "7h", {"9h", "Jh", "2h", "Kd", "4s"}},
+      {"9c", "Td", {"Jh", "Qs", "Kc", "9c"}},
+      {"2c", "2c", {"3d", "4h"}},
   };
   for (const Case& c : cases) {
     Combo hole{domain::parse_card(c.first).value(), domain::parse_card(c.second).value()};
@@ -156,8 +164,11 @@ TEST(Evaluator, RefusesCardsThatDoNotExist) {
 // A card that does not exist is refused wherever it sits: in either hole
 // slot or any board slot, on the flop, turn and river.
 TEST(Evaluator, RefusesANonexistentCardInEverySlot) {
-  const std::vector<Card> bad_cards = {Card{1, 0},   Card{0, 2}, Card{15, 1},
-                                       Card{255, 3}, Card{9, 4}, Card{14, 255}};
+  // Ranks and suits just outside the range, and bytes that agree with a real
+  // card's in the low nibbles.
+  const std::vector<Card> bad_cards = {Card{1, 0},   Card{0, 2},    Card{15, 1}, Card{255, 3},
+                                       Card{9, 4},   Card{14, 255}, Card{18, 0}, Card{2, 16},
+                                       Card{130, 1}, Card{0, 0}};
   for (std::size_t board_size : {3u, 4u, 5u}) {
     for (std::size_t slot = 0; slot < 2 + board_size; ++slot) {
       for (const Card bad : bad_cards) {
@@ -174,12 +185,24 @@ TEST(Evaluator, RefusesANonexistentCardInEverySlot) {
   }
 }
 
+// A card that does not exist is refused even when another card repeats.
+TEST(Evaluator, RefusesANonexistentCardBesideARepeatedOne) {
+  const Combo hole{Card{14, 2}, Card{14, 2}};
+  for (std::size_t board_size : {3u, 4u, 5u}) {
+    std::vector<Card> board = cards_of({"Kd", "7s", "2c", "9d", "Jc"});
+    board.resize(board_size);
+    board.back() = Card{16, 0};
+    EXPECT_THROW((void)evaluate_hand_rank(hole, board), InvariantError) << board_size;
+  }
+}
+
 // Every five-card hand: the mask evaluator agrees with the five-card rules,
 // and the category counts are the well-known ones.
 TEST(Evaluator, FastPathMatchesReferenceOnEveryFiveCardHand) {
   std::array<long, 9> counts{};
   std::array<Card, 5> five{};
   long mismatches = 0;
+  long flop_mismatches = 0;
   for (int a = 0; a < 52; ++a)
     for (int b = a + 1; b < 52; ++b)
       for (int c = b + 1; c < 52; ++c)
@@ -190,11 +213,18 @@ TEST(Evaluator, FastPathMatchesReferenceOnEveryFiveCardHand) {
                     domain::card_from_index(e)};
             std::uint64_t mask =
                 (1ull << a) | (1ull << b) | (1ull << c) | (1ull << d) | (1ull << e);
+            const std::uint64_t reference = score_card_set(five);
             std::uint64_t fast = evaluate_card_mask(mask);
-            if (fast != score_card_set(five)) ++mismatches;
+            if (fast != reference) ++mismatches;
+            // The same five as two hole cards and a flop.
+            const Combo hole{five[0], five[1]};
+            if (evaluate_hand_rank(hole, std::span<const Card>(five).subspan(2)) != reference) {
+              ++flop_mismatches;
+            }
             ++counts[static_cast<int>(category_of(fast))];
           }
   EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(flop_mismatches, 0);
   EXPECT_EQ(counts,
             (std::array<long, 9>{1302540, 1098240, 123552, 54912, 10200, 5108, 3744, 624, 40}));
 }
@@ -223,6 +253,46 @@ TEST(Evaluator, FastPathMatchesReferenceOnRandomFlopTurnAndRiverHands) {
           << domain::format_card_pair_label(hole) << " on " << domain::board_cache_key(board);
       ASSERT_EQ(evaluate_card_mask(mask), reference);
     }
+  }
+}
+
+// Every seven-card hand from eight ranks in all four suits (3.4 million):
+// the path from cards against the path from a card mask, every hand, and
+// against the subset enumeration on a spread of them. The ranks hold the
+// wheel, a six-high straight, straight flushes, quads and full houses.
+TEST(Evaluator, CardPathMatchesMaskPathOnEverySevenCardHandOfEightRanks) {
+  const std::array<std::uint8_t, 8> ranks = {2, 3, 4, 5, 6, 12, 13, 14};
+  std::array<Card, 32> deck{};
+  for (std::size_t i = 0; i < deck.size(); ++i) {
+    deck[i] = Card{ranks[i / 4], static_cast<std::uint8_t>(i % 4)};
+  }
+  std::array<long, 9> seen_by_category{};
+  long hands = 0;
+  // Seven-bit subsets of the 32 cards in increasing order (Gosper's step).
+  for (std::uint64_t subset = 0x7F; subset < (std::uint64_t{1} << 32);) {
+    std::array<Card, 7> cards{};
+    std::uint64_t mask = 0;
+    std::size_t n = 0;
+    for (std::uint64_t rest = subset; rest != 0; rest &= rest - 1) {
+      cards[n++] = deck[std::countr_zero(rest)];
+      mask |= domain::card_bit(cards[n - 1]);
+    }
+    const Combo hole{cards[5], cards[6]};
+    const std::span<const Card> board(cards.data(), 5);
+    const std::uint64_t value = evaluate_hand_rank(hole, board);
+    ASSERT_EQ(value, evaluate_card_mask(mask)) << domain::board_cache_key(cards);
+    if (hands % 512 == 0) {
+      ASSERT_EQ(value, evaluate_hand_rank_reference(hole, board)) << domain::board_cache_key(cards);
+    }
+    ++seen_by_category[static_cast<int>(category_of(value))];
+    ++hands;
+    const std::uint64_t lowest = subset & -subset;
+    const std::uint64_t ripple = subset + lowest;
+    subset = ripple | (((subset ^ ripple) >> 2) / lowest);
+  }
+  EXPECT_EQ(hands, 3'365'856);
+  for (int category = 0; category <= 8; ++category) {
+    EXPECT_GT(seen_by_category[category], 0) << "category " << category;
   }
 }
 
