@@ -3,6 +3,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+
 #include <cstdint>
 
 namespace veltraxin {
@@ -33,6 +37,15 @@ bool populate_pages(void* data, std::size_t bytes) {
   (void)bytes;
   return false;
 #endif
+}
+
+void populate_pages_in_parallel(void* data, std::size_t bytes) {
+  constexpr std::size_t kSlice = std::size_t{8} << 20;
+  auto* begin = static_cast<char*>(data);
+  tbb::parallel_for(std::size_t{0}, (bytes + kSlice - 1) / kSlice, [&](std::size_t slice) {
+    const std::size_t from = slice * kSlice;
+    populate_pages(begin + from, std::min(kSlice, bytes - from));
+  });
 }
 
 }  // namespace veltraxin

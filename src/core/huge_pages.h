@@ -24,6 +24,10 @@ void advise_huge_pages(void* data, std::size_t bytes);
 // when they are written.
 bool populate_pages(void* data, std::size_t bytes);
 
+// populate_pages in slices on all threads: for a buffer about to be filled
+// from one thread, whose faults would otherwise all fall on that thread.
+void populate_pages_in_parallel(void* data, std::size_t bytes);
+
 // Reserves room for `count` elements of a std::string or std::vector; a
 // large new buffer is a fresh mapping, advised before anything is written to
 // it (only what the reserve copies over from the old buffer is touched).

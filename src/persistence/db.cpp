@@ -32,16 +32,21 @@ constexpr const char* kConnectionPragmas = "PRAGMA foreign_keys = ON; PRAGMA pag
 
 // SQLite's memory goes through malloc as it would by default; only the large
 // blocks (the record of a library row, as big as the row) are advised onto
-// huge pages before SQLite fills them.
+// huge pages and faulted in on all threads before SQLite fills them from one.
+void prepare_large_block(void* block, std::size_t bytes) {
+  if (block == nullptr || bytes < kHugePageAdviceMin) return;
+  advise_huge_pages(block, bytes);
+  populate_pages_in_parallel(block, bytes);
+}
 void* sqlite_malloc(int bytes) {
   void* block = std::malloc(static_cast<std::size_t>(bytes));
-  advise_huge_pages(block, static_cast<std::size_t>(bytes));
+  prepare_large_block(block, static_cast<std::size_t>(bytes));
   return block;
 }
 void sqlite_free(void* block) { std::free(block); }
 void* sqlite_realloc(void* block, int bytes) {
   void* moved = std::realloc(block, static_cast<std::size_t>(bytes));
-  advise_huge_pages(moved, static_cast<std::size_t>(bytes));
+  prepare_large_block(moved, static_cast<std::size_t>(bytes));
   return moved;
 }
 int sqlite_size(void* block) {

@@ -231,11 +231,7 @@ void append_pieces_in_order(std::string& out, size_t count, const WritePiece& wr
   const size_t start = out.size();
   // Room for the caller's closing brackets, so the text is never moved.
   reserve_advised(out, start + total + 64);
-  constexpr size_t kPopulateBytes = size_t{8} << 20;
-  tbb::parallel_for(size_t{0}, (total + kPopulateBytes - 1) / kPopulateBytes, [&](size_t chunk) {
-    const size_t from = chunk * kPopulateBytes;
-    populate_pages(out.data() + start + from, std::min(kPopulateBytes, total - from));
-  });
+  populate_pages_in_parallel(out.data() + start, total);
   out.resize(start + total);
   tbb::parallel_for(size_t{0}, count, [&](size_t piece) {
     if (lengths[piece] == 0) return;
