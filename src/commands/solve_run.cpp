@@ -183,7 +183,9 @@ class RunJob {
 
       const Clock::time_point iteration_start = Clock::now();
       engine::run_cfr_iteration(solver);
-      const std::uint64_t iteration_ms = whole_ms(Clock::now() - iteration_start);
+      const Clock::duration iteration_time = Clock::now() - iteration_start;
+      iteration_time_ += iteration_time;
+      const std::uint64_t iteration_ms = whole_ms(iteration_time);
       iteration_ms_.push_back(iteration_ms);
       state_.iteration = n;
       state_.elapsed_ms = since_run_start();
@@ -191,8 +193,9 @@ class RunJob {
 
       const Clock::time_point emit_start = Clock::now();
       emit_progress(n % kMetricEvery == 0 ? "computing_exploitability" : "solving", false);
-      const std::uint64_t emit_ms = whole_ms(Clock::now() - emit_start);
-      emit_total_ms_ += emit_ms;
+      const Clock::duration emit_time = Clock::now() - emit_start;
+      emit_time_ += emit_time;
+      const std::uint64_t emit_ms = whole_ms(emit_time);
       if (n <= 3)
         VX_INFO(kLogTarget, "Iteration {} | iter={}ms, emit={}ms", n, iteration_ms, emit_ms);
 
@@ -216,8 +219,9 @@ class RunJob {
         std::string(!is_true                  ? solver::kProxyLabel
                     : state_.icm_experimental ? solver::kIcmExploitabilityLabel
                                               : solver::kExploitabilityLabel);
-    const std::uint64_t metric_ms = whole_ms(Clock::now() - metric_start);
-    metric_total_ms_ += metric_ms;
+    const Clock::duration metric_time = Clock::now() - metric_start;
+    metric_time_ += metric_time;
+    const std::uint64_t metric_ms = whole_ms(metric_time);
 
     state_.elapsed_ms = since_run_start();
     publish_status();
@@ -251,11 +255,13 @@ class RunJob {
   }
 
   void log_profile() const {
-    std::uint64_t iteration_total = 0;
-    for (std::uint64_t ms : iteration_ms_) iteration_total += ms;
+    // Summed before rounding: 500 iterations of 20.6 ms each are 10.3 s, not 10 s.
+    const std::uint64_t iteration_total = whole_ms(iteration_time_);
+    const std::uint64_t emit_total_ms = whole_ms(emit_time_);
+    const std::uint64_t metric_total_ms = whole_ms(metric_time_);
     const std::uint64_t wall = init_ms_ + run_ms_;
     const std::uint64_t accounted =
-        iteration_total + emit_total_ms_ + metric_total_ms_ + strategy_ms_ + ev_ms_;
+        iteration_total + emit_total_ms + metric_total_ms + strategy_ms_ + ev_ms_;
     const std::uint64_t other = run_ms_ > accounted ? run_ms_ - accounted : 0;
     VX_INFO(kLogTarget, "========== SOLVE PROFILE ==========");
     VX_INFO(kLogTarget, "Total wall time:        {} ms ({:.1f}s)", wall,
@@ -263,10 +269,10 @@ class RunJob {
     VX_INFO(kLogTarget, "  Initialization:       {} ms", init_ms_);
     VX_INFO(kLogTarget, "  Iterations ({}x):    {} ms ({:.1f}%)", state_.iteration, iteration_total,
             percent_of(iteration_total, wall));
-    VX_INFO(kLogTarget, "  Emit events:          {} ms ({:.1f}%)", emit_total_ms_,
-            percent_of(emit_total_ms_, wall));
-    VX_INFO(kLogTarget, "  Exploitability:       {} ms ({:.1f}%)", metric_total_ms_,
-            percent_of(metric_total_ms_, wall));
+    VX_INFO(kLogTarget, "  Emit events:          {} ms ({:.1f}%)", emit_total_ms,
+            percent_of(emit_total_ms, wall));
+    VX_INFO(kLogTarget, "  Exploitability:       {} ms ({:.1f}%)", metric_total_ms,
+            percent_of(metric_total_ms, wall));
     VX_INFO(kLogTarget, "  Strategy extract:     {} ms", strategy_ms_);
     VX_INFO(kLogTarget, "  EV extract:           {} ms", ev_ms_);
     VX_INFO(kLogTarget, "  Other (overhead):     {} ms ({:.1f}%)", other, percent_of(other, wall));
@@ -312,8 +318,9 @@ class RunJob {
   std::uint64_t init_ms_ = 0;
   std::uint64_t run_ms_ = 0;
   std::vector<std::uint64_t> iteration_ms_;
-  std::uint64_t emit_total_ms_ = 0;
-  std::uint64_t metric_total_ms_ = 0;
+  Clock::duration iteration_time_{};
+  Clock::duration emit_time_{};
+  Clock::duration metric_time_{};
   std::uint64_t strategy_ms_ = 0;
   std::uint64_t ev_ms_ = 0;
 };
