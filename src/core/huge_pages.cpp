@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <algorithm>
 
@@ -42,9 +43,14 @@ bool populate_pages(void* data, std::size_t bytes) {
 void populate_pages_in_parallel(void* data, std::size_t bytes) {
   constexpr std::size_t kSlice = std::size_t{8} << 20;
   auto* begin = static_cast<char*>(data);
-  tbb::parallel_for(std::size_t{0}, (bytes + kSlice - 1) / kSlice, [&](std::size_t slice) {
-    const std::size_t from = slice * kSlice;
-    populate_pages(begin + from, std::min(kSlice, bytes - from));
+  // Isolated: the caller may hold a lock (SQLite's allocator runs under the
+  // database's), and while it waits its thread must not pick up outer work
+  // that could want the same lock.
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(std::size_t{0}, (bytes + kSlice - 1) / kSlice, [&](std::size_t slice) {
+      const std::size_t from = slice * kSlice;
+      populate_pages(begin + from, std::min(kSlice, bytes - from));
+    });
   });
 }
 
