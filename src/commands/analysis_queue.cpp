@@ -86,16 +86,6 @@ void set_cell(AnalysisStatusCell& cell, AnalysisStatus status) {
   if (auto guard = cell.lock()) **guard = std::move(status);
 }
 
-std::string failure_text(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "analysis worker panicked (no string payload)";
-  }
-}
-
 std::uint64_t hero_card_mask(const DecisionPoint& decision) {
   std::uint64_t mask = 0;
   for (const domain::Card& card : domain::parse_card_list(decision.hero_cards)) {
@@ -467,7 +457,8 @@ void run_analysis_worker(AnalysisJob job) {
   try {
     terminal = Worker(job).run();
   } catch (...) {
-    const std::string message = failure_text(std::current_exception());
+    const std::string message = exception_text(std::current_exception(),
+                                               "analysis worker panicked (no string payload)");
     VX_ERROR(kCommandTarget, "Analysis worker panicked: {}", message);
     terminal = analysis::AnalysisFailed{message,
                                         persistence::build_empty_analysis_result(job.imported_hand_id)};

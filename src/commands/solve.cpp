@@ -225,16 +225,6 @@ struct LibraryFigures {
   std::string sync_state = "local_only";
 };
 
-std::string describe(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown failure";
-  }
-}
-
 // The shared status gets the final, graded state, marked finished so that
 // a later cancel_solve leaves it as it is.
 void publish_final_status(SharedSolveStatus& status, const solver::SolveState& state) {
@@ -242,6 +232,11 @@ void publish_final_status(SharedSolveStatus& status, const solver::SolveState& s
   if (!guard) return;
   (*guard)->state = solver::clone_solve_state(state);
   (*guard)->finished = true;
+}
+
+// The failure being handled, as text.
+std::string describe_failure() {
+  return exception_text(std::current_exception(), "unknown failure");
 }
 
 // The reasons a result could not be stored, each said once.
@@ -274,7 +269,7 @@ std::optional<std::string> persist_solve_row(const SolveWorkerInput& input,
     VX_ERROR(kLogTarget, "Failed to persist solve result: {}", updated.error().message);
     return updated.error().message;
   } catch (...) {
-    std::string reason = describe(std::current_exception());
+    std::string reason = describe_failure();
     VX_ERROR(kLogTarget, "Failed to persist solve result: {}", reason);
     return reason;
   }
@@ -396,7 +391,7 @@ void emit_completion(const SolveWorkerInput& input, SolveRunResult& result,
     pieces = write_complete_payload(payload, result.maps, texts);
   } catch (...) {
     VX_ERROR(kLogTarget, "Solve {} result could not be written for the page: {}", input.solve_id,
-             describe(std::current_exception()));
+             describe_failure());
     result.maps = solver::SolveResultTexts{};
     SolveRunResult bare{solver::clone_solve_state(result.state)};
     texts = {};
@@ -446,7 +441,7 @@ void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared) {
                                 input.icm_context);
   } catch (...) {
     result = SolveRunResult{solver::clone_solve_state(input.initial_state)};
-    result.state.error = describe(std::current_exception());
+    result.state.error = describe_failure();
     result.state.extended_quality = solver::grade_solve_state(result.state);
     VX_ERROR(kLogTarget, "Solve {} failed: {}", input.solve_id, *result.state.error);
   }
@@ -464,7 +459,7 @@ void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared) {
     try {
       library = save_to_library(input, config, result, take_fingerprint(fingerprint), failures);
     } catch (...) {
-      std::string reason = describe(std::current_exception());
+      std::string reason = describe_failure();
       VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", reason);
       failures.add(std::move(reason));
     }

@@ -87,16 +87,6 @@ double average_strategy_mass(const engine::SolverEngine& solver) {
   return engine::sum_average_strategy(solver);
 }
 
-std::string failure_text(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown failure in the solve engine";
-  }
-}
-
 class RunJob {
  public:
   RunJob(PreparedSolve prepared, const solver::SolveConfig& config, solver::SolveState state,
@@ -376,7 +366,7 @@ PreparedSolve prepare_solve(std::shared_ptr<const solver::SolveConfig> config,
     prepared.init_ms = whole_ms(Clock::now() - init_start);
   } catch (...) {
     prepared.engine.reset();
-    prepared.failure = failure_text(std::current_exception());
+    prepared.failure = exception_text(std::current_exception(), "unknown failure in the solve engine");
   }
   return prepared;
 }

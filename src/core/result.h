@@ -3,8 +3,10 @@
 // Result<T>: either its value or an Error carrying the exact user-facing text.
 
 #include <cassert>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -27,6 +29,17 @@ class InvariantError : public std::logic_error {
  public:
   using std::logic_error::logic_error;
 };
+
+// The text of a caught failure: what() of a std::exception, else `unknown`.
+inline std::string exception_text(const std::exception_ptr& failure, std::string_view unknown) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return std::string(unknown);
+  }
+}
 
 template <class T>
 class [[nodiscard]] Result {

@@ -39,12 +39,7 @@ class HashedText {
 // The node map, ids in byte order, each node written from its own value:
 // the whole tree never stands as one value.
 void write_canonical_nodes(HashedText& text, const GameTree& tree) {
-  using Entry = std::pair<const std::string, GameTreeNode>;
-  std::vector<const Entry*> entries;
-  entries.reserve(tree.nodes.size());
-  for (const Entry& entry : tree.nodes) entries.push_back(&entry);
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry* a, const Entry* b) { return a->first < b->first; });
+  const std::vector<const GameTreeEntry*> entries = entries_in_id_order(tree);
   text.out() += '{';
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i) text.out() += ',';

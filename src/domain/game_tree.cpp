@@ -166,6 +166,15 @@ Value ChildrenKind::to_value(const value_type& v) {
 
 namespace veltraxin::domain {
 
+std::vector<const GameTreeEntry*> entries_in_id_order(const GameTree& tree) {
+  std::vector<const GameTreeEntry*> entries;
+  entries.reserve(tree.nodes.size());
+  for (const GameTreeEntry& entry : tree.nodes) entries.push_back(&entry);
+  std::sort(entries.begin(), entries.end(),
+            [](const GameTreeEntry* a, const GameTreeEntry* b) { return a->first < b->first; });
+  return entries;
+}
+
 namespace {
 
 // Below this many nodes the tree is written on one thread.
@@ -182,12 +191,7 @@ constexpr std::size_t kNodesPerPiece = 1024;
 std::string write_game_tree_json(const GameTree& tree) {
   if (tree.nodes.size() < kNodesForPieces) return json::to_text(tree);
 
-  using Entry = std::pair<const std::string, GameTreeNode>;
-  std::vector<const Entry*> entries;
-  entries.reserve(tree.nodes.size());
-  for (const Entry& entry : tree.nodes) entries.push_back(&entry);
-  std::sort(entries.begin(), entries.end(),
-            [](const Entry* a, const Entry* b) { return a->first < b->first; });
+  const std::vector<const GameTreeEntry*> entries = entries_in_id_order(tree);
   std::vector<std::string> pieces((entries.size() + kNodesPerPiece - 1) / kNodesPerPiece);
   tbb::parallel_for(std::size_t{0}, pieces.size(), [&](std::size_t piece) {
     const std::size_t end = std::min(entries.size(), (piece + 1) * kNodesPerPiece);

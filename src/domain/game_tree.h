@@ -85,6 +85,11 @@ struct TreeCounts {
 };
 TreeCounts count_tree_nodes(const GameTree& tree);
 
+// The tree's node entries with their ids in byte order, the order in which
+// the tree's JSON form writes them.
+using GameTreeEntry = std::pair<const std::string, GameTreeNode>;
+std::vector<const GameTreeEntry*> entries_in_id_order(const GameTree& tree);
+
 // A tree that came from outside can name a root that is not there, children
 // that are not there, or loop back on itself. Anything that walks a tree from
 // the root calls this first; it walks without recursion and fails with the

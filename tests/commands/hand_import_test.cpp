@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "json/writer.h"
 #include "persistence/imported_hand_store.h"
+#include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
 #include "support/temp_database.h"
 #include "support/winamax_hands.h"
@@ -20,6 +21,7 @@
 namespace veltraxin::commands {
 namespace {
 
+using testing::with;
 using hand_history::PokerRoom;
 using testing::kHandH1;
 using testing::kHandH2;
@@ -29,14 +31,6 @@ using testing::TempDatabase;
 
 constexpr std::string_view kSummary =
     "Winamax Poker - Tournament summary : Freeroll(123456)\nPrizepool : 1 000,00 \u20ac\n";
-
-std::string with(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out(text);
-  auto at = out.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) out.replace(at, from.size(), to);
-  return out;
-}
 
 std::string quoted(const std::string& text) {
   std::string out;

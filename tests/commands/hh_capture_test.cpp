@@ -5,6 +5,7 @@
 
 #include "commands/hh_watcher.h"
 #include "core/log.h"
+#include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
 #include "support/temp_database.h"
 #include "support/winamax_hands.h"
@@ -12,6 +13,7 @@
 namespace veltraxin::commands {
 namespace {
 
+using testing::with;
 using testing::TempDatabase;
 
 std::vector<std::string> warnings(const log::Capture& logs) {
@@ -25,14 +27,6 @@ std::vector<std::string> warnings(const log::Capture& logs) {
 // A file's text as the watcher hands it over after the quiet period.
 FileCapture capture(TempDatabase& t, std::string_view text, bool settled = false) {
   return capture_new_hands(t.db(), CaptureRequest{text, settled, nullptr});
-}
-
-std::string with(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out(text);
-  auto at = out.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) out.replace(at, from.size(), to);
-  return out;
 }
 
 TEST(HandCapture, new_hands_record_their_opponents_once) {

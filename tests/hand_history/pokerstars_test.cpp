@@ -9,11 +9,13 @@
 #include "hand_history/hand_walk.h"
 #include "hand_history/parser_registry.h"
 #include "json/timestamp.h"
+#include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
 
 namespace veltraxin::hand_history {
 namespace {
 
+using testing::with;
 using testing::kHandH1;
 using testing::kHandH2;
 using testing::kHandH3;
@@ -33,15 +35,6 @@ std::string error_of(std::string_view text) {
 
 std::string date_text(const ImportedHand& hand) {
   return json::format_rfc3339(hand.date);
-}
-
-// Replaces the first occurrence of `from` in a fixture.
-std::string with(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out(text);
-  auto at = out.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) out.replace(at, from.size(), to);
-  return out;
 }
 
 TEST(PokerStarsHand, heads_up_cash_hand_reads_every_field) {

@@ -11,12 +11,14 @@
 #include "hand_history/parser_registry.h"
 #include "hand_history/winamax_summary.h"
 #include "json/timestamp.h"
+#include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
 #include "support/winamax_hands.h"
 
 namespace veltraxin::hand_history {
 namespace {
 
+using testing::with;
 using testing::kHandW1;
 using testing::kHandW1Markup;
 using testing::kHandW2;
@@ -36,15 +38,6 @@ ImportedHand parse(std::string_view text) {
 std::string error_of(std::string_view text) {
   auto hand = parse_winamax_hand(text);
   return hand.ok() ? "(parsed)" : hand.error().message;
-}
-
-// Replaces the first occurrence of `from` in a fixture.
-std::string with(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out(text);
-  auto at = out.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) out.replace(at, from.size(), to);
-  return out;
 }
 
 std::string header_with(std::string_view header_piece, std::string_view replacement) {
