@@ -142,8 +142,7 @@ Status CallEventPrinter::emit(std::string_view event, std::string_view payload_j
   return print(event, payload_json, std::span<const PayloadPiece>(&whole, 1));
 }
 
-Status CallEventPrinter::emit_pieces(std::string_view event,
-                                     std::span<const PayloadPiece> pieces) {
+Status CallEventPrinter::emit_pieces(std::string_view event, std::span<const PayloadPiece> pieces) {
   std::string readable;
   for (const PayloadPiece& piece : pieces) readable += piece.bulk ? "null" : piece.text;
   return print(event, readable, pieces);

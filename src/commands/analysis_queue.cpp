@@ -457,8 +457,8 @@ void run_analysis_worker(AnalysisJob job) {
   try {
     terminal = Worker(job).run();
   } catch (...) {
-    const std::string message = exception_text(std::current_exception(),
-                                               "analysis worker panicked (no string payload)");
+    const std::string message =
+        exception_text(std::current_exception(), "analysis worker panicked (no string payload)");
     VX_ERROR(kCommandTarget, "Analysis worker panicked: {}", message);
     terminal = analysis::AnalysisFailed{message,
                                         persistence::build_empty_analysis_result(job.imported_hand_id)};

@@ -13,7 +13,6 @@
 #include "commands/library.h"
 #include "commands/range.h"
 #include "commands/solve_run.h"
-#include "core/huge_pages.h"
 #include "core/log.h"
 #include "core/uuid.h"
 #include "domain/game_tree.h"
@@ -181,16 +180,16 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
                          db,
                          nullptr,
                          std::nullopt};
-  VX_CHECK(app.start_worker("solve", [input = std::move(input), go = gate.signal(),
-                                      insert_failure, tree_text]() mutable {
-    // The engine is set up while start_solve writes the configuration and
-    // the row, and dropped unused if the start fails.
-    PreparedSolve prepared = prepare_solve(input.config, input.icm_context);
-    if (!go.get()) return;
-    input.row_insert_failure = *insert_failure;
-    input.tree_text = *tree_text;
-    solve_worker_main(std::move(input), std::move(prepared));
-  }));
+  VX_CHECK(app.start_worker(
+      "solve", [input = std::move(input), go = gate.signal(), insert_failure, tree_text]() mutable {
+        // The engine is set up while start_solve writes the configuration and
+        // the row, and dropped unused if the start fails.
+        PreparedSolve prepared = prepare_solve(input.config, input.icm_context);
+        if (!go.get()) return;
+        input.row_insert_failure = *insert_failure;
+        input.tree_text = *tree_text;
+        solve_worker_main(std::move(input), std::move(prepared));
+      }));
 
   // Written while the worker sets its engine up from the same configuration.
   config_text.tree =
@@ -281,9 +280,8 @@ LibraryFigures save_to_library(const SolveWorkerInput& input, const solver::Solv
                                SaveFailures& failures) {
   LibraryFigures figures;
   auto saved = save_solve_texts_to_library(*input.db, input.solve_id, input.study_id,
-                                           input.study_name, config, result.state,
-                                           input.tree_text, result.maps,
-                                           std::move(exact_fingerprint));
+                                           input.study_name, config, result.state, input.tree_text,
+                                           result.maps, std::move(exact_fingerprint));
   if (!saved.ok()) {
     VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", saved.error().message);
     failures.add(saved.error().message);
@@ -430,8 +428,8 @@ void solve_worker_main(SolveWorkerInput input) {
 
 void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared) {
   const solver::SolveConfig& config = *input.config;
-  std::future<Result<std::string>> fingerprint =
-      std::async(std::launch::async, [shared = input.config] { return exact_fingerprint_of(*shared); });
+  std::future<Result<std::string>> fingerprint = std::async(
+      std::launch::async, [shared = input.config] { return exact_fingerprint_of(*shared); });
   SolveRunResult result;
   try {
     SolveRunHandles handles{input.solve_id, input.app, input.cancel_flag, input.pause_flag,

@@ -366,7 +366,8 @@ PreparedSolve prepare_solve(std::shared_ptr<const solver::SolveConfig> config,
     prepared.init_ms = whole_ms(Clock::now() - init_start);
   } catch (...) {
     prepared.engine.reset();
-    prepared.failure = exception_text(std::current_exception(), "unknown failure in the solve engine");
+    prepared.failure =
+        exception_text(std::current_exception(), "unknown failure in the solve engine");
   }
   return prepared;
 }

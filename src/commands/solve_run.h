@@ -50,10 +50,10 @@ struct SolveRunResult {
   solver::SolveResultTexts maps = solver::empty_result_texts();
 };
 
-// A solve's engine set up ahead of its run: built on the configuration, given the ICM context and initialised. Setting up touches
-// nothing outside the engine, so a worker can do it while its start is still
-// being recorded and drop it if the start fails. What failed on the way is
-// kept, and the run reports it as its own.
+// A solve's engine set up ahead of its run: built on the configuration, given the ICM context and
+// initialised. Setting up touches nothing outside the engine, so a worker can do it while its start
+// is still being recorded and drop it if the start fails. What failed on the way is kept, and the
+// run reports it as its own.
 struct PreparedSolve {
   PreparedSolve();
   PreparedSolve(PreparedSolve&&) noexcept;

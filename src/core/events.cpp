@@ -22,8 +22,7 @@ Status AppHandle::emit(std::string_view event, std::string_view payload_json) co
   return sink_->emit(event, payload_json);
 }
 
-Status AppHandle::emit_pieces(std::string_view event,
-                              std::span<const PayloadPiece> pieces) const {
+Status AppHandle::emit_pieces(std::string_view event, std::span<const PayloadPiece> pieces) const {
   if (!sink_) return make_error("no event channel is attached");
   return sink_->emit_pieces(event, pieces);
 }

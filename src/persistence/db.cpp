@@ -43,7 +43,9 @@ void* sqlite_malloc(int bytes) {
   prepare_large_block(block, static_cast<std::size_t>(bytes));
   return block;
 }
-void sqlite_free(void* block) { std::free(block); }
+void sqlite_free(void* block) {
+  std::free(block);
+}
 void* sqlite_realloc(void* block, int bytes) {
   void* moved = std::realloc(block, static_cast<std::size_t>(bytes));
   prepare_large_block(moved, static_cast<std::size_t>(bytes));
@@ -52,16 +54,20 @@ void* sqlite_realloc(void* block, int bytes) {
 int sqlite_size(void* block) {
   return block == nullptr ? 0 : static_cast<int>(malloc_usable_size(block));
 }
-int sqlite_roundup(int bytes) { return (bytes + 7) & ~7; }
-int sqlite_init(void*) { return SQLITE_OK; }
+int sqlite_roundup(int bytes) {
+  return (bytes + 7) & ~7;
+}
+int sqlite_init(void*) {
+  return SQLITE_OK;
+}
 void sqlite_shutdown(void*) {}
 
 // Must run before SQLite initialises, that is before the first open.
 void install_sqlite_memory() {
   static std::once_flag once;
   std::call_once(once, [] {
-    static const sqlite3_mem_methods methods{sqlite_malloc, sqlite_free,  sqlite_realloc,
-                                             sqlite_size,   sqlite_roundup, sqlite_init,
+    static const sqlite3_mem_methods methods{sqlite_malloc,   sqlite_free,    sqlite_realloc,
+                                             sqlite_size,     sqlite_roundup, sqlite_init,
                                              sqlite_shutdown, nullptr};
     const int rc = sqlite3_config(SQLITE_CONFIG_MALLOC, &methods);
     if (rc != SQLITE_OK) {

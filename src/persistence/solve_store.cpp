@@ -33,6 +33,9 @@ Status insert_solve_row(Database& database, std::string_view solve_id, std::stri
                 [&] {
                   SqlValue started_at = now_text();
                   SqlValue completed_at = progress.has_error ? now_text() : SqlValue(SqlNull{});
+                  // Bound in place: a runout tree's text runs to tens of
+                  // megabytes and outlives the write.
+                  SqlValue config = SqlSharedText(SqlSharedText(), &config_json);
                   return std::vector<SqlValue>{sql_text(std::string(solve_id)),
                                                sql_text(std::string(study_id)),
                                                started_at,
@@ -42,10 +45,7 @@ Status insert_solve_row(Database& database, std::string_view solve_id, std::stri
                                                sql_optional_real(progress.exploitability),
                                                elapsed,
                                                sql_text(progress.state_json),
-                                               // Bound in place: a runout tree's text
-                                               // runs to tens of megabytes and outlives
-                                               // the write.
-                                               SqlSharedText(SqlSharedText(), &config_json)};
+                                               std::move(config)};
                 }));
 }
 

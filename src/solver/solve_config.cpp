@@ -107,12 +107,6 @@ std::string SolveConfigText::whole() const {
   return text;
 }
 
-SolveConfigText write_solve_config_text(SolveConfig& config) {
-  SolveConfigText text = write_solve_config_around_tree(config);
-  text.tree = std::make_shared<const std::string>(domain::write_game_tree_json(config.tree));
-  return text;
-}
-
 SolveConfigText write_solve_config_around_tree(SolveConfig& config) {
   SolveConfigText text;
   // The rest is written around an empty tree, which then gives way to the real

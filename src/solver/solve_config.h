@@ -94,7 +94,7 @@ std::string write_solve_config_json(const SolveConfig& config);
 
 // A configuration's JSON text with its tree's text kept apart. Under runouts
 // the tree is nearly all of it (tens of megabytes), and both the `solves` row
-// and the library record store it: written once here, each takes its part.
+// and the library record store it: written once, each takes its part.
 struct SolveConfigText {
   std::shared_ptr<const std::string> tree;  // the tree's JSON, as write_game_tree_json writes it
   std::string before_tree;                  // the configuration's text up to the tree
@@ -103,12 +103,10 @@ struct SolveConfigText {
   std::string whole() const;
 };
 
-// The configuration's tree is moved out while the rest is written and put
-// back before this returns.
-SolveConfigText write_solve_config_text(SolveConfig& config);
-
-// The same without the tree's text (`tree` null): the caller writes that
-// with write_game_tree_json, which only reads the configuration.
+// Everything but the tree's text (`tree` is left null: the caller writes it
+// with write_game_tree_json, which only reads the configuration, and may do
+// so while others read it too). The configuration's tree is moved out while
+// the rest is written and put back before this returns.
 SolveConfigText write_solve_config_around_tree(SolveConfig& config);
 
 // The two ranges of a configuration: a JSON array of exactly two ranges.

@@ -21,13 +21,13 @@
 namespace veltraxin::commands {
 namespace {
 
-using testing::with;
 using hand_history::PokerRoom;
 using testing::kHandH1;
 using testing::kHandH2;
 using testing::kHandW1;
 using testing::kHandW2;
 using testing::TempDatabase;
+using testing::with;
 
 constexpr std::string_view kSummary =
     "Winamax Poker - Tournament summary : Freeroll(123456)\nPrizepool : 1 000,00 \u20ac\n";

@@ -13,8 +13,8 @@
 namespace veltraxin::commands {
 namespace {
 
-using testing::with;
 using testing::TempDatabase;
+using testing::with;
 
 std::vector<std::string> warnings(const log::Capture& logs) {
   std::vector<std::string> out;

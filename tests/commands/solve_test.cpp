@@ -330,10 +330,11 @@ TEST_F(StartSolve, AWorkerWhoseEngineBreaksStoresTheErrorAndStillCompletesOnce) 
   ASSERT_TRUE(
       persistence::insert_solve_row(database_.db(), "broken", "default", state, config).ok());
 
-  solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config), app_, "broken", std::nullopt, std::nullopt,
-                                     std::nullopt, std::make_shared<SolveFlag>(false),
-                                     std::make_shared<SolveFlag>(false), status,
-                                     database_.handle(), /*tree_text=*/nullptr, std::nullopt});
+  solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config),
+                                     app_, "broken", std::nullopt, std::nullopt, std::nullopt,
+                                     std::make_shared<SolveFlag>(false),
+                                     std::make_shared<SolveFlag>(false), status, database_.handle(),
+                                     /*tree_text=*/nullptr, std::nullopt});
 
   const auto completions = events_named("solve-complete");
   ASSERT_EQ(completions.size(), 1u);
@@ -492,8 +493,9 @@ TEST_F(StartSolve, AResultThatCannotBeSavedSaysSoInItsFinalState) {
     auto status = std::make_shared<SharedSolveStatus>(SolveStatusRecord{state, false});
     log::Capture logs;
 
-    solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config), app_, "r", std::nullopt, std::nullopt,
-                                       std::nullopt, std::make_shared<SolveFlag>(false),
+    solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config),
+                                       app_, "r", std::nullopt, std::nullopt, std::nullopt,
+                                       std::make_shared<SolveFlag>(false),
                                        std::make_shared<SolveFlag>(false), status,
                                        database.handle(), /*tree_text=*/nullptr, std::nullopt});
 

@@ -15,12 +15,12 @@
 namespace veltraxin::hand_history {
 namespace {
 
-using testing::with;
 using testing::kHandH1;
 using testing::kHandH2;
 using testing::kHandH3;
 using testing::kHandH4AllInPosts;
 using testing::kHandH5Names;
+using testing::with;
 
 ImportedHand parse(std::string_view text) {
   auto hand = parse_pokerstars_hand(text);

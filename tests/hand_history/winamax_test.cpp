@@ -18,12 +18,12 @@
 namespace veltraxin::hand_history {
 namespace {
 
-using testing::with;
 using testing::kHandW1;
 using testing::kHandW1Markup;
 using testing::kHandW2;
 using testing::kHandW3Tournament;
 using testing::kSummaryW3;
+using testing::with;
 
 constexpr std::string_view kBlindsWarning =
     "Winamax parser currently extracts only normalized post-hand study fields; blind posting "

@@ -219,9 +219,9 @@ TEST(DatabaseStart, PageSizeIsSetOnlyForNewFilesAndLargeRowsRoundTrip) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(connection, "SELECT v || '' FROM big", -1, &statement, nullptr);
     const bool row = sqlite3_step(statement) == SQLITE_ROW;
-    const bool equal =
-        row && static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)) == big.size() &&
-        std::memcmp(sqlite3_column_text(statement, 0), big.data(), big.size()) == 0;
+    const bool equal = row &&
+                       static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)) == big.size() &&
+                       std::memcmp(sqlite3_column_text(statement, 0), big.data(), big.size()) == 0;
     sqlite3_finalize(statement);
     return equal;
   });

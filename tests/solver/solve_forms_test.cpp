@@ -187,10 +187,10 @@ TEST(SolveConfigForm, TextWithTheTreeApartIsTheSameText) {
   auto config = json::from_text<SolveConfig>(required_keys_object());
   ASSERT_TRUE(config.ok()) << config.error().message;
   const SolveConfig before = *config;
-  const SolveConfigText text = write_solve_config_text(*config);
+  SolveConfigText text = write_solve_config_around_tree(*config);
   EXPECT_EQ(*config, before);
-  ASSERT_TRUE(text.tree);
-  EXPECT_EQ(*text.tree, domain::write_game_tree_json(before.tree));
+  EXPECT_FALSE(text.tree);
+  text.tree = std::make_shared<const std::string>(domain::write_game_tree_json(config->tree));
   EXPECT_EQ(text.whole(), write_solve_config_json(before));
 }
 

@@ -193,7 +193,6 @@ void write_strategy_entry(std::string& out, const EngineTables& t, uint64_t n, u
   out += '}';
 }
 
-
 // Writes pieces 0 .. count-1 of a text on all threads and appends them to
 // `out` in their order. Each piece puts a ',' before each of its entries; the
 // first entry of the whole text drops it.
@@ -310,9 +309,9 @@ std::string write_strategy_json(const SolverEngine& engine) {
     }
     // The last node whose keys start at or before `begin`; nodes without
     // rows share their start with the next node and are stepped over.
-    size_t i = static_cast<size_t>(
-        std::upper_bound(first_key_of.begin(), first_key_of.end(), begin) - first_key_of.begin() -
-        1);
+    size_t i =
+        static_cast<size_t>(std::upper_bound(first_key_of.begin(), first_key_of.end(), begin) -
+                            first_key_of.begin() - 1);
     for (size_t k = begin; k < end; ++i) {
       const uint64_t n = nodes[i];
       const std::vector<uint32_t>& rows = labels[t.acting_side(n)].rows_in_order;
