@@ -29,50 +29,59 @@ void store_prize_pool(persistence::Database& database, std::string_view text) {
 }
 
 // Parsed hands wait here until a transaction's worth is gathered; each is
-// then filed as imported or duplicate, in the order it was added.
+// then filed as imported, duplicate or failed, in the order it was added.
 class HandWriter {
  public:
   HandWriter(persistence::Database& database, ImportSummary& summary)
       : database_(database), summary_(summary) {}
 
-  Status add(hand_history::ImportedHand hand) {
+  Status add(const ImportItem& item, hand_history::ImportedHand hand) {
     pending_.push_back(std::move(hand));
+    sources_.push_back(&item);
     if (pending_.size() >= persistence::kHandsPerTransaction) return flush();
     return {};
   }
 
-  // A hand the store refuses ends the import with the store's error; the
-  // hands before it stay stored.
+  // A hand the store refuses, row or sighting, is a failure entry with the
+  // store's error; the other hands are stored all the same. Only a batch the
+  // database could not take at all ends the import.
   Status flush() {
     if (pending_.empty()) return {};
-    VX_TRY(auto stored,
-           persistence::store_hand_batch(database_, pending_, persistence::OnRefusedHand::Stop));
-    for (std::size_t i = 0; i < stored.size(); ++i) {
+    auto stored = persistence::store_hand_batch(database_, pending_);
+    if (!stored) {
+      clear();
+      return stored.error();
+    }
+    for (std::size_t i = 0; i < stored->size(); ++i) {
       hand_history::ImportedHand& hand = pending_[i];
-      switch (stored[i].outcome) {
+      switch ((*stored)[i].outcome) {
         case persistence::StoredHand::Outcome::New:
-          if (!stored[i].error.empty()) {
-            VX_WARN(kLogTarget, "villain aggregator failed for hand {}: {}",
-                    json::clip_quoted_value(hand.hand_id), stored[i].error);
-          }
           summary_.imported.push_back(std::move(hand));
           break;
         case persistence::StoredHand::Outcome::Duplicate:
           summary_.duplicates.push_back(std::move(hand));
           break;
         case persistence::StoredHand::Outcome::Failed:
-          pending_.clear();
-          return make_error(std::move(stored[i].error));
+          summary_.failures.push_back(HandParseFailure{
+              sources_[i]->source, hand.room, std::move(hand.hand_id),
+              std::move((*stored)[i].error), std::move(hand.raw_text)});
+          break;
       }
     }
-    pending_.clear();
+    clear();
     return {};
   }
 
  private:
+  void clear() {
+    pending_.clear();
+    sources_.clear();
+  }
+
   persistence::Database& database_;
   ImportSummary& summary_;
   std::vector<hand_history::ImportedHand> pending_;
+  std::vector<const ImportItem*> sources_;  // the item each pending hand came from
 };
 
 HandParseFailure hand_failure(const ImportItem& item, std::optional<hand_history::PokerRoom> room,
@@ -112,7 +121,7 @@ Status import_item(const hand_history::ParserRegistry& registry, const ImportIte
                                               std::move(hand.raw_text)));
       continue;
     }
-    VX_CHECK(writer.add(std::move(hand)));
+    VX_CHECK(writer.add(item, std::move(hand)));
   }
   return {};
 }

@@ -8,7 +8,9 @@
 // cut short), and so is each hand the parser set aside or the completeness
 // checks refuse, with its hand id, while the text's other hands are stored.
 // Hands are stored many to a transaction, each with its opponents'
-// sightings; a hand the store refuses ends the import with that error, and
+// sightings; a hand the store refuses, or one of whose sightings it refuses,
+// is a failure entry with its hand id and the store's error, and nothing of
+// it is kept. The import fails only when a whole transaction cannot be made;
 // what was stored before it stays stored.
 
 #include <optional>

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "hand_history/hand_text.h"
+#include "hand_history/hand_walk.h"
 #include "hand_history/imported_hand.h"
 #include "hand_history/parser_registry.h"
 #include "json/messages.h"
@@ -31,7 +32,7 @@ std::string hand_problem(std::string_view step, std::string_view hand_id, std::s
 // Stores one transaction's worth of hands and files what it brought.
 void store_batch(persistence::Database& database, std::span<hand_history::ImportedHand> hands,
                  FileCapture& captured) {
-  auto stored = persistence::store_hand_batch(database, hands, persistence::OnRefusedHand::GoOn);
+  auto stored = persistence::store_hand_batch(database, hands);
   if (!stored) {
     captured.error = hand_problem("insert", hands.front().hand_id, stored.error().message);
     return;
@@ -46,12 +47,6 @@ void store_batch(persistence::Database& database, std::span<hand_history::Import
       case persistence::StoredHand::Outcome::Duplicate:
         break;
       case persistence::StoredHand::Outcome::New:
-        // A sighting that does not store costs only the opponent's count: the
-        // hand itself is stored and is announced all the same.
-        if (!outcome.error.empty()) {
-          VX_WARN(kTarget, "villain aggregator (watcher) failed for hand {}: {}",
-                  json::clip_quoted_value(hand.hand_id), outcome.error);
-        }
         captured.new_hands.push_back(hand_history::write_imported_hand_json(hand));
         break;
     }
@@ -60,31 +55,10 @@ void store_batch(persistence::Database& database, std::span<hand_history::Import
 
 }  // namespace
 
-std::string_view finished_hands_text(std::string_view text) {
-  // Hands hold no blank line inside, and the clients end each hand with one;
-  // what follows the last blank line is a hand still being written.
-  std::size_t finished = 0;       // the end of the last blank line
-  bool blank_line = true;         // the current line holds only white space so far
-  bool written_after = false;     // something other than white space follows `finished`
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n') {
-      if (blank_line) {
-        finished = i + 1;
-        written_after = false;
-      }
-      blank_line = true;
-    } else if (c != ' ' && c != '\t' && c != '\r') {
-      blank_line = false;
-      written_after = true;
-    }
-  }
-  return written_after ? text.substr(0, finished) : text;
-}
-
 FileCapture capture_new_hands(persistence::Database& database, const CaptureRequest& request) {
   FileCapture captured;
-  std::string_view text = request.settled ? request.text : finished_hands_text(request.text);
+  std::string_view text = request.settled ? hand_history::settled_hands_text(request.text)
+                                          : hand_history::finished_hands_text(request.text);
   captured.unfinished_hand = text.size() < request.text.size();
   if (hand_history::is_blank(text)) return captured;
 

@@ -12,7 +12,9 @@
 // clients write after every hand follows it; a stored hand is never stored
 // again, so a hand taken half-written would stay half-written for good. A
 // last hand without that blank line is taken after all once the file has
-// stayed quiet for the settle period (a client that stopped mid-hand).
+// stayed quiet for the settle period, if it reached its summary (a client
+// that wrote no closing blank line); one that did not stays held back until
+// the file changes again (a client that paused mid-hand).
 
 #include "commands/hh_watcher_state.h"
 #include "core/result.h"
@@ -35,8 +37,8 @@ inline constexpr std::chrono::milliseconds kWatcherSettlePeriod{5000};
 // One file's text to capture.
 struct CaptureRequest {
   std::string_view text;
-  // The file has stayed quiet for the settle period: an unfinished last hand
-  // is taken as it stands.
+  // The file has stayed quiet for the settle period: a last hand without its
+  // closing blank line is taken if it reached its summary.
   bool settled = false;
   // Set when the watcher is asked to stop; a long file ends early.
   const std::atomic<bool>* stop = nullptr;
@@ -64,10 +66,6 @@ using CaptureText = std::function<FileCapture(persistence::Database&, const Capt
 // file's problem ("parse: {error}", "parse {hand id}: {error}",
 // "insert {hand id}: {error}"), and the other hands are still taken.
 FileCapture capture_new_hands(persistence::Database& database, const CaptureRequest& request);
-
-// The start of `text` that holds finished hands: everything up to the last
-// blank line, or the whole text when nothing but white space follows that.
-std::string_view finished_hands_text(std::string_view text);
 
 // Starts the watcher on `folders` (any running one is stopped first) and
 // answers its status right after the start.

@@ -196,8 +196,9 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
       std::make_shared<const std::string>(domain::write_game_tree_json(shared_config->tree));
   *tree_text = config_text.tree;
 
-  // A row that cannot be written means a result that cannot be saved: the
-  // solve still runs, and its end says so.
+  // Written with the interactive wait: the page's commands queue behind this
+  // one. A row that cannot be written now is written whole by the worker when
+  // the run ends; the solve runs all the same.
   Status row = persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"),
                                              persistence::solve_row_progress(state),
                                              config_text.whole());
@@ -245,6 +246,9 @@ class SaveFailures {
     if (std::find(reasons_.begin(), reasons_.end(), reason) == reasons_.end())
       reasons_.push_back(std::move(reason));
   }
+  void add_all(const SaveFailures& other) {
+    for (const std::string& reason : other.reasons_) add(reason);
+  }
   bool empty() const { return reasons_.empty(); }
 
   // Appends "Result not saved: {reasons}" to the state's warning, after any
@@ -259,14 +263,25 @@ class SaveFailures {
   std::vector<std::string> reasons_;
 };
 
-// Writes the final state into the solves row; the failure, if any.
+// Writes the final state into the solves row, the whole row when start_solve
+// could not write it (`insert`); the failure, if any.
 std::optional<std::string> persist_solve_row(const SolveWorkerInput& input,
-                                             const solver::SolveState& state) {
+                                             const solver::SolveState& state, bool insert) {
   try {
-    Status updated = persistence::update_solve_row_progress(*input.db, input.solve_id, state);
-    if (updated.ok()) return std::nullopt;
-    VX_ERROR(kLogTarget, "Failed to persist solve result: {}", updated.error().message);
-    return updated.error().message;
+    persistence::ResultSaveWait save_wait;
+    Status written;
+    if (insert) {
+      written = persistence::insert_solve_row(*input.db, input.solve_id,
+                                              input.study_id.value_or("default"),
+                                              persistence::solve_row_progress(state),
+                                              solver::write_solve_config_json(*input.config));
+    }
+    if (written.ok()) {
+      written = persistence::update_solve_row_progress(*input.db, input.solve_id, state);
+    }
+    if (written.ok()) return std::nullopt;
+    VX_ERROR(kLogTarget, "Failed to persist solve result: {}", written.error().message);
+    return written.error().message;
   } catch (...) {
     std::string reason = describe_failure();
     VX_ERROR(kLogTarget, "Failed to persist solve result: {}", reason);
@@ -428,10 +443,12 @@ void solve_worker_main(SolveWorkerInput input) {
 
 void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared) {
   const solver::SolveConfig& config = *input.config;
-  std::future<Result<std::string>> fingerprint = std::async(
-      std::launch::async, [shared = input.config] { return exact_fingerprint_of(*shared); });
+  std::future<Result<std::string>> fingerprint;
   SolveRunResult result;
   try {
+    // A thread that cannot be created fails the solve like any other start error.
+    fingerprint = std::async(std::launch::async,
+                             [shared = input.config] { return exact_fingerprint_of(*shared); });
     SolveRunHandles handles{input.solve_id, input.app, input.cancel_flag, input.pause_flag,
                             input.status};
     result = run_prepared_solve(std::move(prepared), config,
@@ -445,30 +462,43 @@ void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared) {
   }
   using Clock = std::chrono::steady_clock;
   Clock::time_point phase_start = Clock::now();
-  SaveFailures failures;
-  if (input.row_insert_failure) failures.add(*input.row_insert_failure);
-  const std::optional<std::string> row_failure = persist_solve_row(input, result.state);
-  if (row_failure) failures.add(*row_failure);
+  // A row start_solve could not write (another process held the file) is
+  // written whole now, with the result-save wait.
+  const bool insert_row = input.row_insert_failure.has_value();
+  std::optional<std::string> row_failure = persist_solve_row(input, result.state, insert_row);
   const std::uint64_t row_ms = ms_since(phase_start);
 
   phase_start = Clock::now();
   LibraryFigures library;
+  SaveFailures library_failures;
   if (!result.state.cancelled && !result.state.error) {
     try {
-      library = save_to_library(input, config, result, take_fingerprint(fingerprint), failures);
+      library = save_to_library(input, config, result, take_fingerprint(fingerprint),
+                                library_failures);
     } catch (...) {
       std::string reason = describe_failure();
       VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", reason);
-      failures.add(std::move(reason));
+      library_failures.add(std::move(reason));
     }
   }
   // The payload carries no tree: its text goes before the payload's is written.
   input.tree_text.reset();
 
+  // The library kept the result while the row waited out its lock: one more
+  // try, so that the two end stored together.
+  if (row_failure && library.record_id) {
+    row_failure = persist_solve_row(input, result.state, insert_row);
+  }
+  SaveFailures failures;
+  if (row_failure) {
+    // With the library record stored, the row alone is missing: say which.
+    failures.add(library.record_id ? "solves row: " + *row_failure : *row_failure);
+  }
+  failures.add_all(library_failures);
   if (!failures.empty()) {
     failures.mark(result.state);
     // The row, when it could be written, says what the library could not keep.
-    if (!row_failure && !input.row_insert_failure) (void)persist_solve_row(input, result.state);
+    if (!row_failure) (void)persist_solve_row(input, result.state, /*insert=*/false);
   }
   const std::uint64_t library_ms = ms_since(phase_start);
   publish_final_status(*input.status, result.state);

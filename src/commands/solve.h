@@ -53,8 +53,9 @@ struct SolveWorkerInput {
   // The tree's JSON text, written once: the `solves` row took it at the start
   // and the library record takes the same text at the end (written then when null).
   std::shared_ptr<const std::string> tree_text;
-  // Why start_solve could not write the `solves` row, if it could not: the
-  // result then cannot be saved in full, whatever the later writes do.
+  // Why start_solve could not write the `solves` row, if it could not (another
+  // process holding the file past the interactive wait): the worker then
+  // writes the whole row when the run ends.
   std::optional<std::string> row_insert_failure;
 };
 
@@ -64,7 +65,8 @@ struct SolveWorkerInput {
 // is stored with its error and still reported to the page. A result that
 // could not be stored is logged at error level and said in the final state's
 // `warning` ("Result not saved: {reason}", after any runout warning), which
-// the shared status then holds.
+// the shared status then holds; when the library record was stored and the
+// row was not, the reason names the row ("solves row: {reason}").
 void solve_worker_main(SolveWorkerInput input);
 // The same with the engine set up ahead (see prepare_solve).
 void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared);

@@ -215,6 +215,34 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, HeaderFinder fin
   return blocks;
 }
 
+std::string_view finished_hands_text(std::string_view text) {
+  std::size_t finished = 0;    // the end of the last blank line
+  bool blank_line = true;      // the current line holds only white space so far
+  bool written_after = false;  // something other than white space follows `finished`
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      if (blank_line) {
+        finished = i + 1;
+        written_after = false;
+      }
+      blank_line = true;
+    } else if (c != ' ' && c != '\t' && c != '\r') {
+      blank_line = false;
+      written_after = true;
+    }
+  }
+  return written_after ? text.substr(0, finished) : text;
+}
+
+std::string_view settled_hands_text(std::string_view text) {
+  const std::string_view finished = finished_hands_text(text);
+  for (std::string_view line : split_lines(text.substr(finished.size()))) {
+    if (starts_with(trim_white_space(line), "*** SUMMARY ***")) return text;
+  }
+  return finished;
+}
+
 Result<ParsedHandText> parse_hand_blocks(
     std::vector<HandBlock> blocks, Result<ImportedHand> (*parse_hand)(std::string_view text),
     std::optional<std::string> (*set_aside_id)(std::string_view first_line)) {

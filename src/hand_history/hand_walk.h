@@ -138,6 +138,20 @@ using HeaderFinder = std::size_t (*)(std::string_view line, std::size_t from);
 // are dropped, those after its last line stay in it.
 std::vector<HandBlock> split_hand_blocks(std::string_view text, HeaderFinder find_header);
 
+// The start of a file's text that holds finished hands, as the watcher takes
+// it while the client may still be writing: everything up to the last blank
+// line, or the whole text when nothing but white space follows that. Hands
+// hold no blank line inside and the clients end each one with one, so what
+// follows the last blank line is a hand still being written.
+std::string_view finished_hands_text(std::string_view text);
+
+// The same once the file has stayed quiet: a last hand without its closing
+// blank line is taken too when it reached its summary heading (a client that
+// wrote no blank line after it). A hand that stopped before its summary is
+// never taken, however long the file stays quiet: stored as it stands, the
+// finished hand would later count as its duplicate and never replace it.
+std::string_view settled_hands_text(std::string_view text);
+
 inline constexpr std::string_view kCutShortHand =
     "Hand is cut short: the next hand starts in the middle of its text";
 

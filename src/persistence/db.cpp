@@ -139,9 +139,9 @@ void Database::set_busy_timeouts(int interactive_ms, int result_save_ms) {
   result_save_busy_timeout_ms_ = result_save_ms;
 }
 
-void Database::apply_busy_timeout_of_this_thread() {
-  sqlite3_busy_timeout(connection_, ResultSaveWait::active() ? result_save_busy_timeout_ms_
-                                                             : interactive_busy_timeout_ms_);
+bool failed_on_lock(sqlite3* connection) {
+  const int code = sqlite3_errcode(connection) & 0xff;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
 bool Database::is_open() const {

@@ -10,6 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 
 #include "core/result.h"
@@ -35,6 +39,37 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // give up after the interactive wait.
 inline constexpr int kResultSaveBusyTimeoutMs = 60'000;
 
+// A result save does not wait that long holding the connection, which every
+// command of this process needs: it tries with this short wait, lets the
+// connection go for the pause, and tries again until its wait is used up.
+inline constexpr int kResultSaveTryBusyTimeoutMs = 100;
+inline constexpr std::chrono::milliseconds kResultSaveRetryPause{20};
+
+// Whether the last call on `connection` failed because another connection
+// holds the lock it needed (SQLITE_BUSY or SQLITE_LOCKED).
+bool failed_on_lock(sqlite3* connection);
+
+// Marks the database operations the constructing thread runs until the guard
+// ends as parts of one result save: each waits up to the result-save timeout
+// for a file another process holds, in short tries that leave the connection
+// to this process's other threads in between (Database::with_connection),
+// where interactive work keeps the short wait. Other threads sharing the
+// connection keep their own wait. Guards nest.
+// A save that needs several statements to be atomic must open its transaction
+// with BEGIN IMMEDIATE: a deferred transaction that read first and then
+// writes gets SQLITE_BUSY at once, without any wait, when another connection
+// is already writing.
+class ResultSaveWait {
+ public:
+  ResultSaveWait();
+  ~ResultSaveWait();
+  ResultSaveWait(const ResultSaveWait&) = delete;
+  ResultSaveWait& operator=(const ResultSaveWait&) = delete;
+
+  // True while a guard is alive on the calling thread.
+  static bool active();
+};
+
 class Database {
  public:
   Database() = default;
@@ -50,16 +85,39 @@ class Database {
   bool is_open() const;
 
   // Runs `operation(sqlite3*)` under the lock. Without a connection it answers
-  // "Database not initialized" and the operation does not run. The operation
-  // waits for another process's lock as long as the calling thread's kind of
-  // work allows: the result-save wait inside a ResultSaveWait, the
-  // interactive wait otherwise.
+  // "Database not initialized" and the operation does not run. Interactive
+  // work waits for another process's lock inside SQLite, up to the
+  // interactive wait. Inside a ResultSaveWait the operation runs in short
+  // tries instead, the lock released between them, until it gets past the
+  // other process or the result-save wait is used up; such an operation must
+  // leave nothing behind when it fails on the lock (one statement, or a
+  // transaction it has rolled back) and return right after that failure.
   template <class Operation>
   auto with_connection(Operation&& operation) -> std::invoke_result_t<Operation, sqlite3*> {
-    std::lock_guard<std::mutex> guard(mutex_);
-    if (connection_ == nullptr) return make_error(std::string(kDatabaseNotInitialized));
-    apply_busy_timeout_of_this_thread();
-    return operation(connection_);
+    if (!ResultSaveWait::active()) {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (connection_ == nullptr) return make_error(std::string(kDatabaseNotInitialized));
+      sqlite3_busy_timeout(connection_, interactive_busy_timeout_ms_);
+      return operation(connection_);
+    }
+    std::optional<std::chrono::steady_clock::time_point> give_up;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (connection_ == nullptr) return make_error(std::string(kDatabaseNotInitialized));
+        const auto now = std::chrono::steady_clock::now();
+        if (!give_up) give_up = now + std::chrono::milliseconds(result_save_busy_timeout_ms_);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*give_up - now);
+        sqlite3_busy_timeout(connection_, static_cast<int>(std::clamp<std::int64_t>(
+                                              left.count(), 0, kResultSaveTryBusyTimeoutMs)));
+        auto outcome = operation(connection_);
+        if (outcome.ok() || !failed_on_lock(connection_) ||
+            std::chrono::steady_clock::now() >= *give_up) {
+          return outcome;
+        }
+      }
+      std::this_thread::sleep_for(kResultSaveRetryPause);
+    }
   }
 
   // Replaces the two waits (kBusyTimeoutMs, kResultSaveBusyTimeoutMs), so that
@@ -67,33 +125,13 @@ class Database {
   void set_busy_timeouts(int interactive_ms, int result_save_ms);
 
  private:
-  void apply_busy_timeout_of_this_thread();  // with mutex_ held
-
   mutable std::mutex mutex_;
   sqlite3* connection_ = nullptr;  // guarded by mutex_
   // The connection is shared by every thread, so its busy timeout is set from
-  // these at the start of each operation, under mutex_.
+  // these at the start of each operation (and each try of a result save),
+  // under mutex_.
   int interactive_busy_timeout_ms_ = kBusyTimeoutMs;            // guarded by mutex_
   int result_save_busy_timeout_ms_ = kResultSaveBusyTimeoutMs;  // guarded by mutex_
-};
-
-// Marks the database operations the constructing thread runs until the guard
-// ends as parts of one result save: each waits up to the result-save timeout
-// for a file another process holds, where interactive work keeps the short
-// wait. Other threads sharing the connection keep their own wait. Guards nest.
-// A save that needs several statements to be atomic must open its transaction
-// with BEGIN IMMEDIATE: a deferred transaction that read first and then
-// writes gets SQLITE_BUSY at once, without any wait, when another connection
-// is already writing.
-class ResultSaveWait {
- public:
-  ResultSaveWait();
-  ~ResultSaveWait();
-  ResultSaveWait(const ResultSaveWait&) = delete;
-  ResultSaveWait& operator=(const ResultSaveWait&) = delete;
-
-  // True while a guard is alive on the calling thread.
-  static bool active();
 };
 
 using DatabaseHandle = std::shared_ptr<Database>;

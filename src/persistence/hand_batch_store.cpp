@@ -37,11 +37,6 @@ struct BatchFailure {
   bool lock_busy = false;
 };
 
-bool is_lock_error(sqlite3* connection) {
-  const int code = sqlite3_errcode(connection) & 0xff;
-  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
-
 Status exec(sqlite3* connection, const char* sql) {
   if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return {};
   return make_error(sqlite3_errmsg(connection));
@@ -52,50 +47,69 @@ Status exec(sqlite3* connection, const char* sql) {
 // lock taken away undo the whole transaction, and the batch must not go on
 // as if its earlier hands were stored.
 bool transaction_lost(sqlite3* connection) {
-  return is_lock_error(connection) || sqlite3_get_autocommit(connection) != 0;
+  return failed_on_lock(connection) || sqlite3_get_autocommit(connection) != 0;
 }
 
 BatchFailure lost_transaction(sqlite3* connection, Error error) {
-  BatchFailure failure{std::move(error), is_lock_error(connection)};
+  BatchFailure failure{std::move(error), failed_on_lock(connection)};
   if (sqlite3_get_autocommit(connection) == 0) (void)exec(connection, "ROLLBACK");
   return failure;
 }
 
-// One try at the whole batch, under the database lock.
-std::variant<std::vector<StoredHand>, BatchFailure> write_batch(
-    sqlite3* connection, std::vector<PreparedHand>& hands, OnRefusedHand on_refused) {
-  if (auto begun = exec(connection, "BEGIN IMMEDIATE"); !begun) {
-    return BatchFailure{begun.error(), is_lock_error(connection)};
+// Each hand is stored under a savepoint of its own, so that a hand whose row
+// or one of whose sightings is refused is taken back whole.
+constexpr const char* kHandSavepoint = "SAVEPOINT stored_hand";
+constexpr const char* kKeepHand = "RELEASE stored_hand";
+constexpr const char* kTakeHandBack = "ROLLBACK TO stored_hand; RELEASE stored_hand";
+
+// Stores one hand and its sightings inside the batch's transaction. A
+// failure that lost the transaction is answered as a BatchFailure; a refusal
+// of the hand or of a sighting takes the hand back and answers it Failed.
+std::variant<StoredHand, BatchFailure> write_hand(sqlite3* connection, PreparedHand& hand) {
+  if (auto begun = exec(connection, kHandSavepoint); !begun) {
+    return lost_transaction(connection, begun.error());
   }
-  std::vector<StoredHand> stored;
-  stored.reserve(hands.size());
-  for (PreparedHand& hand : hands) {
-    // Stamped under the lock, so the order of `created_at` follows the order
-    // in which writers got the lock.
-    const Timestamp now = now_utc();
-    hand.values[kCreatedAtValueIndex] = sql_text(format_stored_timestamp(now));
-    auto inserted = insert_imported_hand_values(connection, hand.values);
-    if (!inserted) {
-      if (transaction_lost(connection)) return lost_transaction(connection, inserted.error());
-      stored.push_back(StoredHand{StoredHand::Outcome::Failed, inserted.error().message});
-      if (on_refused == OnRefusedHand::Stop) break;
-      continue;
+  auto refused = [&](Error error) -> std::variant<StoredHand, BatchFailure> {
+    if (transaction_lost(connection)) return lost_transaction(connection, std::move(error));
+    if (auto undone = exec(connection, kTakeHandBack); !undone) {
+      return lost_transaction(connection, undone.error());
     }
-    if (!*inserted) {
-      stored.push_back(StoredHand{StoredHand::Outcome::Duplicate, {}});
-      continue;
-    }
-    StoredHand outcome{StoredHand::Outcome::New, {}};
+    return StoredHand{StoredHand::Outcome::Failed, std::move(error).message};
+  };
+  // Stamped under the lock, so the order of `created_at` follows the order
+  // in which writers got the lock.
+  const Timestamp now = now_utc();
+  hand.values[kCreatedAtValueIndex] = sql_text(format_stored_timestamp(now));
+  auto inserted = insert_imported_hand_values(connection, hand.values);
+  if (!inserted) return refused(std::move(inserted).error());
+  StoredHand outcome{StoredHand::Outcome::Duplicate, {}};
+  if (*inserted) {
+    outcome.outcome = StoredHand::Outcome::New;
     const std::string seen = format_stored_timestamp(now);
     for (const VillainSighting& sighting : hand.sightings) {
       auto recorded = record_villain_sighting(connection, hand.site, sighting.alias, seen,
                                               sighting.is_anonymous ? 1 : 0);
-      if (recorded) continue;
-      if (transaction_lost(connection)) return lost_transaction(connection, recorded.error());
-      outcome.error = recorded.error().message;
-      break;
+      if (!recorded) return refused(std::move(recorded).error());
     }
-    stored.push_back(std::move(outcome));
+  }
+  if (auto kept = exec(connection, kKeepHand); !kept) {
+    return lost_transaction(connection, kept.error());
+  }
+  return outcome;
+}
+
+// One try at the whole batch, under the database lock.
+std::variant<std::vector<StoredHand>, BatchFailure> write_batch(sqlite3* connection,
+                                                                std::vector<PreparedHand>& hands) {
+  if (auto begun = exec(connection, "BEGIN IMMEDIATE"); !begun) {
+    return BatchFailure{begun.error(), failed_on_lock(connection)};
+  }
+  std::vector<StoredHand> stored;
+  stored.reserve(hands.size());
+  for (PreparedHand& hand : hands) {
+    auto outcome = write_hand(connection, hand);
+    if (auto* failure = std::get_if<BatchFailure>(&outcome)) return std::move(*failure);
+    stored.push_back(std::get<StoredHand>(std::move(outcome)));
   }
   if (auto committed = exec(connection, "COMMIT"); !committed) {
     return lost_transaction(connection, committed.error());
@@ -106,8 +120,7 @@ std::variant<std::vector<StoredHand>, BatchFailure> write_batch(
 }  // namespace
 
 Result<std::vector<StoredHand>> store_hand_batch(Database& database,
-                                                 std::span<const ImportedHand> hands,
-                                                 OnRefusedHand on_refused) {
+                                                 std::span<const ImportedHand> hands) {
   std::vector<PreparedHand> prepared;
   prepared.reserve(hands.size());
   for (const ImportedHand& hand : hands) {
@@ -120,7 +133,7 @@ Result<std::vector<StoredHand>> store_hand_batch(Database& database,
     std::optional<BatchFailure> failure;
     auto written = database.with_connection(
         [&](sqlite3* connection) -> Result<std::vector<StoredHand>> {
-          auto outcome = write_batch(connection, prepared, on_refused);
+          auto outcome = write_batch(connection, prepared);
           if (auto* stored = std::get_if<std::vector<StoredHand>>(&outcome)) {
             return std::move(*stored);
           }

@@ -6,7 +6,10 @@
 // then leaves both or neither, so importing the same file again counts every
 // opponent exactly once. Many hands share one transaction because each commit
 // waits for the disk; one transaction per statement holds an import to a few
-// dozen hands a second.
+// dozen hands a second. Inside it each hand has a savepoint of its own: a hand
+// whose row or one of whose sightings the database refuses is taken back
+// whole and reported, and the batch goes on with the next hand, so that a
+// later import can still store it with all of its sightings.
 //
 // Another process writing the same file (a `serve` beside a `call`) holds the
 // write lock for one transaction at a time. A batch that meets it waits and
@@ -36,27 +39,19 @@ inline constexpr std::chrono::seconds kBatchLockWaitLimit{60};
 struct StoredHand {
   enum class Outcome { New, Duplicate, Failed };
   Outcome outcome = Outcome::Failed;
-  // Failed: the store's error. New: the error of the first sighting that did
-  // not store (the hand and the sightings before it are kept), else empty.
+  // Failed: the store's error for the hand's row or one of its sightings;
+  // nothing of the hand is stored then. Empty otherwise.
   std::string error;
   bool operator==(const StoredHand&) const = default;
-};
-
-// What a hand that the store refuses does to the rest of its batch.
-enum class OnRefusedHand {
-  Stop,  // the batch ends there; the hands before it are kept
-  GoOn,  // the next hands are stored all the same
 };
 
 // Stores `hands` in order in one transaction, each new one with one sighting
 // of each opponent seen at the time it is stored; a hand whose room and hand
 // id are stored already is a duplicate and records nothing. Answers one entry
-// per hand looked at: all of them, or with Stop up to the first refused one.
-// Fails when the transaction itself cannot be made (the lock still held by
-// another process after kBatchLockWaitLimit, a failed commit): nothing of the
-// batch is stored then.
+// per hand. Fails when the transaction itself cannot be made (the lock still
+// held by another process after kBatchLockWaitLimit, a failed commit, an
+// error that undid the transaction): nothing of the batch is stored then.
 Result<std::vector<StoredHand>> store_hand_batch(Database& database,
-                                                 std::span<const hand_history::ImportedHand> hands,
-                                                 OnRefusedHand on_refused);
+                                                 std::span<const hand_history::ImportedHand> hands);
 
 }  // namespace veltraxin::persistence

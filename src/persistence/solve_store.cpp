@@ -21,7 +21,6 @@ SqlValue now_text() {
 
 Status insert_solve_row(Database& database, std::string_view solve_id, std::string_view study_id,
                         const SolveRowProgress& progress, const std::string& config_json) {
-  ResultSaveWait save_wait;
   VX_TRY(SqlValue iterations, sql_count(progress.iteration));
   VX_TRY(SqlValue total, sql_count(progress.max_iterations));
   VX_TRY(SqlValue elapsed, sql_count(progress.elapsed_ms));

@@ -30,12 +30,16 @@ struct SolveRowProgress {
 
 // Inserts the row of a starting run, replacing any row with the same id.
 // `completed_at` is stamped only when the state already carries an error.
+// It waits for another process's lock as interactive work does, unless the
+// caller saves a result (ResultSaveWait).
 Status insert_solve_row(Database& database, std::string_view solve_id, std::string_view study_id,
                         const SolveRowProgress& progress, const std::string& config_json);
 
 // Updates the counters, state and completion stamp of a run. The stamp is set
 // when the run is converged, cancelled, at its iteration cap or in error, and
 // cleared otherwise (a paused run is not finished). An unknown id is no error.
+// A result save: it waits for another process's lock up to the result-save
+// wait.
 Status update_solve_row_progress(Database& database, std::string_view solve_id,
                                  const SolveRowProgress& progress);
 

@@ -82,6 +82,12 @@ TEST(HandImportCalls, pasted_texts_answer_their_summary) {
             R"("hand_id":null,"error":"Detected a PokerStars hand history, but no parser )"
             R"(accepted the text. Check that the full hand text was pasted and that local )"
             R"(hand-history saving is enabled.","raw_text":"POKERSTARS HAND #1: x"}]})");
+  // The source name comes back in every failure entry, cut short like any
+  // quoted value.
+  Answer long_name = fixture.call("import_hand_history_text",
+                                  R"({"input":"x","sourceName":")" + std::string(5000, 's') + "\"}");
+  EXPECT_EQ(summary_field(long_name.json, "failures", "source"),
+            std::vector<std::string>{std::string(200, 's') + "\u2026"});
   Answer missing = fixture.call("import_hand_history_text", R"({"sourceName":"t"})");
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.error.rfind("invalid args `input` for command `import_hand_history_text`", 0),

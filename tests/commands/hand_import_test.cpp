@@ -135,33 +135,49 @@ TEST(ImportPipeline, rejected_texts_and_hands_set_aside_are_failure_entries) {
                 quoted(ps_sat_out + "\n") + "}]}");
 }
 
-TEST(ImportPipeline, a_store_error_ends_the_import_and_keeps_what_was_stored) {
+TEST(ImportPipeline, a_hand_the_store_refuses_is_a_failure_entry_and_the_rest_are_stored) {
   TempDatabase t;
   t.exec(
       "CREATE TRIGGER refuse BEFORE INSERT ON imported_hands WHEN NEW.hand_id = '101' "
       "BEGIN SELECT RAISE(ABORT, 'hand 101 refused'); END");
-  auto summary = import_hand_history_texts(
-      t.db(), {{"x", testing::session_text({kHandH1, kHandH2})}, {"y", std::string(kHandW1)}});
-  ASSERT_FALSE(summary.ok());
-  EXPECT_NE(summary.error().message.find("hand 101 refused"), std::string::npos)
-      << summary.error().message;
-  EXPECT_EQ(t.scalar("SELECT group_concat(hand_id) FROM imported_hands"), "100");
-  EXPECT_EQ(t.scalar("SELECT group_concat(alias) FROM villains"), "Villain");
+  ImportSummary summary = run(t, {{"x", testing::session_text({kHandH1, kHandH2})},
+                                  {"y", std::string(kHandW1)}});
+  EXPECT_EQ(hand_ids(summary.imported), (std::vector<std::string>{"100", "1234567-10-1700000000"}));
+  ASSERT_EQ(summary.failures.size(), 1u);
+  const HandParseFailure& failure = summary.failures[0];
+  EXPECT_EQ(failure.source, "x");
+  EXPECT_EQ(failure.room, PokerRoom::PokerStars);
+  EXPECT_EQ(failure.hand_id, "101");
+  EXPECT_EQ(failure.error, "hand 101 refused");
+  EXPECT_NE(failure.raw_text.find("PokerStars Hand #101"), std::string::npos);
+  EXPECT_EQ(t.scalar("SELECT group_concat(hand_id) FROM imported_hands"),
+            "100,1234567-10-1700000000");
 }
 
-TEST(ImportPipeline, a_failed_sighting_is_logged_and_the_hand_still_counts) {
+TEST(ImportPipeline, a_refused_sighting_takes_its_hand_back_until_a_later_import_stores_it_whole) {
   TempDatabase t;
-  t.exec("DROP TABLE villain_stats");
-  t.exec("DROP TABLE villains");
-  log::Capture logs;
-  ImportSummary summary = run(t, {{"x", std::string(kHandH1)}});
-  EXPECT_EQ(hand_ids(summary.imported), std::vector<std::string>{"100"});
-  auto warned = warnings(logs);
-  ASSERT_EQ(warned.size(), 1u);
-  EXPECT_EQ(warned[0].rfind(
-                "veltraxin_lib::commands::hands: villain aggregator failed for hand 100: ", 0),
-            0u)
-      << warned[0];
+  // The third hand's second opponent is refused, after its first one.
+  t.exec("CREATE TRIGGER refuse AFTER INSERT ON villains WHEN NEW.alias = 'Mid' "
+         "BEGIN SELECT RAISE(ABORT, 'Mid refused'); END");
+  const std::vector<ImportItem> items = {
+      {"x", testing::session_text({kHandH1, testing::kHandH3, kHandH2})}};
+  ImportSummary first = run(t, items);
+  EXPECT_EQ(hand_ids(first.imported), (std::vector<std::string>{"100", "101"}));
+  ASSERT_EQ(first.failures.size(), 1u);
+  EXPECT_EQ(first.failures[0].hand_id, "102");
+  EXPECT_EQ(first.failures[0].error, "Mid refused");
+  EXPECT_EQ(t.scalar("SELECT group_concat(hand_id) FROM imported_hands"), "100,101");
+  EXPECT_EQ(t.scalar("SELECT group_concat(alias || ':' || hands_observed) FROM villains"),
+            "Villain:2");
+
+  t.exec("DROP TRIGGER refuse");
+  ImportSummary again = run(t, items);
+  EXPECT_EQ(hand_ids(again.imported), std::vector<std::string>{"102"});
+  EXPECT_EQ(hand_ids(again.duplicates), (std::vector<std::string>{"100", "101"}));
+  EXPECT_TRUE(again.failures.empty());
+  EXPECT_EQ(t.scalar("SELECT group_concat(alias || ':' || hands_observed, ' ') "
+                     "FROM (SELECT * FROM villains ORDER BY alias)"),
+            "Mid:1 Shorty:1 Villain:2");
 }
 
 TEST(ImportPipeline, a_text_no_parser_takes_is_quoted_back_cut_short) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "commands/hh_watcher.h"
-#include "core/log.h"
 #include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
 #include "support/temp_database.h"
@@ -15,14 +14,6 @@ namespace {
 
 using testing::TempDatabase;
 using testing::with;
-
-std::vector<std::string> warnings(const log::Capture& logs) {
-  std::vector<std::string> out;
-  for (const auto& record : logs.records()) {
-    if (record.level == log::Level::Warn) out.push_back(record.target + ": " + record.message);
-  }
-  return out;
-}
 
 // A file's text as the watcher hands it over after the quiet period.
 FileCapture capture(TempDatabase& t, std::string_view text, bool settled = false) {
@@ -43,38 +34,25 @@ TEST(HandCapture, new_hands_record_their_opponents_once) {
             "pokerstars/Villain:2 winamax/Villain:1 winamax/Other:1");
 }
 
-TEST(HandCapture, a_failed_sighting_is_logged_and_the_hand_still_announced) {
+TEST(HandCapture, a_refused_sighting_takes_its_hand_back_and_is_the_files_problem) {
   TempDatabase t;
-  t.exec("DROP TABLE villain_stats");
-  t.exec("DROP TABLE villains");
-  log::Capture logs;
-  FileCapture captured = capture(t, testing::kHandW1, /*settled=*/true);
+  t.exec("CREATE TRIGGER refuse AFTER INSERT ON villains WHEN NEW.alias = 'Mid' "
+         "BEGIN SELECT RAISE(ABORT, 'Mid refused'); END");
+  const std::string file = testing::session_text({testing::kHandH3, testing::kHandH1});
+  FileCapture captured = capture(t, file);
   EXPECT_EQ(captured.new_hands.size(), 1u);
-  EXPECT_EQ(captured.error, std::nullopt);
-  auto warned = warnings(logs);
-  ASSERT_EQ(warned.size(), 1u);
-  EXPECT_EQ(warned[0].rfind("veltraxin_lib::hand_history::watcher: villain aggregator (watcher) "
-                            "failed for hand 1234567-10-1700000000: ",
-                            0),
-            0u)
-      << warned[0];
-}
+  EXPECT_EQ(captured.error, "insert 102: Mid refused");
+  EXPECT_EQ(t.scalar("SELECT group_concat(hand_id) FROM imported_hands"), "100");
+  EXPECT_EQ(t.scalar("SELECT group_concat(alias) FROM villains"), "Villain");
 
-TEST(HandCapture, finished_hands_end_at_the_last_blank_line) {
-  struct Case {
-    std::string_view text, finished;
-  };
-  const Case cases[] = {
-      {"", ""},
-      {"hand a\n\nhand b\n\n", "hand a\n\nhand b\n\n"},
-      {"hand a\r\n\r\nhand b\r\n\r\n  \t", "hand a\r\n\r\nhand b\r\n\r\n  \t"},
-      {"hand a\n\nhand b\nstill writ", "hand a\n\n"},
-      {"hand a\n\nhand b\n", "hand a\n\n"},
-      {"hand a\n \nhand b", "hand a\n \n"},
-      {"hand a\n", ""},
-      {"\n\nhand a", "\n\n"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(finished_hands_text(c.text), c.finished) << c.text;
+  // The next read of the file stores the hand with all of its opponents.
+  t.exec("DROP TRIGGER refuse");
+  FileCapture again = capture(t, file);
+  EXPECT_EQ(again.new_hands.size(), 1u);
+  EXPECT_EQ(again.error, std::nullopt);
+  EXPECT_EQ(t.scalar("SELECT group_concat(alias || ':' || hands_observed, ' ') "
+                     "FROM (SELECT * FROM villains ORDER BY alias)"),
+            "Mid:1 Shorty:1 Villain:1");
 }
 
 TEST(HandCapture, a_hand_still_being_written_waits_until_finished_or_settled) {
@@ -96,10 +74,19 @@ TEST(HandCapture, a_hand_still_being_written_waits_until_finished_or_settled) {
   EXPECT_EQ(t.scalar("SELECT instr(parse_warnings_json, 'Summary total pot') FROM "
                      "imported_hands WHERE hand_id = '1234567-11-1700000100'"),
             "0");
-  // A file left quiet for the settle period gives its last hand as it stands.
+  // A file left quiet for the settle period gives a last hand that reached
+  // its summary without its closing blank line; one that stopped before its
+  // summary stays held back however long the file is quiet.
+  FileCapture paused = capture(t, no_summary, /*settled=*/true);
+  EXPECT_TRUE(paused.unfinished_hand);
+  EXPECT_TRUE(paused.new_hands.empty());
+  EXPECT_EQ(paused.error, std::nullopt);
   FileCapture settled = capture(t, h1, /*settled=*/true);
   EXPECT_FALSE(settled.unfinished_hand);
   EXPECT_EQ(settled.new_hands.size(), 1u);
+  EXPECT_EQ(t.scalar("SELECT instr(parse_warnings_json, 'Summary total pot') FROM "
+                     "imported_hands WHERE hand_id = '100'"),
+            "0");
 }
 
 TEST(HandCapture, hands_that_do_not_read_are_the_files_problem_and_the_others_are_stored) {

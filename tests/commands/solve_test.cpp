@@ -470,15 +470,20 @@ TEST_F(StartSolve, AResultThatCannotBeSavedSaysSoInItsFinalState) {
     std::optional<std::string> warning;   // the runout warning the solve starts with
     std::string expected_warning;
     bool row_holds_warning;
+    bool library_stored;
   };
   const std::vector<Case> cases = {
       {"read-only database", "PRAGMA query_only = ON", std::nullopt,
-       "Result not saved: attempt to write a readonly database", false},
+       "Result not saved: attempt to write a readonly database", false, false},
       {"full disk at the library save",
        "CREATE TRIGGER full_disk BEFORE INSERT ON solve_library BEGIN "
        "SELECT RAISE(ABORT, 'database or disk is full'); END",
        std::string("Sampled 8 of 44 river cards"),
-       "Sampled 8 of 44 river cards; Result not saved: database or disk is full", true},
+       "Sampled 8 of 44 river cards; Result not saved: database or disk is full", true, false},
+      // The library keeps the result: the warning names what is missing.
+      {"row refused", "CREATE TRIGGER refuse_row BEFORE UPDATE ON solves BEGIN "
+       "SELECT RAISE(ABORT, 'row refused'); END",
+       std::nullopt, "Result not saved: solves row: row refused", false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -508,19 +513,47 @@ TEST_F(StartSolve, AResultThatCannotBeSavedSaysSoInItsFinalState) {
       logged_error |= record.level == log::Level::Error &&
                       record.message.rfind("Failed to persist solve", 0) == 0;
     EXPECT_TRUE(logged_error);
-    EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solve_library"), "0");
+    EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solve_library"),
+              c.library_stored ? "1" : "0");
     const std::string row_state = database.scalar("SELECT state_json FROM solves");
     EXPECT_EQ(row_state.find(c.expected_warning) != std::string::npos, c.row_holds_warning)
         << row_state;
-  }
-  // The page's payload keeps its keys: the outcome travels in the state.
-  const auto completions = events_named("solve-complete");
-  ASSERT_EQ(completions.size(), 2u);
-  for (const auto& completion : completions) {
-    const json::Value payload = parse(completion.payload_json);
+    // The page's payload keeps its keys: the outcome travels in the state.
+    const auto completions = events_named("solve-complete");
+    ASSERT_FALSE(completions.empty());
+    const json::Value payload = parse(completions.back().payload_json);
     EXPECT_EQ(payload.find("warning"), nullptr);
-    EXPECT_TRUE(payload.find("library_record_id")->is_null());
+    EXPECT_EQ(payload.find("library_record_id")->is_null(), !c.library_stored);
   }
+}
+
+// A row start_solve could not write (another process held the file) is
+// written whole when the run ends, so that it stands beside the library
+// record.
+TEST_F(StartSolve, ARowTheStartCouldNotWriteIsWrittenWithTheResult) {
+  testing::TempDatabase database;
+  solver::SolveConfig config = testing::tiny_river_config(20);
+  solver::SolveState state;
+  state.solve_id = "r";
+  state.max_iterations = 20;
+  auto status = std::make_shared<SharedSolveStatus>(SolveStatusRecord{state, false});
+
+  solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config),
+                                     app_, "r", std::nullopt, std::nullopt, std::nullopt,
+                                     std::make_shared<SolveFlag>(false),
+                                     std::make_shared<SolveFlag>(false), status,
+                                     database.handle(), /*tree_text=*/nullptr,
+                                     std::string("database is locked")});
+
+  auto final_status = status->lock();
+  ASSERT_TRUE(final_status);
+  EXPECT_EQ((*final_status)->state.warning, std::nullopt);
+  EXPECT_EQ(database.scalar("SELECT study_id || ' ' || iterations_completed || ' ' || "
+                            "(completed_at IS NOT NULL) FROM solves WHERE id = 'r'"),
+            "default " + std::to_string((*final_status)->state.iteration) + " 1");
+  EXPECT_EQ(database.scalar("SELECT config_json FROM solves WHERE id = 'r'"),
+            solver::write_solve_config_json(config));
+  EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solve_library"), "1");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "persistence/solve_library_store.h"
 #include "persistence/solve_store.h"
 #include "persistence/stored_timestamp.h"
+#include "persistence/study_store.h"
 #include "support/temp_database.h"
 
 namespace veltraxin::persistence {
@@ -75,6 +77,7 @@ SolveLibraryRecord tiny_record(int i) {
 // Everything a finished solve and the analysis of its hand store; the first
 // failure, if any.
 Status save_results(Database& database, int i) {
+  ResultSaveWait save_wait;
   const std::string solve_id = "solve-" + std::to_string(i);
   SolveRowProgress progress;
   progress.max_iterations = 10;
@@ -182,7 +185,10 @@ TEST(ResultSaveWait, OnlyTheSaveWaitsLongAndTheShortWaitComesBack) {
   EXPECT_EQ(refused.error().message, "database is locked");
   SolveRowProgress progress;
   progress.max_iterations = 10;
-  Status saved = insert_solve_row(*database, "r1", "study", progress, "{}");
+  Status saved = [&] {
+    ResultSaveWait save;
+    return insert_solve_row(*database, "r1", "study", progress, "{}");
+  }();
   release.join();
   ASSERT_TRUE(saved.ok()) << saved.error().message;
   EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM solves WHERE id = 'r1'"), "1");
@@ -198,6 +204,44 @@ TEST(ResultSaveWait, OnlyTheSaveWaitsLongAndTheShortWaitComesBack) {
     EXPECT_TRUE(ResultSaveWait::active());
   }
   EXPECT_FALSE(ResultSaveWait::active());
+}
+
+// A save that waits for another process's lock lets go of the connection
+// between its tries: this process's other commands, reads of the file among
+// them, go on meanwhile instead of waiting with it.
+TEST(ResultSaveWait, OtherWorkOfTheProcessGoesOnWhileASaveWaits) {
+  using namespace std::chrono_literals;
+  TempDatabase file;
+  auto holder = another_process(file);
+  auto database = another_process(file);
+  SolveRowProgress progress;
+  progress.max_iterations = 10;
+  ASSERT_TRUE(insert_solve_row(*database, "r1", "study", progress, "{}").ok());
+
+  ASSERT_TRUE(exec(*holder, "BEGIN IMMEDIATE").ok());
+  const auto held_from = std::chrono::steady_clock::now();
+  Status saved;
+  std::thread saver([&] {
+    progress.iteration = 10;
+    progress.converged = true;
+    saved = update_solve_row_progress(*database, "r1", progress);
+  });
+  std::this_thread::sleep_for(200ms);
+  auto slowest = std::chrono::steady_clock::duration::zero();
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    auto studies = load_all_studies(*database);
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(studies.ok()) << studies.error().message;
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_until(held_from + 2s);
+  ASSERT_TRUE(exec(*holder, "COMMIT").ok());
+  saver.join();
+
+  EXPECT_LT(slowest, 500ms);
+  ASSERT_TRUE(saved.ok()) << saved.error().message;
+  EXPECT_EQ(file.scalar("SELECT iterations_completed FROM solves WHERE id = 'r1'"), "10");
 }
 
 }  // namespace
