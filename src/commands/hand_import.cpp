@@ -62,9 +62,9 @@ class HandWriter {
           summary_.duplicates.push_back(std::move(hand));
           break;
         case persistence::StoredHand::Outcome::Failed:
-          summary_.failures.push_back(HandParseFailure{
-              sources_[i]->source, hand.room, std::move(hand.hand_id),
-              std::move((*stored)[i].error), std::move(hand.raw_text)});
+          summary_.failures.push_back(
+              HandParseFailure{sources_[i]->source, hand.room, std::move(hand.hand_id),
+                               std::move((*stored)[i].error), std::move(hand.raw_text)});
           break;
       }
     }

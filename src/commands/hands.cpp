@@ -28,9 +28,9 @@ Result<ImportSummary> import_hand_history_text(persistence::Database& db, std::s
   // The name is quoted back in every failure entry: the page's own text, cut
   // short like any other quoted value.
   std::vector<ImportItem> items;
-  items.push_back(ImportItem{
-      source_name ? json::clip_quoted_value(*source_name) : std::string(kManualSource),
-      std::move(input)});
+  items.push_back(
+      ImportItem{source_name ? json::clip_quoted_value(*source_name) : std::string(kManualSource),
+                 std::move(input)});
   return import_hand_history_texts(db, items);
 }
 

@@ -199,9 +199,9 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
   // Written with the interactive wait: the page's commands queue behind this
   // one. A row that cannot be written now is written whole by the worker when
   // the run ends; the solve runs all the same.
-  Status row = persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"),
-                                             persistence::solve_row_progress(state),
-                                             config_text.whole());
+  Status row =
+      persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"),
+                                    persistence::solve_row_progress(state), config_text.whole());
   if (!row.ok()) {
     VX_ERROR(kLogTarget, "Failed to persist solve record: {}", row.error().message);
     *insert_failure = row.error().message;
@@ -271,10 +271,9 @@ std::optional<std::string> persist_solve_row(const SolveWorkerInput& input,
     persistence::ResultSaveWait save_wait;
     Status written;
     if (insert) {
-      written = persistence::insert_solve_row(*input.db, input.solve_id,
-                                              input.study_id.value_or("default"),
-                                              persistence::solve_row_progress(state),
-                                              solver::write_solve_config_json(*input.config));
+      written = persistence::insert_solve_row(
+          *input.db, input.solve_id, input.study_id.value_or("default"),
+          persistence::solve_row_progress(state), solver::write_solve_config_json(*input.config));
     }
     if (written.ok()) {
       written = persistence::update_solve_row_progress(*input.db, input.solve_id, state);
@@ -473,8 +472,8 @@ void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared) {
   SaveFailures library_failures;
   if (!result.state.cancelled && !result.state.error) {
     try {
-      library = save_to_library(input, config, result, take_fingerprint(fingerprint),
-                                library_failures);
+      library =
+          save_to_library(input, config, result, take_fingerprint(fingerprint), library_failures);
     } catch (...) {
       std::string reason = describe_failure();
       VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", reason);

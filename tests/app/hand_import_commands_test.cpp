@@ -84,8 +84,8 @@ TEST(HandImportCalls, pasted_texts_answer_their_summary) {
             R"(hand-history saving is enabled.","raw_text":"POKERSTARS HAND #1: x"}]})");
   // The source name comes back in every failure entry, cut short like any
   // quoted value.
-  Answer long_name = fixture.call("import_hand_history_text",
-                                  R"({"input":"x","sourceName":")" + std::string(5000, 's') + "\"}");
+  Answer long_name = fixture.call("import_hand_history_text", R"({"input":"x","sourceName":")" +
+                                                                  std::string(5000, 's') + "\"}");
   EXPECT_EQ(summary_field(long_name.json, "failures", "source"),
             std::vector<std::string>{std::string(200, 's') + "\u2026"});
   Answer missing = fixture.call("import_hand_history_text", R"({"sourceName":"t"})");

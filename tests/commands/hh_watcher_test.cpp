@@ -1,4 +1,5 @@
 #include "commands/hh_watcher.h"
+#include "support/pokerstars_hands.h"
 #include "support/temp_database.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,34 @@ TEST_F(WatcherTest, AnUnfinishedLastHandIsReadAgainOnceTheFileHasSettled) {
   EXPECT_EQ(store.settled_reads(), 1);
   ASSERT_TRUE(wait_until([&] { return announced.count() == 4; }));
   EXPECT_EQ(store.settled_reads(), 2);
+}
+
+// A client that pauses in the middle of a hand for longer than the settle
+// period: the half it wrote is held back, and the hand is stored once, whole,
+// when the client writes the rest.
+TEST_F(WatcherTest, AHandWrittenInTwoHalvesIsStoredOnceAndWhole) {
+  ASSERT_TRUE(start_hand_history_watcher(state, paths_with_enabled_flag({folder.path().string()}),
+                                         database.handle(), announced.callback(), capture_new_hands,
+                                         300ms)
+                  .ok());
+  const std::string hand(testing::kHandH1);
+  const std::size_t flop = hand.find("*** FLOP ***");
+  ASSERT_NE(flop, std::string::npos);
+  const fs::path file = folder.path() / "table.txt";
+  append(file, hand.substr(0, flop + 13));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(announced.count(), 0u);
+  EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM imported_hands"), "0");
+
+  append(file, hand.substr(flop + 13) + "\n\n\n");
+  ASSERT_TRUE(wait_until([&] { return announced.count() == 1; }));
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(announced.count(), 1u);
+  EXPECT_EQ(database.scalar("SELECT COUNT(*) || ' ' || length(rtrim(raw_text, char(10))) || "
+                            "' ' || instr(parse_warnings_json, 'Summary total pot') || ' ' || "
+                            "json_extract(hand_json, '$.result.total_pot') FROM imported_hands"),
+            "1 " + std::to_string(hand.size()) + " 0 0.24");
+  EXPECT_EQ(get_hh_watcher_status(state).last_error, std::nullopt);
 }
 
 TEST(WatcherCandidates, OnlyTxtAndXmlInAnyCase) {

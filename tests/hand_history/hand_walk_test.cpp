@@ -30,7 +30,8 @@ TEST(FinishedHands, a_quiet_file_gives_its_last_hand_only_once_it_reached_its_su
   };
   const Case cases[] = {
       {"hand a\n\nhand b\n*** FLOP *** [2c 7h Ts]\n", "hand a\n\n"},
-      {"hand a\n\nhand b\n*** SUMMARY ***\nTotal pot $1", "hand a\n\nhand b\n*** SUMMARY ***\nTotal pot $1"},
+      {"hand a\n\nhand b\n*** SUMMARY ***\nTotal pot $1",
+       "hand a\n\nhand b\n*** SUMMARY ***\nTotal pot $1"},
       {"hand b\r\n  *** SUMMARY ***\r\nSeat 1", "hand b\r\n  *** SUMMARY ***\r\nSeat 1"},
       {"hand b\nsays *** SUMMARY *** in a note", ""},
       {"hand a\n\n", "hand a\n\n"},
