@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -555,6 +558,45 @@ TEST_F(StartSolve, ARowTheStartCouldNotWriteIsWrittenWithTheResult) {
             solver::write_solve_config_json(config));
   EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solve_library"), "1");
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// The address space this process has mapped, in bytes.
+std::size_t mapped_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The fingerprint thread that cannot be created (no room left for its stack)
+// fails the solve with its reason, instead of ending the process.
+TEST_F(StartSolve, AThreadThatCannotBeCreatedFailsTheSolve) {
+  testing::TempDatabase database;
+  auto config = std::make_shared<const solver::SolveConfig>(testing::tiny_river_config(20));
+  solver::SolveState state;
+  state.solve_id = "r";
+  state.max_iterations = 20;
+  ASSERT_TRUE(persistence::insert_solve_row(database.db(), "r", "default", state, *config).ok());
+  auto status = std::make_shared<SharedSolveStatus>(SolveStatusRecord{state, false});
+  auto starved_solve = [&] {
+    PreparedSolve prepared = prepare_solve(config, std::nullopt);
+    // Less room than one thread stack.
+    const rlim_t limit = mapped_bytes() + (4u << 20);
+    const rlimit address_space{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &address_space) != 0) std::_Exit(2);
+    solve_worker_main(SolveWorkerInput{state, config, app_, "r", std::nullopt, std::nullopt,
+                                       std::nullopt, std::make_shared<SolveFlag>(false),
+                                       std::make_shared<SolveFlag>(false), status,
+                                       database.handle(), nullptr, std::nullopt},
+                      std::move(prepared));
+    auto final_status = status->lock();
+    const bool failed = final_status && (*final_status)->state.error.has_value() &&
+                        (*final_status)->state.iteration == 0;
+    std::_Exit(failed ? 0 : 1);
+  };
+  EXPECT_EXIT(starved_solve(), ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace veltraxin::commands
