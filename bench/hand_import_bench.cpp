@@ -161,6 +161,39 @@ BENCHMARK(BM_ImportClientFolder)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// The same folder imported again into a database that holds it already:
+// every hand a duplicate, as when the user imports a folder twice.
+void BM_ReimportClientFolder(benchmark::State& state) {
+  const int hands = static_cast<int>(state.range(0));
+  const fs::path root = scratch_folder("reimport");
+  fs::remove_all(root);
+  write_client_folder(root / "hands", hands);
+  persistence::Database db;
+  if (!db.open(root / "hands.db") || !persistence::run_migrations(db) ||
+      !commands::import_hand_history_folder(db, (root / "hands").string())) {
+    state.SkipWithError("could not import the folder the first time");
+    fs::remove_all(root);
+    return;
+  }
+  std::size_t repeated = 0;
+  for (auto _ : state) {
+    auto summary = commands::import_hand_history_folder(db, (root / "hands").string());
+    if (!summary || !summary->imported.empty()) {
+      state.SkipWithError(summary ? "a hand was stored again" : summary.error().message.c_str());
+      break;
+    }
+    repeated += summary->duplicates.size();
+  }
+  state.counters["hands_per_second"] =
+      benchmark::Counter(static_cast<double>(repeated), benchmark::Counter::kIsRate);
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ReimportClientFolder)
+    ->Arg(20'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

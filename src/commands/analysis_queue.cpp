@@ -86,6 +86,14 @@ void set_cell(AnalysisStatusCell& cell, AnalysisStatus status) {
   if (auto guard = cell.lock()) **guard = std::move(status);
 }
 
+// A run whose outcome the store refused ends failed, so that nothing reports
+// a result the next start will not find; it still carries what the run found.
+// Not stored in turn: the store has just refused this hand's row.
+AnalysisStatus unsaved(const AnalysisStatus& status, std::string_view reason) {
+  return analysis::AnalysisFailed{fmt::format("Result not saved: {}", reason),
+                                  *analysis::status_result(status)};
+}
+
 std::uint64_t hero_card_mask(const DecisionPoint& decision) {
   std::uint64_t mask = 0;
   for (const domain::Card& card : domain::parse_card_list(decision.hero_cards)) {
@@ -200,6 +208,7 @@ class Worker {
     if (!stored.ok()) {
       VX_WARN(kQueueTarget, "analysis_results_store persist failed for hand {}: {}",
               job_.imported_hand_id, stored.error().message);
+      return unsaved(status, stored.error().message);
     }
     return status;
   }

@@ -58,6 +58,11 @@ class HandWriter {
         case persistence::StoredHand::Outcome::New:
           summary_.imported.push_back(std::move(hand));
           break;
+        case persistence::StoredHand::Outcome::Completed:
+          // Stored whole now, under the id of the row its start had.
+          hand.id = std::move((*stored)[i].stored_id);
+          summary_.imported.push_back(std::move(hand));
+          break;
         case persistence::StoredHand::Outcome::Duplicate:
           summary_.duplicates.push_back(std::move(hand));
           break;

@@ -1,9 +1,9 @@
 // What the folder watcher does with one changed file's text: parse its
 // finished hands with the registered parsers, store the hands not stored yet
 // and record their opponents. The database's uniqueness on room and hand
-// number turns every hand read before into a duplicate, so re-reading a
-// whole file only ever adds its new hands, and only those count as
-// sightings.
+// number turns every hand read before into a duplicate (or completes one
+// stored while its client was still writing it), so re-reading a whole file
+// only ever adds its new hands, and only those count as sightings.
 
 #include "commands/hh_watcher.h"
 
@@ -29,13 +29,17 @@ std::string hand_problem(std::string_view step, std::string_view hand_id, std::s
   return fmt::format("{} {}: {}", step, json::clip_quoted_value(hand_id), error);
 }
 
-// Stores one transaction's worth of hands and files what it brought.
-void store_batch(persistence::Database& database, std::span<hand_history::ImportedHand> hands,
+// Stores one transaction's worth of hands and files what it brought; false
+// when the database stayed locked, so that the rest waits for the file's
+// next try.
+bool store_batch(persistence::Database& database, std::span<hand_history::ImportedHand> hands,
                  FileCapture& captured) {
   auto stored = persistence::store_hand_batch(database, hands);
   if (!stored) {
     captured.error = hand_problem("insert", hands.front().hand_id, stored.error().message);
-    return;
+    VX_WARN(kTarget, "{}", *captured.error);
+    captured.store_locked_out = persistence::is_lock_error(stored.error());
+    return !captured.store_locked_out;
   }
   for (std::size_t i = 0; i < stored->size(); ++i) {
     const persistence::StoredHand& outcome = (*stored)[i];
@@ -43,14 +47,20 @@ void store_batch(persistence::Database& database, std::span<hand_history::Import
     switch (outcome.outcome) {
       case persistence::StoredHand::Outcome::Failed:
         captured.error = hand_problem("insert", hand.hand_id, outcome.error);
+        VX_WARN(kTarget, "{}", *captured.error);
         break;
       case persistence::StoredHand::Outcome::Duplicate:
+        break;
+      case persistence::StoredHand::Outcome::Completed:
+        // Announced and counted when its start was stored.
+        VX_DEBUG(kTarget, "hand {} completed", json::clip_quoted_value(hand.hand_id));
         break;
       case persistence::StoredHand::Outcome::New:
         captured.new_hands.push_back(hand_history::write_imported_hand_json(hand));
         break;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -79,7 +89,7 @@ FileCapture capture_new_hands(persistence::Database& database, const CaptureRequ
   for (std::size_t first = 0; first < hands.size(); first += persistence::kHandsPerTransaction) {
     if (request.stop != nullptr && request.stop->load()) break;
     const std::size_t count = std::min(persistence::kHandsPerTransaction, hands.size() - first);
-    store_batch(database, std::span(hands).subspan(first, count), captured);
+    if (!store_batch(database, std::span(hands).subspan(first, count), captured)) break;
   }
   return captured;
 }

@@ -43,11 +43,16 @@ void record_problem(LiveStatus& live, std::string problem) {
   if (auto status = live.lock()) (*status)->last_error = std::move(problem);
 }
 
-// Reads, parses and stores one file, and records what it brought. Answers
-// whether an unfinished last hand was left for a later read.
-bool process_file(const fs::path& path, bool settled, const std::atomic<bool>& stop,
-                  persistence::Database& database, LiveStatus& live,
-                  const NewHandCallback& on_new_hand, const CaptureText& capture) {
+// What reading one file left for a later read.
+struct FileLeft {
+  bool unfinished_hand = false;   // its last hand is still being written
+  bool store_locked_out = false;  // another process kept the database locked
+};
+
+// Reads, parses and stores one file, and records what it brought.
+FileLeft process_file(const fs::path& path, bool settled, const std::atomic<bool>& stop,
+                      persistence::Database& database, LiveStatus& live,
+                      const NewHandCallback& on_new_hand, const CaptureText& capture) {
   auto text = hand_history::read_hand_history_file(path);
   if (!text) {
     // A file deleted or renamed since its event, and bytes that are no UTF-8
@@ -60,9 +65,9 @@ bool process_file(const fs::path& path, bool settled, const std::atomic<bool>& s
                                        json::clip_quoted_value(hand_history::path_text(path)),
                                        text.error().message));
     }
-    return false;
+    return {};
   }
-  if (hand_history::is_blank(*text)) return false;
+  if (hand_history::is_blank(*text)) return {};
   FileCapture captured = capture(database, CaptureRequest{*text, settled, &stop});
   for (const auto& hand : captured.new_hands) on_new_hand(hand);
   if (!captured.new_hands.empty() || captured.error) {
@@ -71,7 +76,7 @@ bool process_file(const fs::path& path, bool settled, const std::atomic<bool>& s
       if (captured.error) (*status)->last_error = std::move(captured.error);
     }
   }
-  return captured.unfinished_hand;
+  return FileLeft{captured.unfinished_hand, captured.store_locked_out};
 }
 
 void run_watcher_loop(FolderNotifier notifier, std::shared_ptr<std::atomic<bool>> stop,
@@ -89,18 +94,21 @@ void run_watcher_loop(FolderNotifier notifier, std::shared_ptr<std::atomic<bool>
       }
       fs::path path = it->first;
       it = pending.erase(it);
-      bool unfinished = false;
+      FileLeft left;
       try {
-        unfinished = process_file(path, waiting.settling, *stop, *database, *live, on_new_hand,
-                                  capture);
+        left = process_file(path, waiting.settling, *stop, *database, *live, on_new_hand, capture);
       } catch (const std::exception& e) {
         // One file must not end the thread (and with it the process).
         record_problem(*live, fmt::format("read {}: {}",
                                           json::clip_quoted_value(hand_history::path_text(path)),
                                           e.what()));
       }
-      // Read again once quiet for the settle period, unless it changes first.
-      if (unfinished && !waiting.settling) {
+      if (left.store_locked_out) {
+        // Tried again after the quiet period; the store itself waited for
+        // the lock already. A change meanwhile has queued the file anew.
+        pending.try_emplace(path, PendingFile{Clock::now(), waiting.settling});
+      } else if (left.unfinished_hand && !waiting.settling) {
+        // Read again once quiet for the settle period, unless it changes first.
         pending.try_emplace(path, PendingFile{waiting.last_change, /*settling=*/true});
       }
       if (stop->load()) return;

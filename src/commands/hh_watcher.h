@@ -14,7 +14,13 @@
 // last hand without that blank line is taken after all once the file has
 // stayed quiet for the settle period, if it reached its summary (a client
 // that wrote no closing blank line); one that did not stays held back until
-// the file changes again (a client that paused mid-hand).
+// the file changes again (a client that paused mid-hand). A hand taken that
+// way while its client was still inside its summary is completed in place
+// when the rest of it comes (store_hand_batch).
+//
+// A file whose hands could not be stored because another process kept the
+// database locked past the store's wait stays queued: it is read and stored
+// again at a later pass, until its hands are stored or the watcher stops.
 
 #include "commands/hh_watcher_state.h"
 #include "core/result.h"
@@ -46,12 +52,14 @@ struct CaptureRequest {
 
 // What capturing one file's text brought: each newly stored hand in its JSON
 // form (or the writer's error), the file's last problem (a hand that did not
-// parse or store), if any, and whether an unfinished last hand was left for
-// later.
+// parse or store), if any, whether an unfinished last hand was left for
+// later, and whether hands were left unstored because another process held
+// the database's lock.
 struct FileCapture {
   std::vector<Result<std::string>> new_hands;
   std::optional<std::string> error;
   bool unfinished_hand = false;
+  bool store_locked_out = false;
 };
 
 // Parses one file's text and stores its new hands; text that is no hand
@@ -64,7 +72,8 @@ using CaptureText = std::function<FileCapture(persistence::Database&, const Capt
 // tournament summary) captures nothing; a text of a known room that its
 // parser refuses, a hand it sets aside and a hand the store refuses are the
 // file's problem ("parse: {error}", "parse {hand id}: {error}",
-// "insert {hand id}: {error}"), and the other hands are still taken.
+// "insert {hand id}: {error}"), and the other hands are still taken. A
+// stored hand its text completes is not announced again.
 FileCapture capture_new_hands(persistence::Database& database, const CaptureRequest& request);
 
 // Starts the watcher on `folders` (any running one is stopped first) and

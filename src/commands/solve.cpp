@@ -203,7 +203,8 @@ Result<StartSolveResponse> start_solve(solver::SolveConfig config,
       persistence::insert_solve_row(*db, solve_id, study_id.value_or("default"),
                                     persistence::solve_row_progress(state), config_text.whole());
   if (!row.ok()) {
-    VX_ERROR(kLogTarget, "Failed to persist solve record: {}", row.error().message);
+    VX_WARN(kLogTarget, "Failed to persist solve record (this is OK for first run): {}",
+            row.error().message);
     *insert_failure = row.error().message;
   }
 
@@ -264,7 +265,8 @@ class SaveFailures {
 };
 
 // Writes the final state into the solves row, the whole row when start_solve
-// could not write it (`insert`); the failure, if any.
+// could not write it (`insert`); the failure, if any. Not logged here: the
+// caller knows whether another try follows.
 std::optional<std::string> persist_solve_row(const SolveWorkerInput& input,
                                              const solver::SolveState& state, bool insert) {
   try {
@@ -279,13 +281,15 @@ std::optional<std::string> persist_solve_row(const SolveWorkerInput& input,
       written = persistence::update_solve_row_progress(*input.db, input.solve_id, state);
     }
     if (written.ok()) return std::nullopt;
-    VX_ERROR(kLogTarget, "Failed to persist solve result: {}", written.error().message);
     return written.error().message;
   } catch (...) {
-    std::string reason = describe_failure();
-    VX_ERROR(kLogTarget, "Failed to persist solve result: {}", reason);
-    return reason;
+    return describe_failure();
   }
+}
+
+// A row save that gives up for good; a try with another to follow is not a failure yet.
+void log_row_failure(const std::string& reason) {
+  VX_WARN(kLogTarget, "Failed to persist solve result: {}", reason);
 }
 
 LibraryFigures save_to_library(const SolveWorkerInput& input, const solver::SolveConfig& config,
@@ -297,7 +301,7 @@ LibraryFigures save_to_library(const SolveWorkerInput& input, const solver::Solv
                                            input.study_name, config, result.state, input.tree_text,
                                            result.maps, std::move(exact_fingerprint));
   if (!saved.ok()) {
-    VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", saved.error().message);
+    VX_WARN(kLogTarget, "Failed to persist solve library record: {}", saved.error().message);
     failures.add(saved.error().message);
     return figures;
   }
@@ -476,7 +480,7 @@ void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared) {
           save_to_library(input, config, result, take_fingerprint(fingerprint), library_failures);
     } catch (...) {
       std::string reason = describe_failure();
-      VX_ERROR(kLogTarget, "Failed to persist solve library record: {}", reason);
+      VX_WARN(kLogTarget, "Failed to persist solve library record: {}", reason);
       library_failures.add(std::move(reason));
     }
   }
@@ -486,10 +490,12 @@ void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared) {
   // The library kept the result while the row waited out its lock: one more
   // try, so that the two end stored together.
   if (row_failure && library.record_id) {
+    VX_INFO(kLogTarget, "Solve result not saved yet, trying again: {}", *row_failure);
     row_failure = persist_solve_row(input, result.state, insert_row);
   }
   SaveFailures failures;
   if (row_failure) {
+    log_row_failure(*row_failure);
     // With the library record stored, the row alone is missing: say which.
     failures.add(library.record_id ? "solves row: " + *row_failure : *row_failure);
   }
@@ -497,7 +503,11 @@ void solve_worker_main(SolveWorkerInput input, PreparedSolve prepared) {
   if (!failures.empty()) {
     failures.mark(result.state);
     // The row, when it could be written, says what the library could not keep.
-    if (!row_failure) (void)persist_solve_row(input, result.state, /*insert=*/false);
+    if (!row_failure) {
+      if (auto marked = persist_solve_row(input, result.state, /*insert=*/false)) {
+        log_row_failure(*marked);
+      }
+    }
   }
   const std::uint64_t library_ms = ms_since(phase_start);
   publish_final_status(*input.status, result.state);

@@ -144,6 +144,11 @@ bool failed_on_lock(sqlite3* connection) {
   return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
+bool is_lock_error(const Error& error) {
+  const std::string_view text = error.message;
+  return text == sqlite3_errstr(SQLITE_BUSY) || text.starts_with(sqlite3_errstr(SQLITE_LOCKED));
+}
+
 bool Database::is_open() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return connection_ != nullptr;

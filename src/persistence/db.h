@@ -22,6 +22,7 @@
 #include <string_view>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include "core/result.h"
 
@@ -34,9 +35,10 @@ inline constexpr std::string_view kDatabaseNotInitialized = "Database not initia
 inline constexpr int kBusyTimeoutMs = 5000;
 
 // How long a result save waits instead: a finished solve's row and library
-// record, or an analysis result. Those cost minutes of work that cannot be
-// asked for again, so a save queues behind other processes' writes rather than
-// give up after the interactive wait.
+// record, an analysis result, or a batch of imported or captured hands. Those
+// cost minutes of work, or hands, that cannot be asked for again, so a save
+// queues behind other processes' writes rather than give up after the
+// interactive wait.
 inline constexpr int kResultSaveBusyTimeoutMs = 60'000;
 
 // A result save does not wait that long holding the connection, which every
@@ -48,6 +50,11 @@ inline constexpr std::chrono::milliseconds kResultSaveRetryPause{20};
 // Whether the last call on `connection` failed because another connection
 // holds the lock it needed (SQLITE_BUSY or SQLITE_LOCKED).
 bool failed_on_lock(sqlite3* connection);
+
+// Whether an error is SQLite's own for such a lock ("database is locked",
+// "database table is locked"), for a caller that only has the error left:
+// trying again later may succeed where trying again at once would not.
+bool is_lock_error(const Error& error);
 
 // Marks the database operations the constructing thread runs until the guard
 // ends as parts of one result save: each waits up to the result-save timeout
@@ -100,6 +107,24 @@ class Database {
       sqlite3_busy_timeout(connection_, interactive_busy_timeout_ms_);
       return operation(connection_);
     }
+    return with_connection_in_short_tries(
+        std::forward<Operation>(operation),
+        [](const auto&, sqlite3* connection) { return failed_on_lock(connection); });
+  }
+
+  // Runs `operation(sqlite3*)` in the short tries of a result save, whether
+  // or not a ResultSaveWait is alive: each try waits at most
+  // kResultSaveTryBusyTimeoutMs inside SQLite, and when
+  // `lock_refused(outcome, connection)` says the try failed on another
+  // process's lock, the lock is let go for kResultSaveRetryPause and the
+  // operation runs again, until the result-save wait is used up. The same
+  // rule holds for the operation: a try that fails on the lock leaves
+  // nothing behind. For an operation that cleans up after itself (a rolled
+  // back transaction) the connection's last error no longer tells, so it
+  // says through its outcome.
+  template <class Operation, class LockRefused>
+  auto with_connection_in_short_tries(Operation&& operation, LockRefused&& lock_refused)
+      -> std::invoke_result_t<Operation, sqlite3*> {
     std::optional<std::chrono::steady_clock::time_point> give_up;
     for (;;) {
       {
@@ -111,7 +136,7 @@ class Database {
         sqlite3_busy_timeout(connection_, static_cast<int>(std::clamp<std::int64_t>(
                                               left.count(), 0, kResultSaveTryBusyTimeoutMs)));
         auto outcome = operation(connection_);
-        if (outcome.ok() || !failed_on_lock(connection_) ||
+        if (outcome.ok() || !lock_refused(std::as_const(outcome), connection_) ||
             std::chrono::steady_clock::now() >= *give_up) {
           return outcome;
         }

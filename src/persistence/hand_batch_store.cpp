@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <variant>
 
@@ -20,12 +20,10 @@ namespace {
 
 using hand_history::ImportedHand;
 
-// Between two tries the other writer gets the time to commit.
-constexpr std::chrono::milliseconds kRetryPause{50};
-
 // A hand ready to store: the insert's values (written before the lock is
 // taken) and the opponents it would record.
 struct PreparedHand {
+  const ImportedHand* hand;
   std::vector<SqlValue> values;
   std::string_view site;
   std::vector<VillainSighting> sightings;
@@ -56,6 +54,58 @@ BatchFailure lost_transaction(sqlite3* connection, Error error) {
   return failure;
 }
 
+// A text without the white space that follows its last line: clients and
+// the splitter leave differing blank lines after a hand.
+std::string_view without_trailing_space(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(" \t\r\n");
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// Whether `longer` is `stored` with more written after it: a hand stored while
+// its client was still writing it, come back whole.
+bool extends(std::string_view stored, std::string_view longer) {
+  stored = without_trailing_space(stored);
+  longer = without_trailing_space(longer);
+  return longer.size() > stored.size() && longer.substr(0, stored.size()) == stored;
+}
+
+constexpr std::string_view kSelectStoredText =
+    "SELECT id, raw_text, hand_json FROM imported_hands WHERE room = ?1 AND hand_id = ?2";
+
+// The row a repeat of a stored hand completes: its id, and the sightings its
+// first part recorded. None when the repeat is a plain duplicate, or when
+// the stored row does not read and so cannot tell what it counted.
+struct CompletedRow {
+  std::string id;
+  std::vector<VillainSighting> recorded;
+};
+
+Result<std::optional<CompletedRow>> row_completed_by(sqlite3* connection,
+                                                     const PreparedHand& hand) {
+  VX_TRY(Statement statement, Statement::prepare(connection, kSelectStoredText));
+  VX_CHECK(statement.bind_all({sql_text(std::string(hand.site)), sql_text(hand.hand->hand_id)}));
+  VX_TRY(bool found, statement.step());
+  if (!found) return std::optional<CompletedRow>();
+  VX_TRY(std::string raw_text, statement.text(1));
+  if (!extends(raw_text, hand.hand->raw_text)) return std::optional<CompletedRow>();
+  VX_TRY(std::string id, statement.text(0));
+  VX_TRY(std::string hand_json, statement.text(2));
+  auto stored = hand_history::parse_imported_hand_json(hand_json);
+  if (!stored) return std::optional<CompletedRow>();
+  return std::optional<CompletedRow>(CompletedRow{std::move(id), villain_sightings_of(*stored)});
+}
+
+// Completes the stored row `id` with the whole hand, in place: the row keeps
+// its id, and with it whatever refers to it.
+Status complete_hand_row(sqlite3* connection, const PreparedHand& hand, const std::string& id) {
+  ImportedHand whole = *hand.hand;
+  whole.id = id;
+  std::vector<SqlValue> values = hand.values;
+  values[kIdValueIndex] = sql_text(id);
+  values[kHandJsonValueIndex] = sql_text(hand_history::write_imported_hand_json(whole));
+  return replace_imported_hand_values(connection, values);
+}
+
 // Each hand is stored under a savepoint of its own, so that a hand whose row
 // or one of whose sightings is refused is taken back whole.
 constexpr const char* kHandSavepoint = "SAVEPOINT stored_hand";
@@ -74,7 +124,7 @@ std::variant<StoredHand, BatchFailure> write_hand(sqlite3* connection, PreparedH
     if (auto undone = exec(connection, kTakeHandBack); !undone) {
       return lost_transaction(connection, undone.error());
     }
-    return StoredHand{StoredHand::Outcome::Failed, std::move(error).message};
+    return StoredHand{StoredHand::Outcome::Failed, std::move(error).message, {}};
   };
   // Stamped under the lock, so the order of `created_at` follows the order
   // in which writers got the lock.
@@ -82,11 +132,33 @@ std::variant<StoredHand, BatchFailure> write_hand(sqlite3* connection, PreparedH
   hand.values[kCreatedAtValueIndex] = sql_text(format_stored_timestamp(now));
   auto inserted = insert_imported_hand_values(connection, hand.values);
   if (!inserted) return refused(std::move(inserted).error());
-  StoredHand outcome{StoredHand::Outcome::Duplicate, {}};
-  if (*inserted) {
-    outcome.outcome = StoredHand::Outcome::New;
+  StoredHand outcome{StoredHand::Outcome::New, {}, {}};
+  std::vector<VillainSighting> recorded_before;
+  if (!*inserted) {
+    // A repeat completes the stored row when that row holds the start of its
+    // text; every other repeat is a duplicate.
+    auto completed = row_completed_by(connection, hand);
+    if (!completed) return refused(std::move(completed).error());
+    if (!*completed) {
+      outcome.outcome = StoredHand::Outcome::Duplicate;
+    } else {
+      if (auto replaced = complete_hand_row(connection, hand, (*completed)->id); !replaced) {
+        return refused(std::move(replaced).error());
+      }
+      outcome.outcome = StoredHand::Outcome::Completed;
+      outcome.stored_id = std::move((*completed)->id);
+      recorded_before = std::move((*completed)->recorded);
+    }
+  }
+  if (outcome.outcome != StoredHand::Outcome::Duplicate) {
+    // A completed hand counts each opponent once: only one its first part did
+    // not record is recorded now.
     const std::string seen = format_stored_timestamp(now);
     for (const VillainSighting& sighting : hand.sightings) {
+      if (std::find(recorded_before.begin(), recorded_before.end(), sighting) !=
+          recorded_before.end()) {
+        continue;
+      }
       auto recorded = record_villain_sighting(connection, hand.site, sighting.alias, seen,
                                               sighting.is_anonymous ? 1 : 0);
       if (!recorded) return refused(std::move(recorded).error());
@@ -144,28 +216,26 @@ Result<std::vector<StoredHand>> store_hand_batch(Database& database,
   prepared.reserve(hands.size());
   for (const ImportedHand& hand : hands) {
     prepared.push_back(PreparedHand{
-        imported_hand_insert_values(hand, derive_imported_hand_columns(hand), Timestamp{}),
+        &hand, imported_hand_insert_values(hand, derive_imported_hand_columns(hand), Timestamp{}),
         room_column_text(hand.room), villain_sightings_of(hand)});
   }
-  const auto give_up = std::chrono::steady_clock::now() + kBatchLockWaitLimit;
-  for (;;) {
-    std::optional<BatchFailure> failure;
-    auto written = database.with_connection(
-        [&](sqlite3* connection) -> Result<std::vector<StoredHand>> {
-          auto outcome = write_batch(connection, prepared);
-          if (auto* stored = std::get_if<std::vector<StoredHand>>(&outcome)) {
-            return std::move(*stored);
-          }
-          failure = std::get<BatchFailure>(std::move(outcome));
-          return failure->error;
-        });
-    if (written || !failure || !failure->lock_busy) return written;
-    // The connection waited its busy time-out inside SQLite already; the
-    // database lock is released between tries so this process's other
-    // threads are not held up meanwhile.
-    if (std::chrono::steady_clock::now() >= give_up) return written;
-    std::this_thread::sleep_for(kRetryPause);
-  }
+  // Tried in the short tries of a result save: the connection is let go
+  // between them, so this process's other commands are not held up while
+  // the batch waits for another process's lock.
+  std::optional<BatchFailure> failure;
+  return database.with_connection_in_short_tries(
+      [&](sqlite3* connection) -> Result<std::vector<StoredHand>> {
+        failure.reset();
+        auto outcome = write_batch(connection, prepared);
+        if (auto* stored = std::get_if<std::vector<StoredHand>>(&outcome)) {
+          return std::move(*stored);
+        }
+        failure = std::get<BatchFailure>(std::move(outcome));
+        return failure->error;
+      },
+      [&](const Result<std::vector<StoredHand>>&, sqlite3*) {
+        return failure && failure->lock_busy;
+      });
 }
 
 }  // namespace veltraxin::persistence

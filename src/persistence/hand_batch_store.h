@@ -13,9 +13,16 @@
 //
 // Another process writing the same file (a `serve` beside a `call`) holds the
 // write lock for one transaction at a time. A batch that meets it waits and
-// tries again, whole, instead of failing the import.
+// tries again, whole, instead of failing the import: in the short tries of a
+// result save, up to the result-save wait (Database::
+// with_connection_in_short_tries), so that the connection is free for this
+// process's other work in between.
+//
+// A client that paused while writing a hand may have had the hand stored
+// without its end. When the same hand comes back with a text that extends
+// the stored one, the row is completed in place: it keeps its id, and with
+// it whatever refers to it, and its opponents stay counted once.
 
-#include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -31,26 +38,29 @@ namespace veltraxin::persistence {
 // parsing, few enough that the database lock is never held for long.
 inline constexpr std::size_t kHandsPerTransaction = 256;
 
-// How long one batch keeps trying to get the write lock from another process
-// before its import fails with the lock error.
-inline constexpr std::chrono::seconds kBatchLockWaitLimit{60};
-
 // How storing one hand of a batch went.
 struct StoredHand {
-  enum class Outcome { New, Duplicate, Failed };
+  // Completed: the stored row held the start of the hand's text (the stored
+  // text, white space after its last line aside, is a strict prefix of the
+  // hand's) and now holds all of it.
+  enum class Outcome { New, Duplicate, Completed, Failed };
   Outcome outcome = Outcome::Failed;
   // Failed: the store's error for the hand's row or one of its sightings;
   // nothing of the hand is stored then. Empty otherwise.
   std::string error;
+  // Completed: the id the row keeps. Empty otherwise.
+  std::string stored_id;
   bool operator==(const StoredHand&) const = default;
 };
 
 // Stores `hands` in order in one transaction, each new one with one sighting
 // of each opponent seen at the time it is stored; a hand whose room and hand
-// id are stored already is a duplicate and records nothing. Answers one entry
-// per hand. Fails when the transaction itself cannot be made (the lock still
-// held by another process after kBatchLockWaitLimit, a failed commit, an
-// error that undid the transaction): nothing of the batch is stored then.
+// id are stored already is a duplicate and records nothing, unless it
+// completes the stored row. Answers one entry per hand. Fails when the
+// transaction itself cannot be made (the lock still held by another process
+// after the result-save wait, a failed commit, an error that undid the
+// transaction): nothing of the batch is stored then, and is_lock_error tells
+// the lock apart.
 Result<std::vector<StoredHand>> store_hand_batch(Database& database,
                                                  std::span<const hand_history::ImportedHand> hands);
 

@@ -25,6 +25,12 @@ constexpr std::string_view kUpdateHand =
     "import_status = ?5, parser_version = ?6, hand_json = ?7, parse_warnings_json = ?8, "
     "game_type = ?9, tournament_id = ?10, tournament_subformat = ?11, bounties_json = ?12 "
     "WHERE id = ?1";
+// Bound with the insert's values: ?12, the creation time, is left as stored.
+constexpr std::string_view kReplaceHand =
+    "UPDATE imported_hands SET room = ?2, hand_id = ?3, hero_name = ?4, played_at = ?5, "
+    "table_name = ?6, import_status = ?7, parser_version = ?8, raw_text = ?9, hand_json = ?10, "
+    "parse_warnings_json = ?11, game_type = ?13, tournament_id = ?14, tournament_subformat = "
+    "?15, bounties_json = ?16 WHERE id = ?1";
 constexpr std::string_view kInsertLink =
     "INSERT OR IGNORE INTO imported_hand_solve_links (id, imported_hand_id, step_index, "
     "solve_id, library_record_id, linked_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
@@ -166,6 +172,14 @@ Result<bool> insert_imported_hand_values(sqlite3* connection, const std::vector<
   VX_CHECK(statement.bind_all(values));
   VX_TRY(std::int64_t changed, statement.execute());
   return changed > 0;
+}
+
+Status replace_imported_hand_values(sqlite3* connection, const std::vector<SqlValue>& values) {
+  VX_TRY(Statement statement, Statement::prepare(connection, kReplaceHand));
+  VX_CHECK(statement.bind_all(values));
+  VX_TRY(std::int64_t changed, statement.execute());
+  (void)changed;
+  return {};
 }
 
 Result<bool> insert_imported_hand_row(Database& database, const ImportedHand& hand,

@@ -58,11 +58,17 @@ Result<bool> insert_imported_hand_row(Database& database, const hand_history::Im
 std::vector<SqlValue> imported_hand_insert_values(const hand_history::ImportedHand& hand,
                                                   const ImportedHandColumns& columns,
                                                   Timestamp created_at);
-// Where the insert's values hold `created_at` (0-based).
+// Where the insert's values hold the row id, `hand_json` and `created_at`
+// (0-based).
+inline constexpr std::size_t kIdValueIndex = 0;
+inline constexpr std::size_t kHandJsonValueIndex = 9;
 inline constexpr std::size_t kCreatedAtValueIndex = 11;
 // The insert of those values on a connection whose lock the caller holds
 // (inside the caller's own transaction); true when the row is new.
 Result<bool> insert_imported_hand_values(sqlite3* connection, const std::vector<SqlValue>& values);
+// Rewrites the row with the values' id from the rest of them, on such a
+// connection; its creation time stays.
+Status replace_imported_hand_values(sqlite3* connection, const std::vector<SqlValue>& values);
 // Rewrites the re-parsed columns of the row with the hand's id; room, hand
 // number, raw text and creation time stay. False when no row has the id.
 Result<bool> update_imported_hand_row(Database& database, const hand_history::ImportedHand& hand,

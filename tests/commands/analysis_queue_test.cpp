@@ -193,6 +193,49 @@ TEST(AnalysisWorker, a_fault_in_the_run_fails_the_status_without_a_stored_row) {
   EXPECT_EQ(f.db.scalar("SELECT COUNT(*) FROM analysis_results"), "0");
 }
 
+// The store refuses the terminal row: the run ends failed, in the cell and in
+// the event alike, and still carries what it found, whether it ran to the end
+// or was cancelled before it began.
+TEST(AnalysisWorker, a_result_the_store_refuses_ends_failed_with_what_the_run_found) {
+  struct Case {
+    std::string name;
+    bool cancel_at_start;
+    std::size_t decisions;
+    bool completed;
+  };
+  for (const Case& c : {Case{"complete", false, 1, true}, Case{"cancelled", true, 0, false}}) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    // A damaged override skips the decision without a solve.
+    f.db.exec("INSERT INTO hand_range_overrides VALUES ('" + f.hand_id +
+              "', 0, NULL, 'not json', '2024-01-01T00:00:00+00:00')");
+    f.db.exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON analysis_results BEGIN "
+        "SELECT RAISE(ABORT, 'refused by test'); END");
+    auto sink = std::make_shared<testing::RecordingEventSink>();
+    AnalysisJob job = f.job(sink, std::make_shared<AnalysisCancelFlag>(c.cancel_at_start));
+    job.decisions.resize(1);
+    auto cell = job.status;
+    run_analysis_worker(std::move(job));
+
+    const AnalysisStatus status = **cell->lock();
+    const auto* failed = std::get_if<analysis::AnalysisFailed>(&status);
+    ASSERT_NE(failed, nullptr) << analysis::analysis_status_kind(status);
+    EXPECT_EQ(failed->error, "Result not saved: refused by test");
+    EXPECT_EQ(failed->partial.imported_hand_id, f.hand_id);
+    EXPECT_EQ(failed->partial.decisions.size(), c.decisions);
+    EXPECT_EQ(failed->partial.unmatched_decisions, c.decisions);
+    EXPECT_EQ(failed->partial.completed_at.has_value(), c.completed);
+
+    const auto events = sink->events();
+    EXPECT_EQ(complete_kind(events), "failed");
+    EXPECT_EQ(events.back().name, "analysis-complete");
+    EXPECT_EQ(events.back().payload_json,
+              analysis::write_analysis_complete_payload(f.hand_id, status));
+    EXPECT_EQ(f.db.scalar("SELECT COUNT(*) FROM analysis_results"), "0");
+  }
+}
+
 TEST(AnalysisWorker, the_heros_own_size_joins_the_rule_unless_one_is_within_five_percent) {
   analysis::DecisionPoint d;
   d.hero_action.action = "Bet";

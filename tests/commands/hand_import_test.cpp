@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/hh_watcher.h"
 #include "core/log.h"
 #include "json/writer.h"
 #include "persistence/imported_hand_store.h"
@@ -178,6 +179,34 @@ TEST(ImportPipeline, a_refused_sighting_takes_its_hand_back_until_a_later_import
   EXPECT_EQ(t.scalar("SELECT group_concat(alias || ':' || hands_observed, ' ') "
                      "FROM (SELECT * FROM villains ORDER BY alias)"),
             "Mid:1 Shorty:1 Villain:2");
+}
+
+// A hand the watcher stored while its client was inside the summary is
+// completed by an import of the file: it is imported under the row's id, and
+// a second import finds it a duplicate.
+TEST(ImportPipeline, an_import_completes_a_hand_stored_with_a_cut_summary) {
+  TempDatabase t;
+  const std::string whole(kHandH1);
+  const std::string cut = whole.substr(0, whole.rfind("($0.24)") + 4);
+  ASSERT_EQ(
+      capture_new_hands(t.db(), CaptureRequest{cut, /*settled=*/true, nullptr}).new_hands.size(),
+      1u);
+  const std::string id = t.scalar("SELECT id FROM imported_hands");
+
+  const std::vector<ImportItem> file = {{"x", testing::session_text({kHandH1, kHandH2})}};
+  ImportSummary completed = run(t, file);
+  ASSERT_EQ(hand_ids(completed.imported), (std::vector<std::string>{"100", "101"}));
+  EXPECT_EQ(completed.imported[0].id, id);
+  EXPECT_TRUE(completed.duplicates.empty());
+  EXPECT_EQ(t.scalar("SELECT COUNT(*) || ' ' || json_extract(hand_json, '$.result.total_pot') "
+                     "FROM imported_hands WHERE id = '" +
+                     id + "'"),
+            "1 0.24");
+  EXPECT_EQ(t.scalar("SELECT hands_observed FROM villains WHERE alias = 'Villain'"), "2");
+
+  ImportSummary again = run(t, file);
+  EXPECT_TRUE(again.imported.empty());
+  EXPECT_EQ(hand_ids(again.duplicates), (std::vector<std::string>{"100", "101"}));
 }
 
 TEST(ImportPipeline, a_text_no_parser_takes_is_quoted_back_cut_short) {

@@ -89,6 +89,69 @@ TEST(HandCapture, a_hand_still_being_written_waits_until_finished_or_settled) {
             "0");
 }
 
+// A client that paused inside a hand's summary for longer than the settle
+// period had the hand stored without its end. When the rest comes, the row
+// is completed in place: one row, its id kept with what refers to it, the
+// whole text and its pot, each opponent counted once. Any other repeat of
+// the hand stays a duplicate that changes nothing.
+TEST(HandCapture, a_hand_stored_with_a_cut_summary_is_completed_in_place) {
+  struct Cut {
+    std::string_view hand;
+    std::string_view after;  // the text the client wrote last before its pause
+    std::string_view hand_id;
+    std::string_view opponents;
+  };
+  const Cut cuts[] = {
+      {testing::kHandH3, "*** SUMMARY ***\n", "102", "Mid:1 Shorty:1"},
+      {testing::kHandW2, "*** SUMMARY ***\n", "1234567-11-1700000100", "Other:1 Villain:1"},
+      {testing::kHandH3, "and lost with a pa", "102", "Mid:1 Shorty:1"},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(std::string(cut.hand_id) + " cut after " + std::string(cut.after));
+    TempDatabase t;
+    const std::string whole(cut.hand);
+    const std::size_t at = whole.rfind(cut.after);
+    ASSERT_NE(at, std::string::npos);
+    const std::string part = whole.substr(0, at + cut.after.size());
+    ASSERT_EQ(capture(t, part, /*settled=*/true).new_hands.size(), 1u);
+    const std::string id = t.scalar("SELECT id FROM imported_hands");
+    t.exec(
+        "INSERT INTO analysis_results (imported_hand_id, kind, status_json, started_at, "
+        "updated_at) VALUES ('" +
+        id + "', 'complete', '{}', 't', 't')");
+
+    FileCapture rest = capture(t, testing::session_text({cut.hand}));
+    EXPECT_TRUE(rest.new_hands.empty());
+    EXPECT_EQ(rest.error, std::nullopt);
+    auto stored_row = [&] {
+      std::string text = t.scalar("SELECT raw_text FROM imported_hands");
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return t.scalar(
+                 "SELECT COUNT(*) || ' ' || id || ' ' || json_extract(hand_json, '$.id') || "
+                 "' ' || ifnull(json_extract(hand_json, '$.result.total_pot'), 'no pot') "
+                 "FROM imported_hands") +
+             (text == whole ? " whole" : " cut");
+    };
+    const std::string completed = stored_row();
+    EXPECT_EQ(completed.substr(0, 2 + 2 * (id.size() + 1)), "1 " + id + " " + id + " ");
+    EXPECT_EQ(completed.find("no pot"), std::string::npos) << completed;
+    EXPECT_TRUE(completed.ends_with(" whole")) << completed;
+    EXPECT_EQ(t.scalar("SELECT group_concat(alias || ':' || hands_observed, ' ') "
+                       "FROM (SELECT * FROM villains ORDER BY alias)"),
+              cut.opponents);
+    EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM analysis_results"), "1");
+
+    // The cut text again, or the hand with another ending: duplicates.
+    EXPECT_TRUE(capture(t, part, /*settled=*/true).new_hands.empty());
+    const std::string other_end = whole.substr(0, whole.size() - 1) + "X";
+    EXPECT_TRUE(capture(t, testing::session_text({other_end})).new_hands.empty());
+    EXPECT_EQ(stored_row(), completed);
+    EXPECT_EQ(t.scalar("SELECT group_concat(alias || ':' || hands_observed, ' ') "
+                       "FROM (SELECT * FROM villains ORDER BY alias)"),
+              cut.opponents);
+  }
+}
+
 TEST(HandCapture, hands_that_do_not_read_are_the_files_problem_and_the_others_are_stored) {
   TempDatabase t;
   const std::string sat_out = with(testing::kHandH2, "Dealt to Hero [Ah Kd]\n", "");

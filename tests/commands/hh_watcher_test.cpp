@@ -1,6 +1,8 @@
 #include "commands/hh_watcher.h"
+#include "core/log.h"
 #include "support/pokerstars_hands.h"
 #include "support/temp_database.h"
+#include "support/winamax_hands.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,12 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
     std::this_thread::sleep_for(20ms);
   }
   return done();
+}
+
+std::string sql_quoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
 }
 
 class WatcherTest : public ::testing::Test {
@@ -215,6 +223,91 @@ TEST_F(WatcherTest, AHandWrittenInTwoHalvesIsStoredOnceAndWhole) {
                             "json_extract(hand_json, '$.result.total_pot') FROM imported_hands"),
             "1 " + std::to_string(hand.size()) + " 0 0.24");
   EXPECT_EQ(get_hh_watcher_status(state).last_error, std::nullopt);
+}
+
+// Clients that pause inside a hand's summary for longer than the settle
+// period, each in a file of its own: the start of the hand is stored, and the
+// rest, when it comes, completes the same row without announcing the hand
+// again.
+TEST_F(WatcherTest, AHandPausedInsideItsSummaryIsCompletedWhenTheRestComes) {
+  ASSERT_TRUE(start_hand_history_watcher(state, paths_with_enabled_flag({folder.path().string()}),
+                                         database.handle(), announced.callback(), capture_new_hands,
+                                         300ms)
+                  .ok());
+  struct Cut {
+    std::string_view hand;
+    std::string_view after;
+  };
+  const Cut cuts[] = {{testing::kHandH3, "*** SUMMARY ***\n"},
+                      {testing::kHandW2, "*** SUMMARY ***\n"},
+                      {testing::kHandH1, "collected ($0.2"}};
+  auto cut_at = [](const Cut& cut) {
+    return std::string(cut.hand).rfind(cut.after) + cut.after.size();
+  };
+  for (std::size_t i = 0; i < std::size(cuts); ++i) {
+    append(folder.path() / ("table" + std::to_string(i) + ".txt"),
+           std::string(cuts[i].hand.substr(0, cut_at(cuts[i]))));
+  }
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM imported_hands"), "3");
+  for (std::size_t i = 0; i < std::size(cuts); ++i) {
+    append(folder.path() / ("table" + std::to_string(i) + ".txt"),
+           std::string(cuts[i].hand.substr(cut_at(cuts[i]))) + "\n\n\n");
+  }
+  ASSERT_TRUE(wait_until([&] {
+    return database.scalar(
+               "SELECT COUNT(*) FROM imported_hands WHERE "
+               "json_extract(hand_json, '$.result.total_pot') IS NOT NULL") == "3";
+  }));
+  std::this_thread::sleep_for(700ms);
+  EXPECT_EQ(announced.count(), 3u);
+  for (const Cut& cut : cuts) {
+    const std::string whole(cut.hand);
+    EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM imported_hands WHERE rtrim(raw_text, char(10)) "
+                              "= " +
+                              sql_quoted(whole)),
+              "1")
+        << cut.hand.substr(0, 40);
+  }
+  auto status = get_hh_watcher_status(state);
+  EXPECT_EQ(status.captured_this_session, 3u);
+  EXPECT_EQ(status.last_error, std::nullopt);
+}
+
+// Another process keeps the database locked past the store's wait: the file
+// stays queued, and its hand is stored once the lock is gone, with no
+// further write to the file.
+TEST_F(WatcherTest, AFileTheLockKeptOutIsStoredOnceTheLockIsGone) {
+  database.db().set_busy_timeouts(persistence::kBusyTimeoutMs, 300);
+  persistence::Database other;
+  ASSERT_TRUE(other.open(database.file()).ok());
+  auto exec_on_other = [&](const char* sql) {
+    return other.with_connection([&](sqlite3* connection) -> Status {
+      if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return make_error(sqlite3_errmsg(connection));
+      }
+      return {};
+    });
+  };
+  ASSERT_TRUE(exec_on_other("BEGIN IMMEDIATE").ok());
+  const log::Capture logs;
+  ASSERT_TRUE(start_hand_history_watcher(state, paths_with_enabled_flag({folder.path().string()}),
+                                         database.handle(), announced.callback(), capture_new_hands,
+                                         300ms)
+                  .ok());
+  append(folder.path() / "table.txt", testing::session_text({testing::kHandH1}));
+  ASSERT_TRUE(wait_until([&] { return get_hh_watcher_status(state).last_error.has_value(); }));
+  EXPECT_EQ(get_hh_watcher_status(state).last_error, "insert 100: database is locked");
+  EXPECT_TRUE(logs.contains(log::Level::Warn, "insert 100: database is locked"));
+  // Tried again while the lock stays, each try giving up.
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(announced.count(), 0u);
+
+  ASSERT_TRUE(exec_on_other("COMMIT").ok());
+  ASSERT_TRUE(wait_until([&] { return announced.count() == 1; }));
+  EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM imported_hands"), "1");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(announced.count(), 1u);
 }
 
 TEST(WatcherCandidates, OnlyTxtAndXmlInAnyCase) {

@@ -443,6 +443,15 @@ TEST_F(StartSolve, ANewerSolveCancelsTheOlderWhichStillStoresItsRowAndCompletesO
             std::string::npos);
 }
 
+// How many "Failed to persist solve …" records were logged at `level`.
+int persist_failures_at(const log::Capture& logs, log::Level level) {
+  int n = 0;
+  for (const auto& record : logs.records()) {
+    n += record.level == level && record.message.rfind("Failed to persist solve", 0) == 0;
+  }
+  return n;
+}
+
 TEST_F(StartSolve, StoreFailuresAreLoggedAndTheCompletionStillComesOnce) {
   // A database that never opened answers every operation with an error.
   auto closed = std::make_shared<persistence::Database>();
@@ -451,12 +460,14 @@ TEST_F(StartSolve, StoreFailuresAreLoggedAndTheCompletionStillComesOnce) {
                              std::nullopt, app_, session_, closed);
   ASSERT_TRUE(started.ok());
   wait_for_workers();
+  EXPECT_TRUE(logs.contains(
+      log::Level::Warn,
+      "Failed to persist solve record (this is OK for first run): Database not initialized"));
   EXPECT_TRUE(
-      logs.contains(log::Level::Error, "Failed to persist solve record: Database not initialized"));
-  EXPECT_TRUE(
-      logs.contains(log::Level::Error, "Failed to persist solve result: Database not initialized"));
-  EXPECT_TRUE(logs.contains(log::Level::Error,
+      logs.contains(log::Level::Warn, "Failed to persist solve result: Database not initialized"));
+  EXPECT_TRUE(logs.contains(log::Level::Warn,
                             "Failed to persist solve library record: Database not initialized"));
+  EXPECT_EQ(persist_failures_at(logs, log::Level::Error), 0);
   const auto completions = events_named("solve-complete");
   ASSERT_EQ(completions.size(), 1u);
   const json::Value payload = parse(completions[0].payload_json);
@@ -511,11 +522,8 @@ TEST_F(StartSolve, AResultThatCannotBeSavedSaysSoInItsFinalState) {
     ASSERT_TRUE(final_status);
     EXPECT_EQ((*final_status)->state.warning, std::optional<std::string>(c.expected_warning));
     EXPECT_FALSE(logs.records().empty());
-    bool logged_error = false;
-    for (const auto& record : logs.records())
-      logged_error |= record.level == log::Level::Error &&
-                      record.message.rfind("Failed to persist solve", 0) == 0;
-    EXPECT_TRUE(logged_error);
+    EXPECT_GT(persist_failures_at(logs, log::Level::Warn), 0);
+    EXPECT_EQ(persist_failures_at(logs, log::Level::Error), 0);
     EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solve_library"),
               c.library_stored ? "1" : "0");
     const std::string row_state = database.scalar("SELECT state_json FROM solves");
@@ -557,6 +565,42 @@ TEST_F(StartSolve, ARowTheStartCouldNotWriteIsWrittenWithTheResult) {
   EXPECT_EQ(database.scalar("SELECT config_json FROM solves WHERE id = 'r'"),
             solver::write_solve_config_json(config));
   EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solve_library"), "1");
+}
+
+// The row's first try gives up while the library record is saved; the second
+// try, once the record stands, writes it. A save that got through in the end
+// is no failure: only the try that will be repeated is noted, below warn.
+TEST_F(StartSolve, ARowSavedOnItsSecondTryLogsNoFailure) {
+  testing::TempDatabase database;
+  solver::SolveConfig config = testing::tiny_river_config(20);
+  solver::SolveState state;
+  state.solve_id = "r";
+  state.max_iterations = 20;
+  ASSERT_TRUE(persistence::insert_solve_row(database.db(), "r", "default", state, config).ok());
+  database.exec(
+      "CREATE TRIGGER row_waits BEFORE UPDATE ON solves "
+      "WHEN NOT EXISTS (SELECT 1 FROM solve_library) BEGIN "
+      "SELECT RAISE(ABORT, 'database is locked'); END");
+  auto status = std::make_shared<SharedSolveStatus>(SolveStatusRecord{state, false});
+  log::Capture logs;
+
+  solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config),
+                                     app_, "r", std::nullopt, std::nullopt, std::nullopt,
+                                     std::make_shared<SolveFlag>(false),
+                                     std::make_shared<SolveFlag>(false), status, database.handle(),
+                                     /*tree_text=*/nullptr, std::nullopt});
+
+  auto final_status = status->lock();
+  ASSERT_TRUE(final_status);
+  EXPECT_EQ((*final_status)->state.warning, std::nullopt);
+  EXPECT_EQ(database.scalar("SELECT iterations_completed FROM solves WHERE id = 'r'"),
+            std::to_string((*final_status)->state.iteration));
+  EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM solve_library"), "1");
+  EXPECT_TRUE(logs.contains(log::Level::Info,
+                            "Solve result not saved yet, trying again: database is locked"));
+  for (log::Level level : {log::Level::Error, log::Level::Warn}) {
+    EXPECT_EQ(persist_failures_at(logs, level), 0) << log::level_name(level);
+  }
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

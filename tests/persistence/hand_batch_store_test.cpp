@@ -1,0 +1,94 @@
+// A batch of hands that meets another process's write lock waits for it the
+// way a result save does: in short tries that leave the connection to this
+// process's other work in between, up to the result-save wait.
+
+#include "persistence/hand_batch_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hand_history/parser_registry.h"
+#include "persistence/study_store.h"
+#include "support/pokerstars_hands.h"
+#include "support/temp_database.h"
+
+namespace veltraxin::persistence {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TempDatabase;
+
+std::vector<hand_history::ImportedHand> parsed_hands(
+    std::initializer_list<std::string_view> hands) {
+  const auto registry = hand_history::build_parser_registry();
+  auto parsed = hand_history::parse_with_registered_parsers(registry, testing::session_text(hands));
+  EXPECT_TRUE(parsed.ok());
+  return parsed.ok() ? parsed->hands : std::vector<hand_history::ImportedHand>{};
+}
+
+Status exec(Database& database, const char* sql) {
+  return database.with_connection([&](sqlite3* connection) -> Status {
+    if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      return make_error(sqlite3_errmsg(connection));
+    }
+    return {};
+  });
+}
+
+TEST(HandBatchStore, AWaitingBatchLeavesTheConnectionToOtherWork) {
+  TempDatabase file;
+  Database holder;
+  ASSERT_TRUE(holder.open(file.file()).ok());
+  const auto hands = parsed_hands({testing::kHandH1, testing::kHandH2});
+  ASSERT_EQ(hands.size(), 2u);
+
+  ASSERT_TRUE(exec(holder, "BEGIN IMMEDIATE").ok());
+  const auto held_from = std::chrono::steady_clock::now();
+  Result<std::vector<StoredHand>> stored = make_error("not run");
+  std::thread store([&] { stored = store_hand_batch(file.db(), hands); });
+  std::this_thread::sleep_for(200ms);
+  auto slowest = std::chrono::steady_clock::duration::zero();
+  for (int i = 0; i < 5; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    auto studies = load_all_studies(file.db());
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(studies.ok()) << studies.error().message;
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_until(held_from + 2s);
+  ASSERT_TRUE(exec(holder, "COMMIT").ok());
+  store.join();
+
+  EXPECT_LT(slowest, 500ms);
+  ASSERT_TRUE(stored.ok()) << stored.error().message;
+  EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM imported_hands"), "2");
+}
+
+TEST(HandBatchStore, ALockThatOutlastsTheWaitFailsTheBatchAsALockError) {
+  TempDatabase file;
+  file.db().set_busy_timeouts(kBusyTimeoutMs, 300);
+  Database holder;
+  ASSERT_TRUE(holder.open(file.file()).ok());
+  ASSERT_TRUE(exec(holder, "BEGIN IMMEDIATE").ok());
+
+  const auto start = std::chrono::steady_clock::now();
+  auto stored = store_hand_batch(file.db(), parsed_hands({testing::kHandH1}));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(stored.ok());
+  EXPECT_TRUE(is_lock_error(stored.error())) << stored.error().message;
+  EXPECT_GE(waited, 300ms);
+  EXPECT_LT(waited, 2s);
+  ASSERT_TRUE(exec(holder, "ROLLBACK").ok());
+  EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM imported_hands"), "0");
+
+  // A refusal of another kind is no lock error.
+  EXPECT_FALSE(is_lock_error(make_error("disk I/O error")));
+}
+
+}  // namespace
+}  // namespace veltraxin::persistence
