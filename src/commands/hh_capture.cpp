@@ -33,8 +33,8 @@ std::string hand_problem(std::string_view step, std::string_view hand_id, std::s
 // when the database stayed locked, so that the rest waits for the file's
 // next try.
 bool store_batch(persistence::Database& database, std::span<hand_history::ImportedHand> hands,
-                 FileCapture& captured) {
-  auto stored = persistence::store_hand_batch(database, hands);
+                 const std::atomic<bool>* stop, FileCapture& captured) {
+  auto stored = persistence::store_hand_batch(database, hands, stop);
   if (!stored) {
     captured.error = hand_problem("insert", hands.front().hand_id, stored.error().message);
     VX_WARN(kTarget, "{}", *captured.error);
@@ -89,7 +89,9 @@ FileCapture capture_new_hands(persistence::Database& database, const CaptureRequ
   for (std::size_t first = 0; first < hands.size(); first += persistence::kHandsPerTransaction) {
     if (request.stop != nullptr && request.stop->load()) break;
     const std::size_t count = std::min(persistence::kHandsPerTransaction, hands.size() - first);
-    if (!store_batch(database, std::span(hands).subspan(first, count), captured)) break;
+    if (!store_batch(database, std::span(hands).subspan(first, count), request.stop, captured)) {
+      break;
+    }
   }
   return captured;
 }

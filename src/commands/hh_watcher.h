@@ -46,7 +46,8 @@ struct CaptureRequest {
   // The file has stayed quiet for the settle period: a last hand without its
   // closing blank line is taken if it reached its summary.
   bool settled = false;
-  // Set when the watcher is asked to stop; a long file ends early.
+  // Set when the watcher is asked to stop; a long file ends early, and a
+  // store waiting for another process's lock gives up.
   const std::atomic<bool>* stop = nullptr;
 };
 

@@ -80,19 +80,47 @@ struct CompletedRow {
   std::vector<VillainSighting> recorded;
 };
 
+// The statements a batch runs for every hand, each prepared on its first use.
+struct BatchStatements {
+  std::optional<Statement> insert;
+  std::optional<Statement> select_stored;
+};
+
+Result<Statement*> prepared(sqlite3* connection, std::optional<Statement>& statement,
+                            Result<Statement> (*prepare)(sqlite3*)) {
+  if (!statement) {
+    VX_TRY(Statement made, prepare(connection));
+    statement.emplace(std::move(made));
+  }
+  return &*statement;
+}
+
+Result<Statement> prepare_select_stored(sqlite3* connection) {
+  return Statement::prepare(connection, kSelectStoredText);
+}
+
 Result<std::optional<CompletedRow>> row_completed_by(sqlite3* connection,
+                                                     BatchStatements& statements,
                                                      const PreparedHand& hand) {
-  VX_TRY(Statement statement, Statement::prepare(connection, kSelectStoredText));
-  VX_CHECK(statement.bind_all({sql_text(std::string(hand.site)), sql_text(hand.hand->hand_id)}));
-  VX_TRY(bool found, statement.step());
+  VX_TRY(Statement * select, prepared(connection, statements.select_stored, prepare_select_stored));
+  select->reset();
+  VX_CHECK(select->bind_all({sql_text(std::string(hand.site)), sql_text(hand.hand->hand_id)}));
+  VX_TRY(bool found, select->step());
   if (!found) return std::optional<CompletedRow>();
-  VX_TRY(std::string raw_text, statement.text(1));
-  if (!extends(raw_text, hand.hand->raw_text)) return std::optional<CompletedRow>();
-  VX_TRY(std::string id, statement.text(0));
-  VX_TRY(std::string hand_json, statement.text(2));
-  auto stored = hand_history::parse_imported_hand_json(hand_json);
-  if (!stored) return std::optional<CompletedRow>();
-  return std::optional<CompletedRow>(CompletedRow{std::move(id), villain_sightings_of(*stored)});
+  // Read in place; the reset ends the read, so that none stays open in the
+  // batch's transaction.
+  std::optional<CompletedRow> completed;
+  VX_TRY(std::string_view raw_text, select->text_view(1));
+  if (extends(raw_text, hand.hand->raw_text)) {
+    VX_TRY(std::string id, select->text(0));
+    VX_TRY(std::string_view hand_json, select->text_view(2));
+    // A stored row that does not read cannot tell what it counted: left as it is.
+    if (auto stored = hand_history::parse_imported_hand_json(hand_json)) {
+      completed = CompletedRow{std::move(id), villain_sightings_of(*stored)};
+    }
+  }
+  select->reset();
+  return completed;
 }
 
 // Completes the stored row `id` with the whole hand, in place: the row keeps
@@ -115,7 +143,8 @@ constexpr const char* kTakeHandBack = "ROLLBACK TO stored_hand; RELEASE stored_h
 // Stores one hand and its sightings inside the batch's transaction. A
 // failure that lost the transaction is answered as a BatchFailure; a refusal
 // of the hand or of a sighting takes the hand back and answers it Failed.
-std::variant<StoredHand, BatchFailure> write_hand(sqlite3* connection, PreparedHand& hand) {
+std::variant<StoredHand, BatchFailure> write_hand(sqlite3* connection, BatchStatements& statements,
+                                                  PreparedHand& hand) {
   if (auto begun = exec(connection, kHandSavepoint); !begun) {
     return lost_transaction(connection, begun.error());
   }
@@ -130,14 +159,16 @@ std::variant<StoredHand, BatchFailure> write_hand(sqlite3* connection, PreparedH
   // in which writers got the lock.
   const Timestamp now = now_utc();
   hand.values[kCreatedAtValueIndex] = sql_text(format_stored_timestamp(now));
-  auto inserted = insert_imported_hand_values(connection, hand.values);
+  auto insert = prepared(connection, statements.insert, prepare_imported_hand_insert);
+  if (!insert) return refused(std::move(insert).error());
+  auto inserted = insert_imported_hand_values(**insert, hand.values);
   if (!inserted) return refused(std::move(inserted).error());
   StoredHand outcome{StoredHand::Outcome::New, {}, {}};
   std::vector<VillainSighting> recorded_before;
   if (!*inserted) {
     // A repeat completes the stored row when that row holds the start of its
     // text; every other repeat is a duplicate.
-    auto completed = row_completed_by(connection, hand);
+    auto completed = row_completed_by(connection, statements, hand);
     if (!completed) return refused(std::move(completed).error());
     if (!*completed) {
       outcome.outcome = StoredHand::Outcome::Duplicate;
@@ -197,8 +228,9 @@ std::variant<std::vector<StoredHand>, BatchFailure> write_batch(sqlite3* connect
   }
   std::vector<StoredHand> stored;
   stored.reserve(hands.size());
+  BatchStatements statements;
   for (PreparedHand& hand : hands) {
-    auto outcome = write_hand(connection, hand);
+    auto outcome = write_hand(connection, statements, hand);
     if (auto* failure = std::get_if<BatchFailure>(&outcome)) return std::move(*failure);
     stored.push_back(std::get<StoredHand>(std::move(outcome)));
   }
@@ -211,7 +243,8 @@ std::variant<std::vector<StoredHand>, BatchFailure> write_batch(sqlite3* connect
 }  // namespace
 
 Result<std::vector<StoredHand>> store_hand_batch(Database& database,
-                                                 std::span<const ImportedHand> hands) {
+                                                 std::span<const ImportedHand> hands,
+                                                 const std::atomic<bool>* stop) {
   std::vector<PreparedHand> prepared;
   prepared.reserve(hands.size());
   for (const ImportedHand& hand : hands) {
@@ -234,7 +267,7 @@ Result<std::vector<StoredHand>> store_hand_batch(Database& database,
         return failure->error;
       },
       [&](const Result<std::vector<StoredHand>>&, sqlite3*) {
-        return failure && failure->lock_busy;
+        return failure && failure->lock_busy && (stop == nullptr || !stop->load());
       });
 }
 

@@ -23,6 +23,7 @@
 // the stored one, the row is completed in place: it keeps its id, and with
 // it whatever refers to it, and its opponents stay counted once.
 
+#include <atomic>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -60,8 +61,10 @@ struct StoredHand {
 // transaction itself cannot be made (the lock still held by another process
 // after the result-save wait, a failed commit, an error that undid the
 // transaction): nothing of the batch is stored then, and is_lock_error tells
-// the lock apart.
+// the lock apart. A `stop` that is set ends the wait for the lock at once,
+// with the lock error.
 Result<std::vector<StoredHand>> store_hand_batch(Database& database,
-                                                 std::span<const hand_history::ImportedHand> hands);
+                                                 std::span<const hand_history::ImportedHand> hands,
+                                                 const std::atomic<bool>* stop = nullptr);
 
 }  // namespace veltraxin::persistence

@@ -167,10 +167,14 @@ std::vector<SqlValue> imported_hand_insert_values(const ImportedHand& hand,
   };
 }
 
-Result<bool> insert_imported_hand_values(sqlite3* connection, const std::vector<SqlValue>& values) {
-  VX_TRY(Statement statement, Statement::prepare(connection, kInsertHand));
-  VX_CHECK(statement.bind_all(values));
-  VX_TRY(std::int64_t changed, statement.execute());
+Result<Statement> prepare_imported_hand_insert(sqlite3* connection) {
+  return Statement::prepare(connection, kInsertHand);
+}
+
+Result<bool> insert_imported_hand_values(Statement& insert, const std::vector<SqlValue>& values) {
+  insert.reset();
+  VX_CHECK(insert.bind_all(values));
+  VX_TRY(std::int64_t changed, insert.execute());
   return changed > 0;
 }
 

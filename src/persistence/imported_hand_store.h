@@ -63,9 +63,11 @@ std::vector<SqlValue> imported_hand_insert_values(const hand_history::ImportedHa
 inline constexpr std::size_t kIdValueIndex = 0;
 inline constexpr std::size_t kHandJsonValueIndex = 9;
 inline constexpr std::size_t kCreatedAtValueIndex = 11;
-// The insert of those values on a connection whose lock the caller holds
-// (inside the caller's own transaction); true when the row is new.
-Result<bool> insert_imported_hand_values(sqlite3* connection, const std::vector<SqlValue>& values);
+// The insert of those values, prepared once on a connection whose lock the
+// caller holds (inside the caller's own transaction) and run for each hand;
+// true when the row is new.
+Result<Statement> prepare_imported_hand_insert(sqlite3* connection);
+Result<bool> insert_imported_hand_values(Statement& insert, const std::vector<SqlValue>& values);
 // Rewrites the row with the values' id from the rest of them, on such a
 // connection; its creation time stays.
 Status replace_imported_hand_values(sqlite3* connection, const std::vector<SqlValue>& values);

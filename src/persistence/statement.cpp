@@ -147,6 +147,11 @@ Result<std::int64_t> Statement::execute() {
   return static_cast<std::int64_t>(sqlite3_changes64(connection_));
 }
 
+void Statement::reset() {
+  sqlite3_reset(statement_);
+  sqlite3_clear_bindings(statement_);
+}
+
 StorageClass Statement::storage_class(int index) const {
   switch (sqlite3_column_type(statement_, index)) {
     case SQLITE_INTEGER:
@@ -169,10 +174,15 @@ Error Statement::column_type_error(int index) const {
 }
 
 Result<std::string> Statement::text(int index) const {
+  VX_TRY(std::string_view view, text_view(index));
+  return std::string(view);
+}
+
+Result<std::string_view> Statement::text_view(int index) const {
   if (storage_class(index) != StorageClass::Text) return column_type_error(index);
   const unsigned char* bytes = sqlite3_column_text(statement_, index);
   int size = sqlite3_column_bytes(statement_, index);
-  return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+  return std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
 }
 
 Result<std::optional<std::string>> Statement::optional_text(int index) const {

@@ -71,9 +71,15 @@ class Statement {
   // rows it changed.
   Result<std::int64_t> execute();
 
+  // Makes the statement ready to run again, its values unbound: a statement
+  // run many times in a row is prepared once.
+  void reset();
+
   // Typed reads of the current row's column `index` (0-based).
   StorageClass storage_class(int index) const;
   Result<std::string> text(int index) const;
+  // The text in place, valid until the next step or reset.
+  Result<std::string_view> text_view(int index) const;
   Result<std::optional<std::string>> optional_text(int index) const;
   Result<std::int64_t> int64(int index) const;
   Result<std::int32_t> int32(int index) const;

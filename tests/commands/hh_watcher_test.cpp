@@ -310,6 +310,30 @@ TEST_F(WatcherTest, AFileTheLockKeptOutIsStoredOnceTheLockIsGone) {
   EXPECT_EQ(announced.count(), 1u);
 }
 
+// A stop does not wait for a store that waits for another process's lock.
+TEST_F(WatcherTest, AStopEndsAStoreWaitingForTheLock) {
+  persistence::Database other;
+  ASSERT_TRUE(other.open(database.file()).ok());
+  ASSERT_TRUE(other
+                  .with_connection([](sqlite3* connection) -> Status {
+                    return sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) ==
+                                   SQLITE_OK
+                               ? Status{}
+                               : make_error(sqlite3_errmsg(connection));
+                  })
+                  .ok());
+  ASSERT_TRUE(start_hand_history_watcher(state, paths_with_enabled_flag({folder.path().string()}),
+                                         database.handle(), announced.callback(), capture_new_hands,
+                                         300ms)
+                  .ok());
+  append(folder.path() / "table.txt", testing::session_text({testing::kHandH1}));
+  std::this_thread::sleep_for(1000ms);  // past the quiet period: the store waits
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(stop_hh_watcher(state).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM imported_hands"), "0");
+}
+
 TEST(WatcherCandidates, OnlyTxtAndXmlInAnyCase) {
   EXPECT_TRUE(is_capture_candidate("/a/HANDS.TXT"));
   EXPECT_TRUE(is_capture_candidate("/a/b.Xml"));
