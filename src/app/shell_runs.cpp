@@ -27,7 +27,10 @@
 #include <future>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
@@ -98,6 +101,34 @@ std::optional<std::string> waited_solve_failure(CommandHandler& handler,
   }
   return std::nullopt;
 }
+
+// What a waited analysis left that makes the call fail: its run ended failed,
+// a result that could not be stored among the reasons. None for an analysis
+// that ended complete or cancelled, or when the command started none.
+std::optional<std::string> waited_analysis_failure(CommandHandler& handler,
+                                                   std::string_view command,
+                                                   const std::string& arguments_json) {
+  if (command != "analyze_hand") return std::nullopt;
+  auto arguments = json::parse(arguments_json);
+  if (!arguments || !arguments->is_object()) return std::nullopt;
+  const json::Value* request = arguments->find("request");
+  if (!request || !request->is_object()) return std::nullopt;
+  const json::Value* hand_id = request->find("imported_hand_id");
+  if (!hand_id || !hand_id->is_string()) return std::nullopt;
+  json::Value query = json::Value::object();
+  query.set("importedHandId", hand_id->as_string());
+  Answer status =
+      invoke_and_wait(handler, "get_analysis_status", CallPayload{false, json::to_text(query)});
+  if (!status.ok) return status.error;
+  auto state = json::parse(status.json);
+  if (!state || !state->is_object()) return std::nullopt;
+  const json::Value* kind = state->find("kind");
+  if (!kind || !kind->is_string() || kind->as_string() != "failed") return std::nullopt;
+  const json::Value* error = state->find("error");
+  const std::string text = error && error->is_string() ? error->as_string() : std::string();
+  if (text.starts_with("Result not saved: ")) return text;
+  return "Analysis failed: " + text;
+}
 }  // namespace
 
 [[noreturn]] void exit_process(int status) {
@@ -150,6 +181,7 @@ std::atomic<int> call_stop_signal{0};
     fmt::print(stderr, "{}\n", arguments.error().message);
     finish_call(1);
   }
+  const std::string arguments_json = *arguments;
   Answer answer =
       invoke_and_wait(table, options.command, CallPayload{false, std::move(*arguments)});
   if (!answer.ok) {
@@ -161,7 +193,9 @@ std::atomic<int> call_stop_signal{0};
   int status = 0;
   if (options.wait) {
     app.workers()->wait_idle();
-    if (auto failure = waited_solve_failure(table, answer.json)) {
+    auto failure = waited_solve_failure(table, answer.json);
+    if (!failure) failure = waited_analysis_failure(table, options.command, arguments_json);
+    if (failure) {
       fmt::print(stderr, "{}\n", *failure);
       status = 1;
     }

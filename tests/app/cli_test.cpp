@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include "json/record.h"
+#include "json/writer.h"
 #include "persistence/db.h"
 #include "solver/solve_config.h"
+#include "support/pokerstars_hands.h"
 #include "support/solve_fixture.h"
 
 #include <chrono>
@@ -171,6 +174,43 @@ TEST_F(CliTest, CallPrintsTheResultOrTheErrorTextWithItsExitStatus) {
   }
   // The database was made in the temporary data folder.
   EXPECT_TRUE(fs::exists(folder / "Veltraxin" / "veltraxin.db"));
+}
+
+// A waited analysis whose result the database refuses fails the call with
+// the reason, as a waited solve does.
+TEST_F(CliTest, AWaitedAnalysisWhoseResultIsNotStoredFailsTheCall) {
+  std::string input;
+  veltraxin::json::write_string(input, std::string(veltraxin::testing::kHandH3));
+  std::ofstream(folder / "hand.json") << R"({"sourceName":"pasted","input":)" << input << "}";
+  ASSERT_EQ(run("call import_hand_history_text @'" + (folder / "hand.json").string() + "'").status,
+            0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "Veltraxin" / "veltraxin.db").c_str(), &db), SQLITE_OK);
+  std::string hand_id;
+  sqlite3_exec(
+      db, "SELECT id FROM imported_hands",
+      [](void* out, int, char** values, char**) {
+        *static_cast<std::string*>(out) = values[0];
+        return 0;
+      },
+      &hand_id, nullptr);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON analysis_results "
+                         "BEGIN SELECT RAISE(ABORT, 'refused by test'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  std::ofstream(folder / "analyze.json")
+      << R"({"request":{"imported_hand_id":")" << hand_id
+      << R"(","default_oop_range":{"combos":{"KsKh":1.0}},"default_ip_range":{"combos":)"
+      << R"({"QsQh":1.0}},"hero_is_oop":false,"bet_size_rules":{"pot_fractions":[0.5],)"
+      << R"("allow_all_in":true,"max_raises":1},"max_iterations":20}})";
+  RunResult analysed =
+      run("call analyze_hand @'" + (folder / "analyze.json").string() + "' --wait");
+  EXPECT_EQ(analysed.status, 1);
+  EXPECT_NE(analysed.err.find("\nResult not saved: refused by test\n"), std::string::npos)
+      << analysed.err;
 }
 
 TEST_F(CliTest, ServeAnswersWithTheTokenFromItsAccessFileAndStopsCleanlyOnSigterm) {
