@@ -265,12 +265,8 @@ TEST(ImportPipeline, an_import_waits_for_another_writer_instead_of_failing) {
     });
   };
   ASSERT_TRUE(exec_on(other, "BEGIN IMMEDIATE").ok());
-  // This connection gives up on the lock after 20 ms, well before the other
-  // writer is done, so the import must wait and try again.
-  ASSERT_TRUE(t.db().with_connection([](sqlite3* connection) -> Status {
-    sqlite3_busy_timeout(connection, 20);
-    return {};
-  }).ok());
+  // The other writer keeps the lock for several of the import's short tries,
+  // so the import must wait and try again.
   std::thread writer([&] {
     std::this_thread::sleep_for(400ms);
     EXPECT_TRUE(exec_on(other, "COMMIT").ok());

@@ -54,6 +54,28 @@ class StartSolve : public ::testing::Test {
 
   void wait_for_workers() { app_.workers()->wait_idle(); }
 
+  // The worker's input for a solve with no study, no ICM and nothing asked
+  // of it, reporting into `status`; `row_insert_failure` as start_solve left it.
+  SolveWorkerInput worker_input(const solver::SolveState& state,
+                                std::shared_ptr<const solver::SolveConfig> config,
+                                std::shared_ptr<SharedSolveStatus> status,
+                                persistence::DatabaseHandle db,
+                                std::optional<std::string> row_insert_failure = std::nullopt) {
+    return SolveWorkerInput{state,
+                            std::move(config),
+                            app_,
+                            state.solve_id,
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt,
+                            std::make_shared<SolveFlag>(false),
+                            std::make_shared<SolveFlag>(false),
+                            std::move(status),
+                            std::move(db),
+                            /*tree_text=*/nullptr,
+                            std::move(row_insert_failure)};
+  }
+
   std::vector<testing::RecordedEvent> events_named(const std::string& name) const {
     std::vector<testing::RecordedEvent> out;
     for (auto& e : sink_->events())
@@ -333,11 +355,8 @@ TEST_F(StartSolve, AWorkerWhoseEngineBreaksStoresTheErrorAndStillCompletesOnce) 
   ASSERT_TRUE(
       persistence::insert_solve_row(database_.db(), "broken", "default", state, config).ok());
 
-  solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config),
-                                     app_, "broken", std::nullopt, std::nullopt, std::nullopt,
-                                     std::make_shared<SolveFlag>(false),
-                                     std::make_shared<SolveFlag>(false), status, database_.handle(),
-                                     /*tree_text=*/nullptr, std::nullopt});
+  solve_worker_main(worker_input(state, std::make_shared<const solver::SolveConfig>(config), status,
+                                 database_.handle()));
 
   const auto completions = events_named("solve-complete");
   ASSERT_EQ(completions.size(), 1u);
@@ -512,11 +531,8 @@ TEST_F(StartSolve, AResultThatCannotBeSavedSaysSoInItsFinalState) {
     auto status = std::make_shared<SharedSolveStatus>(SolveStatusRecord{state, false});
     log::Capture logs;
 
-    solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config),
-                                       app_, "r", std::nullopt, std::nullopt, std::nullopt,
-                                       std::make_shared<SolveFlag>(false),
-                                       std::make_shared<SolveFlag>(false), status,
-                                       database.handle(), /*tree_text=*/nullptr, std::nullopt});
+    solve_worker_main(worker_input(state, std::make_shared<const solver::SolveConfig>(config),
+                                   status, database.handle()));
 
     auto final_status = status->lock();
     ASSERT_TRUE(final_status);
@@ -549,12 +565,8 @@ TEST_F(StartSolve, ARowTheStartCouldNotWriteIsWrittenWithTheResult) {
   state.max_iterations = 20;
   auto status = std::make_shared<SharedSolveStatus>(SolveStatusRecord{state, false});
 
-  solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config),
-                                     app_, "r", std::nullopt, std::nullopt, std::nullopt,
-                                     std::make_shared<SolveFlag>(false),
-                                     std::make_shared<SolveFlag>(false), status,
-                                     database.handle(), /*tree_text=*/nullptr,
-                                     std::string("database is locked")});
+  solve_worker_main(worker_input(state, std::make_shared<const solver::SolveConfig>(config), status,
+                                 database.handle(), std::string("database is locked")));
 
   auto final_status = status->lock();
   ASSERT_TRUE(final_status);
@@ -584,11 +596,8 @@ TEST_F(StartSolve, ARowSavedOnItsSecondTryLogsNoFailure) {
   auto status = std::make_shared<SharedSolveStatus>(SolveStatusRecord{state, false});
   log::Capture logs;
 
-  solve_worker_main(SolveWorkerInput{state, std::make_shared<const solver::SolveConfig>(config),
-                                     app_, "r", std::nullopt, std::nullopt, std::nullopt,
-                                     std::make_shared<SolveFlag>(false),
-                                     std::make_shared<SolveFlag>(false), status, database.handle(),
-                                     /*tree_text=*/nullptr, std::nullopt});
+  solve_worker_main(worker_input(state, std::make_shared<const solver::SolveConfig>(config), status,
+                                 database.handle()));
 
   auto final_status = status->lock();
   ASSERT_TRUE(final_status);
@@ -628,11 +637,7 @@ TEST_F(StartSolve, AThreadThatCannotBeCreatedFailsTheSolve) {
     const rlim_t limit = mapped_bytes() + (4u << 20);
     const rlimit address_space{limit, limit};
     if (::setrlimit(RLIMIT_AS, &address_space) != 0) std::_Exit(2);
-    solve_worker_main(SolveWorkerInput{state, config, app_, "r", std::nullopt, std::nullopt,
-                                       std::nullopt, std::make_shared<SolveFlag>(false),
-                                       std::make_shared<SolveFlag>(false), status,
-                                       database.handle(), nullptr, std::nullopt},
-                      std::move(prepared));
+    solve_worker_main(worker_input(state, config, status, database.handle()), std::move(prepared));
     auto final_status = status->lock();
     const bool failed = final_status && (*final_status)->state.error.has_value() &&
                         (*final_status)->state.iteration == 0;
