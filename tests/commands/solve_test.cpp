@@ -624,6 +624,11 @@ std::size_t mapped_bytes() {
 // The fingerprint thread that cannot be created (no room left for its stack)
 // fails the solve with its reason, instead of ending the process.
 TEST_F(StartSolve, AThreadThatCannotBeCreatedFailsTheSolve) {
+  // The child starts afresh: a forked one inherits the stacks that threads
+  // of earlier tests left in the C library's cache, and takes one of those
+  // without mapping anything.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   testing::TempDatabase database;
   auto config = std::make_shared<const solver::SolveConfig>(testing::tiny_river_config(20));
   solver::SolveState state;
@@ -644,6 +649,7 @@ TEST_F(StartSolve, AThreadThatCannotBeCreatedFailsTheSolve) {
     std::_Exit(failed ? 0 : 1);
   };
   EXPECT_EXIT(starved_solve(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 #endif
 
