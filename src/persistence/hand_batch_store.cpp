@@ -80,46 +80,37 @@ struct CompletedRow {
   std::vector<VillainSighting> recorded;
 };
 
-// The statements a batch runs for every hand, each prepared on its first use.
+// The statements a batch runs for every hand, prepared once inside its
+// transaction.
 struct BatchStatements {
-  std::optional<Statement> insert;
-  std::optional<Statement> select_stored;
+  Statement insert;
+  Statement select_stored;
 };
 
-Result<Statement*> prepared(sqlite3* connection, std::optional<Statement>& statement,
-                            Result<Statement> (*prepare)(sqlite3*)) {
-  if (!statement) {
-    VX_TRY(Statement made, prepare(connection));
-    statement.emplace(std::move(made));
-  }
-  return &*statement;
+Result<BatchStatements> prepare_batch_statements(sqlite3* connection) {
+  VX_TRY(Statement insert, prepare_imported_hand_insert(connection));
+  VX_TRY(Statement select_stored, Statement::prepare(connection, kSelectStoredText));
+  return BatchStatements{std::move(insert), std::move(select_stored)};
 }
 
-Result<Statement> prepare_select_stored(sqlite3* connection) {
-  return Statement::prepare(connection, kSelectStoredText);
-}
-
-Result<std::optional<CompletedRow>> row_completed_by(sqlite3* connection,
-                                                     BatchStatements& statements,
-                                                     const PreparedHand& hand) {
-  VX_TRY(Statement * select, prepared(connection, statements.select_stored, prepare_select_stored));
-  select->reset();
-  VX_CHECK(select->bind_all({sql_text(std::string(hand.site)), sql_text(hand.hand->hand_id)}));
-  VX_TRY(bool found, select->step());
+Result<std::optional<CompletedRow>> row_completed_by(Statement& select, const PreparedHand& hand) {
+  select.reset();
+  VX_CHECK(select.bind_all({sql_text(std::string(hand.site)), sql_text(hand.hand->hand_id)}));
+  VX_TRY(bool found, select.step());
   if (!found) return std::optional<CompletedRow>();
   // Read in place; the reset ends the read, so that none stays open in the
   // batch's transaction.
   std::optional<CompletedRow> completed;
-  VX_TRY(std::string_view raw_text, select->text_view(1));
+  VX_TRY(std::string_view raw_text, select.text_view(1));
   if (extends(raw_text, hand.hand->raw_text)) {
-    VX_TRY(std::string id, select->text(0));
-    VX_TRY(std::string_view hand_json, select->text_view(2));
+    VX_TRY(std::string id, select.text(0));
+    VX_TRY(std::string_view hand_json, select.text_view(2));
     // A stored row that does not read cannot tell what it counted: left as it is.
     if (auto stored = hand_history::parse_imported_hand_json(hand_json)) {
       completed = CompletedRow{std::move(id), villain_sightings_of(*stored)};
     }
   }
-  select->reset();
+  select.reset();
   return completed;
 }
 
@@ -159,16 +150,14 @@ std::variant<StoredHand, BatchFailure> write_hand(sqlite3* connection, BatchStat
   // in which writers got the lock.
   const Timestamp now = now_utc();
   hand.values[kCreatedAtValueIndex] = sql_text(format_stored_timestamp(now));
-  auto insert = prepared(connection, statements.insert, prepare_imported_hand_insert);
-  if (!insert) return refused(std::move(insert).error());
-  auto inserted = insert_imported_hand_values(**insert, hand.values);
+  auto inserted = insert_imported_hand_values(statements.insert, hand.values);
   if (!inserted) return refused(std::move(inserted).error());
   StoredHand outcome{StoredHand::Outcome::New, {}, {}};
   std::vector<VillainSighting> recorded_before;
   if (!*inserted) {
     // A repeat completes the stored row when that row holds the start of its
     // text; every other repeat is a duplicate.
-    auto completed = row_completed_by(connection, statements, hand);
+    auto completed = row_completed_by(statements.select_stored, hand);
     if (!completed) return refused(std::move(completed).error());
     if (!*completed) {
       outcome.outcome = StoredHand::Outcome::Duplicate;
@@ -226,11 +215,12 @@ std::variant<std::vector<StoredHand>, BatchFailure> write_batch(sqlite3* connect
   if (auto begun = exec(connection, "BEGIN IMMEDIATE"); !begun) {
     return BatchFailure{begun.error(), failed_on_lock(connection)};
   }
+  auto statements = prepare_batch_statements(connection);
+  if (!statements) return lost_transaction(connection, statements.error());
   std::vector<StoredHand> stored;
   stored.reserve(hands.size());
-  BatchStatements statements;
   for (PreparedHand& hand : hands) {
-    auto outcome = write_hand(connection, statements, hand);
+    auto outcome = write_hand(connection, *statements, hand);
     if (auto* failure = std::get_if<BatchFailure>(&outcome)) return std::move(*failure);
     stored.push_back(std::get<StoredHand>(std::move(outcome)));
   }

@@ -181,9 +181,7 @@ Result<bool> insert_imported_hand_values(Statement& insert, const std::vector<Sq
 Status replace_imported_hand_values(sqlite3* connection, const std::vector<SqlValue>& values) {
   VX_TRY(Statement statement, Statement::prepare(connection, kReplaceHand));
   VX_CHECK(statement.bind_all(values));
-  VX_TRY(std::int64_t changed, statement.execute());
-  (void)changed;
-  return {};
+  return without_count(statement.execute());
 }
 
 Result<bool> insert_imported_hand_row(Database& database, const ImportedHand& hand,

@@ -256,20 +256,12 @@ TEST(ImportPipeline, an_import_waits_for_another_writer_instead_of_failing) {
   // Another process on the same file, in the middle of its own write.
   persistence::Database other;
   ASSERT_TRUE(other.open(t.file()).ok());
-  auto exec_on = [](persistence::Database& db, const char* sql) {
-    return db.with_connection([&](sqlite3* connection) -> Status {
-      if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return make_error(sqlite3_errmsg(connection));
-      }
-      return {};
-    });
-  };
-  ASSERT_TRUE(exec_on(other, "BEGIN IMMEDIATE").ok());
+  ASSERT_TRUE(testing::exec_sql(other, "BEGIN IMMEDIATE").ok());
   // The other writer keeps the lock for several of the import's short tries,
   // so the import must wait and try again.
   std::thread writer([&] {
     std::this_thread::sleep_for(400ms);
-    EXPECT_TRUE(exec_on(other, "COMMIT").ok());
+    EXPECT_TRUE(testing::exec_sql(other, "COMMIT").ok());
   });
   auto summary = import_hand_history_texts(t.db(), {{"x", testing::session_text({kHandH1, kHandH2})}});
   writer.join();

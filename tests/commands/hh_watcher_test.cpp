@@ -281,15 +281,7 @@ TEST_F(WatcherTest, AFileTheLockKeptOutIsStoredOnceTheLockIsGone) {
   database.db().set_busy_timeouts(persistence::kBusyTimeoutMs, 300);
   persistence::Database other;
   ASSERT_TRUE(other.open(database.file()).ok());
-  auto exec_on_other = [&](const char* sql) {
-    return other.with_connection([&](sqlite3* connection) -> Status {
-      if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        return make_error(sqlite3_errmsg(connection));
-      }
-      return {};
-    });
-  };
-  ASSERT_TRUE(exec_on_other("BEGIN IMMEDIATE").ok());
+  ASSERT_TRUE(testing::exec_sql(other, "BEGIN IMMEDIATE").ok());
   const log::Capture logs;
   ASSERT_TRUE(start_hand_history_watcher(state, paths_with_enabled_flag({folder.path().string()}),
                                          database.handle(), announced.callback(), capture_new_hands,
@@ -303,7 +295,7 @@ TEST_F(WatcherTest, AFileTheLockKeptOutIsStoredOnceTheLockIsGone) {
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(announced.count(), 0u);
 
-  ASSERT_TRUE(exec_on_other("COMMIT").ok());
+  ASSERT_TRUE(testing::exec_sql(other, "COMMIT").ok());
   ASSERT_TRUE(wait_until([&] { return announced.count() == 1; }));
   EXPECT_EQ(database.scalar("SELECT COUNT(*) FROM imported_hands"), "1");
   std::this_thread::sleep_for(500ms);
@@ -314,14 +306,7 @@ TEST_F(WatcherTest, AFileTheLockKeptOutIsStoredOnceTheLockIsGone) {
 TEST_F(WatcherTest, AStopEndsAStoreWaitingForTheLock) {
   persistence::Database other;
   ASSERT_TRUE(other.open(database.file()).ok());
-  ASSERT_TRUE(other
-                  .with_connection([](sqlite3* connection) -> Status {
-                    return sqlite3_exec(connection, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) ==
-                                   SQLITE_OK
-                               ? Status{}
-                               : make_error(sqlite3_errmsg(connection));
-                  })
-                  .ok());
+  ASSERT_TRUE(testing::exec_sql(other, "BEGIN IMMEDIATE").ok());
   ASSERT_TRUE(start_hand_history_watcher(state, paths_with_enabled_flag({folder.path().string()}),
                                          database.handle(), announced.callback(), capture_new_hands,
                                          300ms)

@@ -21,6 +21,7 @@ namespace veltraxin::persistence {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::exec_sql;
 using testing::TempDatabase;
 
 std::vector<hand_history::ImportedHand> parsed_hands(
@@ -31,15 +32,6 @@ std::vector<hand_history::ImportedHand> parsed_hands(
   return parsed.ok() ? parsed->hands : std::vector<hand_history::ImportedHand>{};
 }
 
-Status exec(Database& database, const char* sql) {
-  return database.with_connection([&](sqlite3* connection) -> Status {
-    if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-      return make_error(sqlite3_errmsg(connection));
-    }
-    return {};
-  });
-}
-
 TEST(HandBatchStore, AWaitingBatchLeavesTheConnectionToOtherWork) {
   TempDatabase file;
   Database holder;
@@ -47,7 +39,7 @@ TEST(HandBatchStore, AWaitingBatchLeavesTheConnectionToOtherWork) {
   const auto hands = parsed_hands({testing::kHandH1, testing::kHandH2});
   ASSERT_EQ(hands.size(), 2u);
 
-  ASSERT_TRUE(exec(holder, "BEGIN IMMEDIATE").ok());
+  ASSERT_TRUE(exec_sql(holder, "BEGIN IMMEDIATE").ok());
   const auto held_from = std::chrono::steady_clock::now();
   Result<std::vector<StoredHand>> stored = make_error("not run");
   std::thread store([&] { stored = store_hand_batch(file.db(), hands); });
@@ -61,7 +53,7 @@ TEST(HandBatchStore, AWaitingBatchLeavesTheConnectionToOtherWork) {
     std::this_thread::sleep_for(100ms);
   }
   std::this_thread::sleep_until(held_from + 2s);
-  ASSERT_TRUE(exec(holder, "COMMIT").ok());
+  ASSERT_TRUE(exec_sql(holder, "COMMIT").ok());
   store.join();
 
   EXPECT_LT(slowest, 500ms);
@@ -74,7 +66,7 @@ TEST(HandBatchStore, ALockThatOutlastsTheWaitFailsTheBatchAsALockError) {
   file.db().set_busy_timeouts(kBusyTimeoutMs, 300);
   Database holder;
   ASSERT_TRUE(holder.open(file.file()).ok());
-  ASSERT_TRUE(exec(holder, "BEGIN IMMEDIATE").ok());
+  ASSERT_TRUE(exec_sql(holder, "BEGIN IMMEDIATE").ok());
 
   const auto start = std::chrono::steady_clock::now();
   auto stored = store_hand_batch(file.db(), parsed_hands({testing::kHandH1}));
@@ -83,7 +75,7 @@ TEST(HandBatchStore, ALockThatOutlastsTheWaitFailsTheBatchAsALockError) {
   EXPECT_TRUE(is_lock_error(stored.error())) << stored.error().message;
   EXPECT_GE(waited, 300ms);
   EXPECT_LT(waited, 2s);
-  ASSERT_TRUE(exec(holder, "ROLLBACK").ok());
+  ASSERT_TRUE(exec_sql(holder, "ROLLBACK").ok());
   EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM imported_hands"), "0");
 
   // A refusal of another kind is no lock error.

@@ -28,27 +28,19 @@
 namespace veltraxin::persistence {
 namespace {
 
+using testing::exec_sql;
 using testing::TempDatabase;
 
 // Far below the lock holds of the busy connections, so that work under the
 // interactive wait is locked out while they write.
 constexpr int kShortWaitMs = 2;
 
-Status exec(Database& database, const std::string& sql) {
-  return database.with_connection([&](sqlite3* connection) -> Status {
-    if (sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-      return make_error(sqlite3_errmsg(connection));
-    }
-    return {};
-  });
-}
-
 std::unique_ptr<Database> another_process(const TempDatabase& file) {
   auto database = std::make_unique<Database>();
   EXPECT_TRUE(database->open(file.file()).ok());
   database->set_busy_timeouts(kShortWaitMs, kResultSaveBusyTimeoutMs);
   // Durability is not what these tests check; skipping fsync keeps them fast.
-  EXPECT_TRUE(exec(*database, "PRAGMA synchronous = OFF").ok());
+  EXPECT_TRUE(exec_sql(*database, "PRAGMA synchronous = OFF").ok());
   return database;
 }
 
@@ -97,12 +89,12 @@ Status save_results(Database& database, int i) {
 // Another command's write that keeps the file's write lock for `hold`; false
 // when it was itself locked out.
 bool busy_write(Database& database, int writer, std::chrono::milliseconds hold) {
-  if (!exec(database, "BEGIN IMMEDIATE").ok()) return false;
-  Status wrote = exec(database, "INSERT OR REPLACE INTO app_settings VALUES ('busy-" +
-                                    std::to_string(writer) + "', 'x', 't')");
+  if (!exec_sql(database, "BEGIN IMMEDIATE").ok()) return false;
+  Status wrote = exec_sql(database, "INSERT OR REPLACE INTO app_settings VALUES ('busy-" +
+                                        std::to_string(writer) + "', 'x', 't')");
   std::this_thread::sleep_for(hold);
-  Status committed = wrote.ok() ? exec(database, "COMMIT") : wrote;
-  if (!committed.ok()) (void)exec(database, "ROLLBACK");
+  Status committed = wrote.ok() ? exec_sql(database, "COMMIT") : wrote;
+  if (!committed.ok()) (void)exec_sql(database, "ROLLBACK");
   return committed.ok();
 }
 
@@ -172,10 +164,10 @@ TEST(ResultSaveWait, OnlyTheSaveWaitsLongAndTheShortWaitComesBack) {
   auto database = another_process(file);
 
   auto hold_for = [&](std::chrono::milliseconds hold) {
-    EXPECT_TRUE(exec(*holder, "BEGIN IMMEDIATE").ok());
+    EXPECT_TRUE(exec_sql(*holder, "BEGIN IMMEDIATE").ok());
     return std::thread([&holder, hold] {
       std::this_thread::sleep_for(hold);
-      EXPECT_TRUE(exec(*holder, "COMMIT").ok());
+      EXPECT_TRUE(exec_sql(*holder, "COMMIT").ok());
     });
   };
 
@@ -218,7 +210,7 @@ TEST(ResultSaveWait, OtherWorkOfTheProcessGoesOnWhileASaveWaits) {
   progress.max_iterations = 10;
   ASSERT_TRUE(insert_solve_row(*database, "r1", "study", progress, "{}").ok());
 
-  ASSERT_TRUE(exec(*holder, "BEGIN IMMEDIATE").ok());
+  ASSERT_TRUE(exec_sql(*holder, "BEGIN IMMEDIATE").ok());
   const auto held_from = std::chrono::steady_clock::now();
   Status saved;
   std::thread saver([&] {
@@ -236,7 +228,7 @@ TEST(ResultSaveWait, OtherWorkOfTheProcessGoesOnWhileASaveWaits) {
     std::this_thread::sleep_for(100ms);
   }
   std::this_thread::sleep_until(held_from + 2s);
-  ASSERT_TRUE(exec(*holder, "COMMIT").ok());
+  ASSERT_TRUE(exec_sql(*holder, "COMMIT").ok());
   saver.join();
 
   EXPECT_LT(slowest, 500ms);

@@ -33,8 +33,8 @@ TempDatabase::TempDatabase(bool migrate) : database_(std::make_shared<persistenc
   }
 }
 
-void TempDatabase::exec(const std::string& sql) {
-  auto status = database_->with_connection([&](sqlite3* connection) -> Status {
+Status exec_sql(persistence::Database& database, const std::string& sql) {
+  return database.with_connection([&](sqlite3* connection) -> Status {
     char* message = nullptr;
     if (sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
       std::string text = message ? message : "unknown error";
@@ -43,6 +43,10 @@ void TempDatabase::exec(const std::string& sql) {
     }
     return {};
   });
+}
+
+void TempDatabase::exec(const std::string& sql) {
+  Status status = exec_sql(*database_, sql);
   ASSERT_TRUE(status.ok()) << sql << ": " << status.error().message;
 }
 

@@ -24,6 +24,10 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// Runs raw SQL on `database`, often a second connection to a fixture's file
+// standing in for another process; SQLite's error text when it refuses.
+Status exec_sql(persistence::Database& database, const std::string& sql);
+
 class TempDatabase {
  public:
   // Opens `veltraxin.db` in a new temporary folder and, unless told not to,
