@@ -2,7 +2,7 @@
 // finished hands with the registered parsers, store the hands not stored yet
 // and record their opponents. The database's uniqueness on room and hand
 // number turns every hand read before into a duplicate (or completes one
-// stored while its client was still writing it), so re-reading a whole file
+// taken while its client was still writing it), so re-reading a whole file
 // only ever adds its new hands, and only those count as sightings.
 
 #include "commands/hh_watcher.h"
@@ -29,12 +29,30 @@ std::string hand_problem(std::string_view step, std::string_view hand_id, std::s
   return fmt::format("{} {}: {}", step, json::clip_quoted_value(hand_id), error);
 }
 
+// The hand taken before its end, if any: a settled file's last hand, when
+// the text after the file's last blank line is that hand. Its text is the
+// file's lines joined by line feeds, so the file's are joined the same way.
+const hand_history::ImportedHand* hand_taken_early(
+    std::string_view text, std::string_view finished,
+    const std::vector<hand_history::ImportedHand>& hands) {
+  if (hands.empty() || text.size() == finished.size()) return nullptr;
+  const std::string rest =
+      hand_history::join_lines(hand_history::split_lines(text.substr(finished.size())));
+  const hand_history::ImportedHand& last = hands.back();
+  return hand_history::ends_with(hand_history::trim_white_space(rest),
+                                 hand_history::trim_white_space(last.raw_text))
+             ? &last
+             : nullptr;
+}
+
 // Stores one transaction's worth of hands and files what it brought; false
 // when the database stayed locked, so that the rest waits for the file's
-// next try.
+// next try. Keeps the hands stored before their end up to date: the one
+// taken early is added when new, and a hand taken whole is forgotten.
 bool store_batch(persistence::Database& database, std::span<hand_history::ImportedHand> hands,
-                 const std::atomic<bool>* stop, FileCapture& captured) {
-  auto stored = persistence::store_hand_batch(database, hands, stop);
+                 const hand_history::ImportedHand* taken_early, const CaptureRequest& request,
+                 FileCapture& captured) {
+  auto stored = persistence::store_hand_batch(database, hands, request.stop, request.stored_early);
   if (!stored) {
     captured.error = hand_problem("insert", hands.front().hand_id, stored.error().message);
     VX_WARN(kTarget, "{}", *captured.error);
@@ -44,6 +62,16 @@ bool store_batch(persistence::Database& database, std::span<hand_history::Import
   for (std::size_t i = 0; i < stored->size(); ++i) {
     const persistence::StoredHand& outcome = (*stored)[i];
     const hand_history::ImportedHand& hand = hands[i];
+    if (request.stored_early != nullptr) {
+      using Outcome = persistence::StoredHand::Outcome;
+      if (&hand == taken_early) {
+        if (outcome.outcome == Outcome::New) {
+          request.stored_early->insert(persistence::stored_hand_key(hand));
+        }
+      } else if (outcome.outcome == Outcome::Completed || outcome.outcome == Outcome::Duplicate) {
+        request.stored_early->erase(persistence::stored_hand_key(hand));
+      }
+    }
     switch (outcome.outcome) {
       case persistence::StoredHand::Outcome::Failed:
         captured.error = hand_problem("insert", hand.hand_id, outcome.error);
@@ -67,8 +95,9 @@ bool store_batch(persistence::Database& database, std::span<hand_history::Import
 
 FileCapture capture_new_hands(persistence::Database& database, const CaptureRequest& request) {
   FileCapture captured;
-  std::string_view text = request.settled ? hand_history::settled_hands_text(request.text)
-                                          : hand_history::finished_hands_text(request.text);
+  const std::string_view finished = hand_history::finished_hands_text(request.text);
+  const std::string_view text =
+      request.settled ? hand_history::settled_hands_text(request.text) : finished;
   captured.unfinished_hand = text.size() < request.text.size();
   if (hand_history::is_blank(text)) return captured;
 
@@ -86,10 +115,12 @@ FileCapture capture_new_hands(persistence::Database& database, const CaptureRequ
   }
   std::vector<hand_history::ImportedHand>& hands = parsed->hands;
   for (auto& hand : hands) hand.source = hand_history::HandHistorySource::RealtimeCapture;
+  const hand_history::ImportedHand* taken_early = hand_taken_early(text, finished, hands);
   for (std::size_t first = 0; first < hands.size(); first += persistence::kHandsPerTransaction) {
     if (request.stop != nullptr && request.stop->load()) break;
     const std::size_t count = std::min(persistence::kHandsPerTransaction, hands.size() - first);
-    if (!store_batch(database, std::span(hands).subspan(first, count), request.stop, captured)) {
+    if (!store_batch(database, std::span(hands).subspan(first, count), taken_early, request,
+                     captured)) {
       break;
     }
   }

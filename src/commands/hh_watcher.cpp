@@ -51,8 +51,9 @@ struct FileLeft {
 
 // Reads, parses and stores one file, and records what it brought.
 FileLeft process_file(const fs::path& path, bool settled, const std::atomic<bool>& stop,
-                      persistence::Database& database, LiveStatus& live,
-                      const NewHandCallback& on_new_hand, const CaptureText& capture) {
+                      persistence::HandsStoredEarly& stored_early, persistence::Database& database,
+                      LiveStatus& live, const NewHandCallback& on_new_hand,
+                      const CaptureText& capture) {
   auto text = hand_history::read_hand_history_file(path);
   if (!text) {
     // A file deleted or renamed since its event, and bytes that are no UTF-8
@@ -68,7 +69,7 @@ FileLeft process_file(const fs::path& path, bool settled, const std::atomic<bool
     return {};
   }
   if (hand_history::is_blank(*text)) return {};
-  FileCapture captured = capture(database, CaptureRequest{*text, settled, &stop});
+  FileCapture captured = capture(database, CaptureRequest{*text, settled, &stop, &stored_early});
   for (const auto& hand : captured.new_hands) on_new_hand(hand);
   if (!captured.new_hands.empty() || captured.error) {
     if (auto status = live.lock()) {
@@ -84,6 +85,7 @@ void run_watcher_loop(FolderNotifier notifier, std::shared_ptr<std::atomic<bool>
                       std::shared_ptr<LiveStatus> live, NewHandCallback on_new_hand,
                       CaptureText capture, std::chrono::milliseconds settle_period) {
   std::map<fs::path, PendingFile> pending;
+  persistence::HandsStoredEarly stored_early;
   while (!stop->load()) {
     const auto now = Clock::now();
     for (auto it = pending.begin(); it != pending.end();) {
@@ -96,7 +98,8 @@ void run_watcher_loop(FolderNotifier notifier, std::shared_ptr<std::atomic<bool>
       it = pending.erase(it);
       FileLeft left;
       try {
-        left = process_file(path, waiting.settling, *stop, *database, *live, on_new_hand, capture);
+        left = process_file(path, waiting.settling, *stop, stored_early, *database, *live,
+                            on_new_hand, capture);
       } catch (const std::exception& e) {
         // One file must not end the thread (and with it the process).
         record_problem(*live, fmt::format("read {}: {}",

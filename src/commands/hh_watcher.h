@@ -14,9 +14,10 @@
 // last hand without that blank line is taken after all once the file has
 // stayed quiet for the settle period, if it reached its summary (a client
 // that wrote no closing blank line); one that did not stays held back until
-// the file changes again (a client that paused mid-hand). A hand taken that
-// way while its client was still inside its summary is completed in place
-// when the rest of it comes (store_hand_batch).
+// the file changes again (a client that paused mid-hand). The watcher keeps
+// each hand it took that way while it runs: when the rest of one comes (its
+// client was still inside its summary), the stored row is completed in place
+// (store_hand_batch). Every other hand stored is whole and never changes.
 //
 // A file whose hands could not be stored because another process kept the
 // database locked past the store's wait stays queued: it is read and stored
@@ -24,6 +25,7 @@
 
 #include "commands/hh_watcher_state.h"
 #include "core/result.h"
+#include "persistence/hand_batch_store.h"
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +51,10 @@ struct CaptureRequest {
   // Set when the watcher is asked to stop; a long file ends early, and a
   // store waiting for another process's lock gives up.
   const std::atomic<bool>* stop = nullptr;
+  // The hands this watcher stored before their end: a longer text of one
+  // completes its row. The capture adds the hands it takes that way and
+  // forgets those it finds whole. None: every repeat is a duplicate.
+  persistence::HandsStoredEarly* stored_early = nullptr;
 };
 
 // What capturing one file's text brought: each newly stored hand in its JSON
@@ -74,7 +80,7 @@ using CaptureText = std::function<FileCapture(persistence::Database&, const Capt
 // parser refuses, a hand it sets aside and a hand the store refuses are the
 // file's problem ("parse: {error}", "parse {hand id}: {error}",
 // "insert {hand id}: {error}"), and the other hands are still taken. A
-// stored hand its text completes is not announced again.
+// hand stored before its end that its text completes is not announced again.
 FileCapture capture_new_hands(persistence::Database& database, const CaptureRequest& request);
 
 // Starts the watcher on `folders` (any running one is stopped first) and

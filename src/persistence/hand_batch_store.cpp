@@ -27,6 +27,7 @@ struct PreparedHand {
   std::vector<SqlValue> values;
   std::string_view site;
   std::vector<VillainSighting> sightings;
+  bool stored_early = false;  // a longer text of it may complete its stored row
 };
 
 // A failure that ended the transaction rather than one statement.
@@ -72,9 +73,10 @@ bool extends(std::string_view stored, std::string_view longer) {
 constexpr std::string_view kSelectStoredText =
     "SELECT id, raw_text, hand_json FROM imported_hands WHERE room = ?1 AND hand_id = ?2";
 
-// The row a repeat of a stored hand completes: its id, and the sightings its
-// first part recorded. None when the repeat is a plain duplicate, or when
-// the stored row does not read and so cannot tell what it counted.
+// The row a repeat of a hand stored before its end completes: its id, and the
+// sightings its first part recorded. None when the repeat is a plain
+// duplicate, or when the stored row does not read and so cannot tell what it
+// counted.
 struct CompletedRow {
   std::string id;
   std::vector<VillainSighting> recorded;
@@ -155,19 +157,24 @@ std::variant<StoredHand, BatchFailure> write_hand(sqlite3* connection, BatchStat
   StoredHand outcome{StoredHand::Outcome::New, {}, {}};
   std::vector<VillainSighting> recorded_before;
   if (!*inserted) {
-    // A repeat completes the stored row when that row holds the start of its
-    // text; every other repeat is a duplicate.
-    auto completed = row_completed_by(statements.select_stored, hand);
-    if (!completed) return refused(std::move(completed).error());
-    if (!*completed) {
+    // A repeat of a hand stored before its end completes the stored row when
+    // that row holds the start of its text; every other repeat is a
+    // duplicate.
+    std::optional<CompletedRow> completed_row;
+    if (hand.stored_early) {
+      auto completed = row_completed_by(statements.select_stored, hand);
+      if (!completed) return refused(std::move(completed).error());
+      completed_row = std::move(*completed);
+    }
+    if (!completed_row) {
       outcome.outcome = StoredHand::Outcome::Duplicate;
     } else {
-      if (auto replaced = complete_hand_row(connection, hand, (*completed)->id); !replaced) {
+      if (auto replaced = complete_hand_row(connection, hand, completed_row->id); !replaced) {
         return refused(std::move(replaced).error());
       }
       outcome.outcome = StoredHand::Outcome::Completed;
-      outcome.stored_id = std::move((*completed)->id);
-      recorded_before = std::move((*completed)->recorded);
+      outcome.stored_id = std::move(completed_row->id);
+      recorded_before = std::move(completed_row->recorded);
     }
   }
   if (outcome.outcome != StoredHand::Outcome::Duplicate) {
@@ -190,28 +197,53 @@ std::variant<StoredHand, BatchFailure> write_hand(sqlite3* connection, BatchStat
   return outcome;
 }
 
-// Keeps the savepoints' journals in memory for one batch. By default a
-// journal goes to a temporary file past 64 KiB, which a hand's few pages
-// reach: every hand then costs a file write, a third of an import's time.
-// Set before the transaction begins, which is when SQLite reads it; the
-// connection's other work keeps the default.
-class JournalsInMemory {
+// Keeps one batch's work in memory until its commit; the connection's other
+// work keeps the defaults.
+//
+// The savepoints' journals: by default a journal goes to a temporary file
+// past 64 KiB, which a hand's few pages reach, and every hand then costs a
+// file write, a third of an import's time. Set before the transaction
+// begins, which is when SQLite reads it.
+//
+// The changed pages: a batch outgrows the page cache, and SQLite then spills
+// pages to the file, which needs the file to itself. While another process
+// reads, each spill waits the try's whole busy time-out holding the
+// connection, and a try took most of a second instead of a tenth. Kept in
+// memory, only the commit waits for the reader. (A solve result of hundreds
+// of megabytes must spill, so this stays the batch's own.)
+class BatchInMemory {
  public:
-  explicit JournalsInMemory(sqlite3* connection) : connection_(connection) {
+  explicit BatchInMemory(sqlite3* connection) : connection_(connection) {
     (void)exec(connection_, "PRAGMA temp_store = MEMORY");
+    spilling_ = spills_pages(connection_);
+    if (spilling_) (void)exec(connection_, "PRAGMA cache_spill = OFF");
   }
-  ~JournalsInMemory() { (void)exec(connection_, "PRAGMA temp_store = DEFAULT"); }
-  JournalsInMemory(const JournalsInMemory&) = delete;
-  JournalsInMemory& operator=(const JournalsInMemory&) = delete;
+  ~BatchInMemory() {
+    (void)exec(connection_, "PRAGMA temp_store = DEFAULT");
+    if (spilling_) (void)exec(connection_, "PRAGMA cache_spill = ON");
+  }
+  BatchInMemory(const BatchInMemory&) = delete;
+  BatchInMemory& operator=(const BatchInMemory&) = delete;
 
  private:
+  // SQLite answers the spill threshold, or 0 when spilling is off.
+  static bool spills_pages(sqlite3* connection) {
+    auto statement = Statement::prepare(connection, "PRAGMA cache_spill");
+    if (!statement) return false;
+    auto row = statement->step();
+    if (!row || !*row) return false;
+    auto threshold = statement->int64(0);
+    return threshold && *threshold != 0;
+  }
+
   sqlite3* connection_;
+  bool spilling_ = false;
 };
 
 // One try at the whole batch, under the database lock.
 std::variant<std::vector<StoredHand>, BatchFailure> write_batch(sqlite3* connection,
                                                                 std::vector<PreparedHand>& hands) {
-  const JournalsInMemory journals(connection);
+  const BatchInMemory in_memory(connection);
   if (auto begun = exec(connection, "BEGIN IMMEDIATE"); !begun) {
     return BatchFailure{begun.error(), failed_on_lock(connection)};
   }
@@ -232,15 +264,22 @@ std::variant<std::vector<StoredHand>, BatchFailure> write_batch(sqlite3* connect
 
 }  // namespace
 
+StoredHandKey stored_hand_key(const ImportedHand& hand) {
+  return StoredHandKey{hand.room, hand.hand_id};
+}
+
 Result<std::vector<StoredHand>> store_hand_batch(Database& database,
                                                  std::span<const ImportedHand> hands,
-                                                 const std::atomic<bool>* stop) {
+                                                 const std::atomic<bool>* stop,
+                                                 const HandsStoredEarly* stored_early) {
   std::vector<PreparedHand> prepared;
   prepared.reserve(hands.size());
   for (const ImportedHand& hand : hands) {
     prepared.push_back(PreparedHand{
         &hand, imported_hand_insert_values(hand, derive_imported_hand_columns(hand), Timestamp{}),
-        room_column_text(hand.room), villain_sightings_of(hand)});
+        room_column_text(hand.room), villain_sightings_of(hand),
+        stored_early != nullptr && !stored_early->empty() &&
+            stored_early->contains(stored_hand_key(hand))});
   }
   // Tried in the short tries of a result save: the connection is let go
   // between them, so this process's other commands are not held up while

@@ -18,13 +18,17 @@
 // with_connection_in_short_tries), so that the connection is free for this
 // process's other work in between.
 //
-// A client that paused while writing a hand may have had the hand stored
-// without its end. When the same hand comes back with a text that extends
-// the stored one, the row is completed in place: it keeps its id, and with
-// it whatever refers to it, and its opponents stay counted once.
+// The folder watcher takes a settled file's last hand even without its
+// closing blank line, so a client that paused inside the summary may have had
+// the hand stored without its end. The watcher keeps such hands, and when one
+// comes back with a text that extends the stored one, the row is completed in
+// place: it keeps its id, and with it whatever refers to it, and its
+// opponents stay counted once. A hand stored whole never changes: any other
+// repeat, whatever follows it, is a duplicate.
 
 #include <atomic>
 #include <cstddef>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -39,11 +43,23 @@ namespace veltraxin::persistence {
 // parsing, few enough that the database lock is never held for long.
 inline constexpr std::size_t kHandsPerTransaction = 256;
 
+// What makes a stored hand unique: its room and its hand id.
+struct StoredHandKey {
+  hand_history::PokerRoom room = hand_history::PokerRoom::Unknown;
+  std::string hand_id;
+  auto operator<=>(const StoredHandKey&) const = default;
+};
+
+StoredHandKey stored_hand_key(const hand_history::ImportedHand& hand);
+
+// Hands stored before their end, which a longer text of theirs may complete.
+using HandsStoredEarly = std::set<StoredHandKey>;
+
 // How storing one hand of a batch went.
 struct StoredHand {
-  // Completed: the stored row held the start of the hand's text (the stored
-  // text, white space after its last line aside, is a strict prefix of the
-  // hand's) and now holds all of it.
+  // Completed: the hand was stored before its end, the stored row held the
+  // start of its text (the stored text, white space after its last line
+  // aside, is a strict prefix of the hand's) and now holds all of it.
   enum class Outcome { New, Duplicate, Completed, Failed };
   Outcome outcome = Outcome::Failed;
   // Failed: the store's error for the hand's row or one of its sightings;
@@ -56,7 +72,8 @@ struct StoredHand {
 
 // Stores `hands` in order in one transaction, each new one with one sighting
 // of each opponent seen at the time it is stored; a hand whose room and hand
-// id are stored already is a duplicate and records nothing, unless it
+// id are stored already is a duplicate and records nothing, unless
+// `stored_early` holds it and its text extends the stored one: it then
 // completes the stored row. Answers one entry per hand. Fails when the
 // transaction itself cannot be made (the lock still held by another process
 // after the result-save wait, a failed commit, an error that undid the
@@ -65,6 +82,7 @@ struct StoredHand {
 // with the lock error.
 Result<std::vector<StoredHand>> store_hand_batch(Database& database,
                                                  std::span<const hand_history::ImportedHand> hands,
-                                                 const std::atomic<bool>* stop = nullptr);
+                                                 const std::atomic<bool>* stop = nullptr,
+                                                 const HandsStoredEarly* stored_early = nullptr);
 
 }  // namespace veltraxin::persistence

@@ -181,32 +181,68 @@ TEST(ImportPipeline, a_refused_sighting_takes_its_hand_back_until_a_later_import
             "Mid:1 Shorty:1 Villain:2");
 }
 
-// A hand the watcher stored while its client was inside the summary is
-// completed by an import of the file: it is imported under the row's id, and
-// a second import finds it a duplicate.
-TEST(ImportPipeline, an_import_completes_a_hand_stored_with_a_cut_summary) {
+// Everything stored of the hands: their rows, and their opponents with what
+// their sightings counted.
+std::string stored_hands(TempDatabase& t) {
+  return t.scalar(
+             "SELECT group_concat(quote(id) || quote(raw_text) || quote(hand_json) || "
+             "quote(parse_warnings_json) || quote(created_at), ' ') FROM "
+             "(SELECT * FROM imported_hands ORDER BY id)") +
+         " / " +
+         t.scalar(
+             "SELECT group_concat(alias || ':' || hands_observed || ':' || first_seen || "
+             "':' || last_seen, ' ') FROM (SELECT * FROM villains ORDER BY id)");
+}
+
+// A hand stored whole never changes: the same hand again with anything
+// written after it is a duplicate, whatever that would add to the hand.
+TEST(ImportPipeline, a_hand_stored_whole_stays_as_it_is_whatever_follows_it_later) {
+  const std::string_view endings[] = {
+      "\n\nThis file was exported by a tracker",
+      "\nPlayer1 said, \"gg\"",
+      "\nSeat 9: Intruder (button) showed [Ah Ad] and won ($500)",
+      "\nHero collected $100 from pot",
+      "\nTotal pot $999 | Rake $0",
+  };
+  for (const std::string_view hand : {kHandH1, kHandW1}) {
+    for (const std::string_view ending : endings) {
+      SCOPED_TRACE(std::string(hand.substr(0, 10)) + " then" + std::string(ending));
+      TempDatabase t;
+      ASSERT_EQ(run(t, {{"x", testing::session_text({hand})}}).imported.size(), 1u);
+      const std::string before = stored_hands(t);
+
+      ImportSummary again = run(t, {{"x", std::string(hand) + std::string(ending) + "\n"}});
+      EXPECT_TRUE(again.imported.empty());
+      EXPECT_EQ(again.duplicates.size(), 1u);
+      EXPECT_EQ(stored_hands(t), before);
+    }
+  }
+}
+
+// Only the watcher completes a hand it took before its end. An import finds
+// the cut row a duplicate and leaves it to the watcher, and a text holding a
+// cut copy of a hand and then the whole hand imports the hand once.
+TEST(ImportPipeline, an_import_completes_no_stored_hand) {
   TempDatabase t;
   const std::string whole(kHandH1);
   const std::string cut = whole.substr(0, whole.rfind("($0.24)") + 4);
   ASSERT_EQ(
       capture_new_hands(t.db(), CaptureRequest{cut, /*settled=*/true, nullptr}).new_hands.size(),
       1u);
-  const std::string id = t.scalar("SELECT id FROM imported_hands");
+  const std::string cut_row = t.scalar("SELECT id || ' ' || raw_text FROM imported_hands");
 
-  const std::vector<ImportItem> file = {{"x", testing::session_text({kHandH1, kHandH2})}};
-  ImportSummary completed = run(t, file);
-  ASSERT_EQ(hand_ids(completed.imported), (std::vector<std::string>{"100", "101"}));
-  EXPECT_EQ(completed.imported[0].id, id);
-  EXPECT_TRUE(completed.duplicates.empty());
-  EXPECT_EQ(t.scalar("SELECT COUNT(*) || ' ' || json_extract(hand_json, '$.result.total_pot') "
-                     "FROM imported_hands WHERE id = '" +
-                     id + "'"),
-            "1 0.24");
-  EXPECT_EQ(t.scalar("SELECT hands_observed FROM villains WHERE alias = 'Villain'"), "2");
+  ImportSummary file = run(t, {{"x", testing::session_text({kHandH1, kHandH2})}});
+  EXPECT_EQ(hand_ids(file.imported), std::vector<std::string>{"101"});
+  EXPECT_EQ(hand_ids(file.duplicates), std::vector<std::string>{"100"});
+  EXPECT_EQ(t.scalar("SELECT id || ' ' || raw_text FROM imported_hands WHERE hand_id = '100'"),
+            cut_row);
 
-  ImportSummary again = run(t, file);
-  EXPECT_TRUE(again.imported.empty());
-  EXPECT_EQ(hand_ids(again.duplicates), (std::vector<std::string>{"100", "101"}));
+  TempDatabase fresh;
+  const std::string summary_cut = whole.substr(0, whole.find("Board ["));
+  ImportSummary both = run(fresh, {{"x", testing::session_text({summary_cut, kHandH1})}});
+  EXPECT_EQ(hand_ids(both.imported), std::vector<std::string>{"100"});
+  EXPECT_EQ(hand_ids(both.duplicates), std::vector<std::string>{"100"});
+  EXPECT_EQ(fresh.scalar("SELECT COUNT(*) FROM imported_hands"), "1");
 }
 
 TEST(ImportPipeline, a_text_no_parser_takes_is_quoted_back_cut_short) {

@@ -15,9 +15,11 @@ namespace {
 using testing::TempDatabase;
 using testing::with;
 
-// A file's text as the watcher hands it over after the quiet period.
-FileCapture capture(TempDatabase& t, std::string_view text, bool settled = false) {
-  return capture_new_hands(t.db(), CaptureRequest{text, settled, nullptr});
+// A file's text as the watcher hands it over after the quiet period, with
+// the hands the watcher took before their end.
+FileCapture capture(TempDatabase& t, std::string_view text, bool settled = false,
+                    persistence::HandsStoredEarly* stored_early = nullptr) {
+  return capture_new_hands(t.db(), CaptureRequest{text, settled, nullptr, stored_early});
 }
 
 TEST(HandCapture, new_hands_record_their_opponents_once) {
@@ -93,7 +95,8 @@ TEST(HandCapture, a_hand_still_being_written_waits_until_finished_or_settled) {
 // period had the hand stored without its end. When the rest comes, the row
 // is completed in place: one row, its id kept with what refers to it, the
 // whole text and its pot, each opponent counted once. Any other repeat of
-// the hand stays a duplicate that changes nothing.
+// the hand, the whole hand with more after it too, stays a duplicate that
+// changes nothing.
 TEST(HandCapture, a_hand_stored_with_a_cut_summary_is_completed_in_place) {
   struct Cut {
     std::string_view hand;
@@ -109,19 +112,22 @@ TEST(HandCapture, a_hand_stored_with_a_cut_summary_is_completed_in_place) {
   for (const Cut& cut : cuts) {
     SCOPED_TRACE(std::string(cut.hand_id) + " cut after " + std::string(cut.after));
     TempDatabase t;
+    persistence::HandsStoredEarly early;
     const std::string whole(cut.hand);
     const std::size_t at = whole.rfind(cut.after);
     ASSERT_NE(at, std::string::npos);
     const std::string part = whole.substr(0, at + cut.after.size());
-    ASSERT_EQ(capture(t, part, /*settled=*/true).new_hands.size(), 1u);
+    ASSERT_EQ(capture(t, part, /*settled=*/true, &early).new_hands.size(), 1u);
+    EXPECT_EQ(early.size(), 1u);
     const std::string id = t.scalar("SELECT id FROM imported_hands");
     t.exec(
         "INSERT INTO analysis_results (imported_hand_id, kind, status_json, started_at, "
         "updated_at) VALUES ('" +
         id + "', 'complete', '{}', 't', 't')");
 
-    FileCapture rest = capture(t, testing::session_text({cut.hand}));
+    FileCapture rest = capture(t, testing::session_text({cut.hand}), false, &early);
     EXPECT_TRUE(rest.new_hands.empty());
+    EXPECT_TRUE(early.empty());
     EXPECT_EQ(rest.error, std::nullopt);
     auto stored_row = [&] {
       std::string text = t.scalar("SELECT raw_text FROM imported_hands");
@@ -141,14 +147,51 @@ TEST(HandCapture, a_hand_stored_with_a_cut_summary_is_completed_in_place) {
               cut.opponents);
     EXPECT_EQ(t.scalar("SELECT COUNT(*) FROM analysis_results"), "1");
 
-    // The cut text again, or the hand with another ending: duplicates.
-    EXPECT_TRUE(capture(t, part, /*settled=*/true).new_hands.empty());
+    // The cut text again, the hand with another ending or with more after
+    // it: duplicates.
+    EXPECT_TRUE(capture(t, part, /*settled=*/true, &early).new_hands.empty());
     const std::string other_end = whole.substr(0, whole.size() - 1) + "X";
-    EXPECT_TRUE(capture(t, testing::session_text({other_end})).new_hands.empty());
+    EXPECT_TRUE(capture(t, testing::session_text({other_end}), false, &early).new_hands.empty());
+    EXPECT_TRUE(capture(t, whole + "\nHero collected $100 from pot", /*settled=*/true, &early)
+                    .new_hands.empty());
     EXPECT_EQ(stored_row(), completed);
     EXPECT_EQ(t.scalar("SELECT group_concat(alias || ':' || hands_observed, ' ') "
                        "FROM (SELECT * FROM villains ORDER BY alias)"),
               cut.opponents);
+  }
+}
+
+// The watcher completes only the hand it took before its end: a hand it took
+// whole, or one whose closing blank line came after it was taken, stays as
+// it is when its file comes back with more written after it.
+TEST(HandCapture, a_hand_taken_whole_stays_as_it_is_whatever_follows_it_later) {
+  const std::string more = "\nHero collected $100 from pot\nTotal pot $999 | Rake $0";
+  for (const std::string_view hand : {testing::kHandH1, testing::kHandW1}) {
+    SCOPED_TRACE(std::string(hand.substr(0, 10)));
+    TempDatabase t;
+    persistence::HandsStoredEarly early;
+    auto stored = [&] {
+      return t.scalar(
+                 "SELECT COUNT(*) || ' ' || id || ' ' || raw_text || ' ' || hand_json FROM "
+                 "imported_hands") +
+             t.scalar("SELECT group_concat(alias || ':' || hands_observed, ' ') FROM villains");
+    };
+    ASSERT_EQ(capture(t, testing::session_text({hand}), false, &early).new_hands.size(), 1u);
+    const std::string whole = stored();
+    EXPECT_TRUE(capture(t, std::string(hand) + more, /*settled=*/true, &early).new_hands.empty());
+    EXPECT_EQ(stored(), whole);
+    EXPECT_TRUE(early.empty());
+
+    // Taken at the settle period without its blank line, which came later.
+    TempDatabase u;
+    persistence::HandsStoredEarly later;
+    ASSERT_EQ(capture(u, hand, /*settled=*/true, &later).new_hands.size(), 1u);
+    EXPECT_EQ(later.size(), 1u);
+    EXPECT_TRUE(capture(u, testing::session_text({hand}), false, &later).new_hands.empty());
+    EXPECT_TRUE(later.empty());
+    const std::string taken = u.scalar("SELECT raw_text || hand_json FROM imported_hands");
+    EXPECT_TRUE(capture(u, std::string(hand) + more, /*settled=*/true, &later).new_hands.empty());
+    EXPECT_EQ(u.scalar("SELECT raw_text || hand_json FROM imported_hands"), taken);
   }
 }
 

@@ -14,6 +14,7 @@
 
 #include "hand_history/parser_registry.h"
 #include "persistence/study_store.h"
+#include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
 #include "support/temp_database.h"
 
@@ -59,6 +60,51 @@ TEST(HandBatchStore, AWaitingBatchLeavesTheConnectionToOtherWork) {
   EXPECT_LT(slowest, 500ms);
   ASSERT_TRUE(stored.ok()) << stored.error().message;
   EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM imported_hands"), "2");
+}
+
+// Another process reading: a batch bigger than the page cache keeps its
+// pages in memory, so each try holds the connection no longer than against
+// a writer, instead of waiting out the busy time-out at every page it
+// would have written to the file. The connection's settings are its own
+// again afterwards.
+TEST(HandBatchStore, ABatchWaitingForAReaderLeavesTheConnectionToOtherWork) {
+  TempDatabase file;
+  file.exec("PRAGMA cache_size = 10");
+  std::string text;
+  for (int i = 0; i < 200; ++i) {
+    text +=
+        testing::with(testing::kHandH1, "Hand #100:", "Hand #" + std::to_string(1000 + i) + ":");
+    text += "\n\n";
+  }
+  const auto registry = hand_history::build_parser_registry();
+  auto parsed = hand_history::parse_with_registered_parsers(registry, text);
+  ASSERT_TRUE(parsed.ok());
+  ASSERT_EQ(parsed->hands.size(), 200u);
+  Database reader;
+  ASSERT_TRUE(reader.open(file.file()).ok());
+
+  ASSERT_TRUE(exec_sql(reader, "BEGIN; SELECT COUNT(*) FROM imported_hands").ok());
+  const auto read_from = std::chrono::steady_clock::now();
+  Result<std::vector<StoredHand>> stored = make_error("not run");
+  std::thread store([&] { stored = store_hand_batch(file.db(), parsed->hands); });
+  std::this_thread::sleep_for(200ms);
+  auto slowest = std::chrono::steady_clock::duration::zero();
+  for (int i = 0; i < 8; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    auto studies = load_all_studies(file.db());
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(studies.ok()) << studies.error().message;
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_until(read_from + 2s);
+  ASSERT_TRUE(exec_sql(reader, "COMMIT").ok());
+  store.join();
+
+  EXPECT_LT(slowest, 500ms);
+  ASSERT_TRUE(stored.ok()) << stored.error().message;
+  EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM imported_hands"), "200");
+  EXPECT_NE(file.scalar("PRAGMA cache_spill"), "0");
+  EXPECT_EQ(file.scalar("PRAGMA temp_store"), "0");
 }
 
 TEST(HandBatchStore, ALockThatOutlastsTheWaitFailsTheBatchAsALockError) {
