@@ -34,6 +34,7 @@ struct PreparedHand {
 struct BatchFailure {
   Error error;
   bool lock_busy = false;
+  bool at_commit = false;  // the whole batch was written first
 };
 
 Status exec(sqlite3* connection, const char* sql) {
@@ -240,11 +241,14 @@ class BatchInMemory {
   bool spilling_ = false;
 };
 
-// One try at the whole batch, under the database lock.
+// One try at the whole batch, under the database lock. `begin` opens its
+// transaction: BEGIN IMMEDIATE lets other processes go on reading until the
+// commit, BEGIN EXCLUSIVE takes the file to itself from the start.
 std::variant<std::vector<StoredHand>, BatchFailure> write_batch(sqlite3* connection,
-                                                                std::vector<PreparedHand>& hands) {
+                                                                std::vector<PreparedHand>& hands,
+                                                                const char* begin) {
   const BatchInMemory in_memory(connection);
-  if (auto begun = exec(connection, "BEGIN IMMEDIATE"); !begun) {
+  if (auto begun = exec(connection, begin); !begun) {
     return BatchFailure{begun.error(), failed_on_lock(connection)};
   }
   auto statements = prepare_batch_statements(connection);
@@ -257,7 +261,9 @@ std::variant<std::vector<StoredHand>, BatchFailure> write_batch(sqlite3* connect
     stored.push_back(std::get<StoredHand>(std::move(outcome)));
   }
   if (auto committed = exec(connection, "COMMIT"); !committed) {
-    return lost_transaction(connection, committed.error());
+    BatchFailure failure = lost_transaction(connection, committed.error());
+    failure.at_commit = true;
+    return failure;
   }
   return stored;
 }
@@ -284,15 +290,23 @@ Result<std::vector<StoredHand>> store_hand_batch(Database& database,
   // Tried in the short tries of a result save: the connection is let go
   // between them, so this process's other commands are not held up while
   // the batch waits for another process's lock.
+  //
+  // Another process's read lets the batch be written and refuses only its
+  // commit. Once that happened, the next tries take the file to themselves
+  // from the start: while the reader stays they wait for it without writing
+  // the whole batch again at every try.
   std::optional<BatchFailure> failure;
+  bool exclusive = false;
   return database.with_connection_in_short_tries(
       [&](sqlite3* connection) -> Result<std::vector<StoredHand>> {
         failure.reset();
-        auto outcome = write_batch(connection, prepared);
+        auto outcome =
+            write_batch(connection, prepared, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
         if (auto* stored = std::get_if<std::vector<StoredHand>>(&outcome)) {
           return std::move(*stored);
         }
         failure = std::get<BatchFailure>(std::move(outcome));
+        exclusive = exclusive || (failure->lock_busy && failure->at_commit);
         return failure->error;
       },
       [&](const Result<std::vector<StoredHand>>&, sqlite3*) {

@@ -62,14 +62,35 @@ TEST(HandBatchStore, AWaitingBatchLeavesTheConnectionToOtherWork) {
   EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM imported_hands"), "2");
 }
 
+// Counts the rows a batch writes, the ones its rolled back tries wrote too.
+void count_hand_rows(sqlite3_context* context, int, sqlite3_value**) {
+  ++*static_cast<int*>(sqlite3_user_data(context));
+  sqlite3_result_null(context);
+}
+
 // Another process reading: a batch bigger than the page cache keeps its
 // pages in memory, so each try holds the connection no longer than against
 // a writer, instead of waiting out the busy time-out at every page it
-// would have written to the file. The connection's settings are its own
-// again afterwards.
+// would have written to the file; and once the reader refused its commit,
+// the batch waits for the reader without writing itself again at every try.
+// The connection's settings are its own again afterwards.
 TEST(HandBatchStore, ABatchWaitingForAReaderLeavesTheConnectionToOtherWork) {
   TempDatabase file;
   file.exec("PRAGMA cache_size = 10");
+  int rows_written = 0;
+  ASSERT_TRUE(file.db()
+                  .with_connection([&](sqlite3* connection) -> Status {
+                    if (sqlite3_create_function(connection, "count_hand_row", 0,
+                                                SQLITE_UTF8 | SQLITE_INNOCUOUS, &rows_written,
+                                                count_hand_rows, nullptr, nullptr) != SQLITE_OK) {
+                      return make_error(sqlite3_errmsg(connection));
+                    }
+                    return {};
+                  })
+                  .ok());
+  file.exec(
+      "CREATE TRIGGER counted AFTER INSERT ON imported_hands "
+      "BEGIN SELECT count_hand_row(); END");
   std::string text;
   for (int i = 0; i < 200; ++i) {
     text +=
@@ -103,6 +124,7 @@ TEST(HandBatchStore, ABatchWaitingForAReaderLeavesTheConnectionToOtherWork) {
   EXPECT_LT(slowest, 500ms);
   ASSERT_TRUE(stored.ok()) << stored.error().message;
   EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM imported_hands"), "200");
+  EXPECT_EQ(rows_written, 400);  // the try the reader refused, and the last
   EXPECT_NE(file.scalar("PRAGMA cache_spill"), "0");
   EXPECT_EQ(file.scalar("PRAGMA temp_store"), "0");
 }
