@@ -68,7 +68,7 @@ bool store_batch(persistence::Database& database, std::span<hand_history::Import
         if (outcome.outcome == Outcome::New) {
           request.stored_early->insert(persistence::stored_hand_key(hand));
         }
-      } else if (outcome.outcome == Outcome::Completed || outcome.outcome == Outcome::Duplicate) {
+      } else if (outcome.outcome != Outcome::Failed && !request.stored_early->empty()) {
         request.stored_early->erase(persistence::stored_hand_key(hand));
       }
     }
