@@ -16,7 +16,9 @@
 // tries again, whole, instead of failing the import: in the short tries of a
 // result save, up to the result-save wait (Database::
 // with_connection_in_short_tries), so that the connection is free for this
-// process's other work in between.
+// process's other work in between. Another process reading the file (a
+// database browser) holds back only the commit: a try holds the connection
+// about as briefly as against a writer.
 //
 // The folder watcher takes a settled file's last hand even without its
 // closing blank line, so a client that paused inside the summary may have had

@@ -33,32 +33,43 @@ std::vector<hand_history::ImportedHand> parsed_hands(
   return parsed.ok() ? parsed->hands : std::vector<hand_history::ImportedHand>{};
 }
 
-TEST(HandBatchStore, AWaitingBatchLeavesTheConnectionToOtherWork) {
-  TempDatabase file;
-  Database holder;
-  ASSERT_TRUE(holder.open(file.file()).ok());
-  const auto hands = parsed_hands({testing::kHandH1, testing::kHandH2});
-  ASSERT_EQ(hands.size(), 2u);
-
-  ASSERT_TRUE(exec_sql(holder, "BEGIN IMMEDIATE").ok());
-  const auto held_from = std::chrono::steady_clock::now();
+// A batch stored on a thread of its own while another process holds the
+// file for 2 s with `hold` (ended by COMMIT): how the batch went, and the
+// slowest of this process's reads meanwhile.
+struct StoredWhileHeld {
   Result<std::vector<StoredHand>> stored = make_error("not run");
-  std::thread store([&] { stored = store_hand_batch(file.db(), hands); });
+  std::chrono::steady_clock::duration slowest_read{};
+};
+
+StoredWhileHeld store_while_held(TempDatabase& file, const std::string& hold,
+                                 const std::vector<hand_history::ImportedHand>& hands) {
+  StoredWhileHeld outcome;
+  Database other;
+  EXPECT_TRUE(other.open(file.file()).ok());
+  EXPECT_TRUE(exec_sql(other, hold).ok());
+  const auto held_from = std::chrono::steady_clock::now();
+  std::thread store([&] { outcome.stored = store_hand_batch(file.db(), hands); });
   std::this_thread::sleep_for(200ms);
-  auto slowest = std::chrono::steady_clock::duration::zero();
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 8; ++i) {
     const auto start = std::chrono::steady_clock::now();
     auto studies = load_all_studies(file.db());
-    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+    outcome.slowest_read = std::max(outcome.slowest_read, std::chrono::steady_clock::now() - start);
     EXPECT_TRUE(studies.ok()) << studies.error().message;
     std::this_thread::sleep_for(100ms);
   }
   std::this_thread::sleep_until(held_from + 2s);
-  ASSERT_TRUE(exec_sql(holder, "COMMIT").ok());
+  EXPECT_TRUE(exec_sql(other, "COMMIT").ok());
   store.join();
+  return outcome;
+}
 
-  EXPECT_LT(slowest, 500ms);
-  ASSERT_TRUE(stored.ok()) << stored.error().message;
+TEST(HandBatchStore, AWaitingBatchLeavesTheConnectionToOtherWork) {
+  TempDatabase file;
+  const auto hands = parsed_hands({testing::kHandH1, testing::kHandH2});
+  ASSERT_EQ(hands.size(), 2u);
+  StoredWhileHeld outcome = store_while_held(file, "BEGIN IMMEDIATE", hands);
+  EXPECT_LT(outcome.slowest_read, 500ms);
+  ASSERT_TRUE(outcome.stored.ok()) << outcome.stored.error().message;
   EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM imported_hands"), "2");
 }
 
@@ -101,28 +112,11 @@ TEST(HandBatchStore, ABatchWaitingForAReaderLeavesTheConnectionToOtherWork) {
   auto parsed = hand_history::parse_with_registered_parsers(registry, text);
   ASSERT_TRUE(parsed.ok());
   ASSERT_EQ(parsed->hands.size(), 200u);
-  Database reader;
-  ASSERT_TRUE(reader.open(file.file()).ok());
 
-  ASSERT_TRUE(exec_sql(reader, "BEGIN; SELECT COUNT(*) FROM imported_hands").ok());
-  const auto read_from = std::chrono::steady_clock::now();
-  Result<std::vector<StoredHand>> stored = make_error("not run");
-  std::thread store([&] { stored = store_hand_batch(file.db(), parsed->hands); });
-  std::this_thread::sleep_for(200ms);
-  auto slowest = std::chrono::steady_clock::duration::zero();
-  for (int i = 0; i < 8; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    auto studies = load_all_studies(file.db());
-    slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
-    EXPECT_TRUE(studies.ok()) << studies.error().message;
-    std::this_thread::sleep_for(100ms);
-  }
-  std::this_thread::sleep_until(read_from + 2s);
-  ASSERT_TRUE(exec_sql(reader, "COMMIT").ok());
-  store.join();
-
-  EXPECT_LT(slowest, 500ms);
-  ASSERT_TRUE(stored.ok()) << stored.error().message;
+  StoredWhileHeld outcome =
+      store_while_held(file, "BEGIN; SELECT COUNT(*) FROM imported_hands", parsed->hands);
+  EXPECT_LT(outcome.slowest_read, 500ms);
+  ASSERT_TRUE(outcome.stored.ok()) << outcome.stored.error().message;
   EXPECT_EQ(file.scalar("SELECT COUNT(*) FROM imported_hands"), "200");
   EXPECT_EQ(rows_written, 400);  // the try the reader refused, and the last
   EXPECT_NE(file.scalar("PRAGMA cache_spill"), "0");
