@@ -208,8 +208,9 @@ std::variant<StoredHand, BatchFailure> write_hand(sqlite3* connection, BatchStat
 //
 // The changed pages: a batch outgrows the page cache, and SQLite then spills
 // pages to the file, which needs the file to itself. While another process
-// reads, each spill waits the try's whole busy time-out holding the
-// connection, and a try took most of a second instead of a tenth. Kept in
+// reads, every statement that spills waits out the try's busy time-out
+// holding the connection, and a try took most of a second instead of a
+// tenth. Kept in
 // memory, only the commit waits for the reader. (A solve result of hundreds
 // of megabytes must spill, so this stays the batch's own.)
 class BatchInMemory {
