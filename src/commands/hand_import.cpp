@@ -59,7 +59,8 @@ class HandWriter {
           summary_.imported.push_back(std::move(hand));
           break;
         case persistence::StoredHand::Outcome::Completed:
-          // Stored whole now, under the id of the row its start had.
+          // Not from an import, which names no hand stored before its end;
+          // a completed row would keep its id.
           hand.id = std::move((*stored)[i].stored_id);
           summary_.imported.push_back(std::move(hand));
           break;

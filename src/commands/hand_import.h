@@ -41,8 +41,7 @@ struct HandParseFailure {
 };
 
 struct ImportSummary {
-  // Stored as new rows, or completing a row that held the start of the hand.
-  std::vector<hand_history::ImportedHand> imported;
+  std::vector<hand_history::ImportedHand> imported;    // stored as new rows
   std::vector<hand_history::ImportedHand> duplicates;  // same room and hand id already stored
   std::vector<HandParseFailure> failures;
   bool operator==(const ImportSummary&) const = default;
@@ -50,8 +49,7 @@ struct ImportSummary {
 
 // Items in order, each hand of an item in the parser's order. The records in
 // `imported` and `duplicates` are the parsed ones: a duplicate's id is not the
-// id of the row stored before it, while a hand that completed a stored row
-// carries that row's id.
+// id of the row stored before it.
 Result<ImportSummary> import_hand_history_texts(persistence::Database& database,
                                                 const std::vector<ImportItem>& items);
 
