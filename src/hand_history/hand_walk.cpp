@@ -186,13 +186,22 @@ ImportedHand hand_from_walk(HandFrame frame, HandWalk& walk) {
 std::vector<HandBlock> split_hand_blocks(std::string_view text, HeaderFinder find_header) {
   std::vector<HandBlock> blocks;
   std::vector<std::string_view> block;
+  bool after_blank = false;  // the block's last line is blank
   auto close_block = [&](bool cut_short) {
     if (block.empty()) return;
     blocks.push_back(HandBlock{join_lines(block), cut_short});
     block.clear();
+    after_blank = false;
   };
   auto add_line = [&](std::string_view line) {
-    if (!block.empty() || !is_blank(line)) block.push_back(line);
+    const bool blank = is_blank(line);
+    // A hand ends at its blank lines: text after them that no header starts
+    // (a note, another room's hands, stray lines) is a block of its own and
+    // never adds to the hand's values.
+    if (!blank && after_blank) close_block(false);
+    if (block.empty() && blank) return;
+    block.push_back(line);
+    after_blank = blank;
   };
   for (std::string_view line : split_lines(text)) {
     // Each header on the line starts a block; the text before a header that

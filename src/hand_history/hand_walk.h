@@ -134,8 +134,10 @@ struct HandBlock {
 using HeaderFinder = std::size_t (*)(std::string_view line, std::size_t from);
 
 // The hand blocks of a text: a new block at every header, also one that
-// starts in the middle of a line; blank lines before a block's first line
-// are dropped, those after its last line stay in it.
+// starts in the middle of a line, and at any other text that follows a
+// blank line, so that a hand holds only its own lines; blank lines before a
+// block's first line are dropped, those after its last line stay in it. A
+// line written directly after a hand's last line belongs to the hand.
 std::vector<HandBlock> split_hand_blocks(std::string_view text, HeaderFinder find_header);
 
 // The start of a file's text that holds finished hands, as the watcher takes

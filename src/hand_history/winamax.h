@@ -44,8 +44,8 @@ bool detect_winamax_text(std::string_view text);
 std::vector<std::string> rewrite_winamax_markup(std::string_view text);
 
 // The hand texts: a new hand at every marker, also one in the middle of a
-// line; blank lines before a hand are dropped, those after it stay in its
-// text.
+// line, and a block of its own at other text after a blank line; blank
+// lines before a hand are dropped, those after it stay in its text.
 std::vector<std::string> split_winamax_hands(std::string_view text);
 
 // Every hand of the text, the ones that fail set aside; the text fails only

@@ -62,6 +62,27 @@ TEST(HandReparse, RefreshesHandsOfAnOlderParserOnceAndCountsThoseThatNoLongerPar
   EXPECT_EQ(again->failed, 1u);
 }
 
+// A row stored when the text after a hand's blank line was still read into
+// the hand: the start-up re-parse gives it its own hand's values.
+TEST(HandReparse, ARowHoldingTextAfterItsHandGetsItsOwnHandsValues) {
+  testing::TempDatabase database;
+  auto stored = parsed_hand(std::string(testing::kHandH1) + "\n\nTotal pot $999 | Rake $0\n");
+  stored.raw_text = std::string(testing::kHandH1) + "\n\nTotal pot $999 | Rake $0";
+  stored.result.total_pot = 999.0;
+  stored.parser_version = "pokerstars-txt/v2";
+  ASSERT_TRUE(persistence::save_imported_hand(database.db(), stored).ok());
+
+  auto tally = backfill_reparse_hands(database.db(), hand_history::build_parser_registry());
+  ASSERT_TRUE(tally.ok());
+  EXPECT_EQ(tally->refreshed, 1u);
+  EXPECT_EQ(tally->failed, 0u);
+  auto own = parsed_hand(std::string(testing::kHandH1) + "\n\n");
+  own.id = stored.id;
+  auto row = persistence::load_imported_hand(database.db(), stored.id);
+  ASSERT_TRUE(row.ok() && row->has_value());
+  EXPECT_EQ(**row, own);
+}
+
 void write_file(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;

@@ -245,6 +245,40 @@ TEST(ImportPipeline, an_import_completes_no_stored_hand) {
   EXPECT_EQ(fresh.scalar("SELECT COUNT(*) FROM imported_hands"), "1");
 }
 
+// A hand's row and its opponents, without what differs from one import to
+// the next (the row id, the times it and its opponents were stored).
+std::string hand_values(TempDatabase& t) {
+  return t.scalar(
+             "SELECT group_concat(room || hand_id || hero_name || played_at || "
+             "ifnull(table_name, '-') || import_status || parser_version || raw_text || "
+             "json_remove(hand_json, '$.id') || parse_warnings_json, ' ') FROM imported_hands") +
+         " / " +
+         t.scalar(
+             "SELECT group_concat(site || alias || hands_observed, ' ') FROM "
+             "(SELECT * FROM villains ORDER BY alias)");
+}
+
+// Text after a hand's blank line is no part of the hand: another room's
+// hands there are reported, and the hand is stored as it is alone.
+TEST(ImportPipeline, another_rooms_hands_after_a_hand_are_reported_and_the_hand_stored_as_alone) {
+  TempDatabase alone;
+  ASSERT_EQ(run(alone, {{"x", std::string(kHandH1) + "\n\n"}}).imported.size(), 1u);
+
+  TempDatabase t;
+  const std::string winamax = testing::session_text({testing::kHandW3Tournament, kHandW1});
+  ImportSummary summary = run(t, {{"x", std::string(kHandH1) + "\n\n" + winamax}});
+  EXPECT_EQ(hand_ids(summary.imported), std::vector<std::string>{"100"});
+  const std::string error =
+      "PokerStars parser error: PokerStars hand must start with 'PokerStars Hand #'";
+  EXPECT_EQ(summary.failures,
+            (std::vector<HandParseFailure>{
+                {"x", PokerRoom::Winamax, std::nullopt, error,
+                 std::string(testing::kHandW3Tournament) + "\n"},
+                {"x", PokerRoom::Winamax, std::nullopt, error, std::string(kHandW1) + "\n"}}));
+  EXPECT_EQ(hand_values(t), hand_values(alone));
+  EXPECT_EQ(t.scalar("SELECT count(*) FROM imported_hands WHERE raw_text LIKE '%Winamax%'"), "0");
+}
+
 TEST(ImportPipeline, a_text_no_parser_takes_is_quoted_back_cut_short) {
   TempDatabase t;
   const std::string note(5000, 'x');

@@ -217,6 +217,24 @@ TEST(HandCapture, hands_that_do_not_read_are_the_files_problem_and_the_others_ar
   }
 }
 
+// A watched file with another room's hands after a hand's blank line: the
+// hand is stored as it is alone and the others are the file's problem.
+TEST(HandCapture, another_rooms_hands_after_a_hand_are_the_files_problem) {
+  TempDatabase alone;
+  ASSERT_EQ(capture(alone, testing::session_text({testing::kHandH1})).new_hands.size(), 1u);
+  const std::string row = "SELECT raw_text || json_remove(hand_json, '$.id') FROM imported_hands";
+
+  TempDatabase t;
+  FileCapture captured = capture(
+      t, testing::session_text({testing::kHandH1, testing::kHandW3Tournament, testing::kHandW1}));
+  EXPECT_EQ(captured.new_hands.size(), 1u);
+  EXPECT_EQ(captured.error,
+            "parse ?: PokerStars parser error: PokerStars hand must start with 'PokerStars Hand "
+            "#'");
+  EXPECT_EQ(t.scalar(row), alone.scalar(row));
+  EXPECT_EQ(t.scalar("SELECT count(*) FROM imported_hands"), "1");
+}
+
 TEST(HandCapture, a_store_error_names_the_hand_and_the_next_hands_are_still_stored) {
   TempDatabase t;
   t.exec(
