@@ -168,7 +168,14 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) {
-  return trim_white_space(text).empty();
+  // The first character that is not white space decides; no need to trim
+  // the end as well.
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t len = white_space_length(text, pos);
+    if (len == 0) return false;
+    pos += len;
+  }
+  return true;
 }
 
 std::vector<std::string_view> split_white_space(std::string_view text) {

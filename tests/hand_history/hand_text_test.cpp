@@ -77,6 +77,11 @@ TEST(HandText, cards_seats_and_lines) {
   // No-break and ideographic spaces count as white space.
   EXPECT_EQ(trim_white_space("\xC2\xA0 x \xE3\x80\x80"), "x");
   EXPECT_TRUE(is_blank("\t \xE3\x80\x80"));
+  EXPECT_TRUE(is_blank(""));
+  // Text anywhere, or a white-space character cut short, is not blank.
+  for (std::string_view text : {" x", "x\xC2\xA0", "\xC2\xA0\xC2", " \xE2\x80"}) {
+    EXPECT_FALSE(is_blank(text)) << text;
+  }
 }
 
 TEST(HandText, only_the_streets_the_board_reached_stay) {
