@@ -151,13 +151,23 @@ int days_in_month(int year, int month) {
 
 }  // namespace
 
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t len = white_space_length(text, begin);
+namespace {
+
+// Where the text's leading white space ends.
+std::size_t leading_white_space_end(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t len = white_space_length(text, pos);
     if (len == 0) break;
-    begin += len;
+    pos += len;
   }
+  return pos;
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  const std::size_t begin = leading_white_space_end(text);
   std::size_t end = text.size();
   while (end > begin) {
     std::size_t len = white_space_length_before(text, end);
@@ -168,14 +178,9 @@ std::string_view trim_white_space(std::string_view text) {
 }
 
 bool is_blank(std::string_view text) {
-  // The first character that is not white space decides; no need to trim
-  // the end as well.
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t len = white_space_length(text, pos);
-    if (len == 0) return false;
-    pos += len;
-  }
-  return true;
+  // The first character that is not white space decides; the end needs no
+  // trimming.
+  return leading_white_space_end(text) == text.size();
 }
 
 std::vector<std::string_view> split_white_space(std::string_view text) {

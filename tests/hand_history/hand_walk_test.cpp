@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hand_history/parser_registry.h"
+#include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
 #include "support/winamax_hands.h"
 
@@ -43,15 +44,6 @@ TEST(FinishedHands, a_quiet_file_gives_its_last_hand_only_once_it_reached_its_su
       {"hand a\n\n", "hand a\n\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(settled_hands_text(c.text), c.settled) << c.text;
-}
-
-std::string with_crlf(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
 }
 
 // A hand ends at its blank line: any text after it that no header starts is
@@ -102,7 +94,7 @@ TEST(HandBlocks, a_hand_reads_only_its_own_lines_whatever_follows_its_blank_line
     for (const bool crlf : {false, true}) {
       SCOPED_TRACE(std::string(c.hand.substr(0, 10)) + " then " + c.after.substr(0, 40) +
                    (crlf ? " (CRLF)" : ""));
-      auto line_ends = [&](std::string text) { return crlf ? with_crlf(text) : text; };
+      auto line_ends = [&](std::string text) { return crlf ? testing::with_crlf(text) : text; };
       auto alone = parse_with_registered_parsers(registry, line_ends(std::string(c.hand) + "\n\n"));
       auto parsed = parse_with_registered_parsers(
           registry, line_ends(std::string(c.hand) + "\n\n" + c.after + "\n"));

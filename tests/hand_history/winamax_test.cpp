@@ -354,12 +354,7 @@ TEST(WinamaxLines, seat_and_action_lines) {
 
 TEST(WinamaxText, hands_split_at_headers_and_keep_trailing_blank_lines) {
   std::string text = "\n\n" + std::string(kHandW1) + "\n\n\n" + std::string(kHandW2);
-  std::string crlf;
-  for (char c : text) {
-    if (c == '\n') crlf += '\r';
-    crlf += c;
-  }
-  for (const std::string& input : {text, crlf}) {
+  for (const std::string& input : {text, testing::with_crlf(text)}) {
     auto parsed = parse_winamax_text(input);
     ASSERT_TRUE(parsed.ok()) << parsed.error().message;
     ASSERT_EQ(parsed->hands.size(), 2u);

@@ -18,4 +18,15 @@ inline std::string with(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
+// The text with every line feed written as carriage return and line feed,
+// as a Windows client writes its files.
+inline std::string with_crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace veltraxin::testing
