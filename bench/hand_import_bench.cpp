@@ -7,6 +7,8 @@
 // The counter `hands_per_second` is the figure to compare.
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -16,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/hand_backfill.h"
 #include "commands/hands.h"
+#include "hand_history/parser_registry.h"
 #include "persistence/db.h"
 
 namespace {
@@ -193,6 +197,50 @@ BENCHMARK(BM_ReimportClientFolder)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// The first start after a parser change: every hand of the imported folder
+// is stored under an older parser's tag and is re-read from its raw text and
+// rewritten, before the first command is answered.
+void BM_StartupReparse(benchmark::State& state) {
+  const int hands = static_cast<int>(state.range(0));
+  const fs::path root = scratch_folder("reparse");
+  fs::remove_all(root);
+  write_client_folder(root / "hands", hands);
+  persistence::Database db;
+  if (!db.open(root / "hands.db") || !persistence::run_migrations(db) ||
+      !commands::import_hand_history_folder(db, (root / "hands").string())) {
+    state.SkipWithError("could not import the folder");
+    fs::remove_all(root);
+    return;
+  }
+  const auto registry = hand_history::build_parser_registry();
+  std::uint64_t refreshed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto aged = db.with_connection([](sqlite3* connection) -> Status {
+      if (sqlite3_exec(connection, "UPDATE imported_hands SET parser_version = 'older'", nullptr,
+                       nullptr, nullptr) != SQLITE_OK) {
+        return make_error(sqlite3_errmsg(connection));
+      }
+      return {};
+    });
+    if (!aged) {
+      state.SkipWithError(aged.error().message.c_str());
+      break;
+    }
+    state.ResumeTiming();
+    auto tally = commands::backfill_reparse_hands(db, registry);
+    if (!tally || tally->failed != 0) {
+      state.SkipWithError(tally ? "a hand failed to re-parse" : tally.error().message.c_str());
+      break;
+    }
+    refreshed += tally->refreshed;
+  }
+  state.counters["hands_per_second"] =
+      benchmark::Counter(static_cast<double>(refreshed), benchmark::Counter::kIsRate);
+  fs::remove_all(root);
+}
+BENCHMARK(BM_StartupReparse)->Arg(20'000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -7,10 +7,15 @@
 #include "hand_history/pokerstars.h"
 #include "hand_history/winamax.h"
 #include "hand_history/winamax_summary.h"
+#include "persistence/hand_batch_store.h"
 #include "persistence/imported_hand_store.h"
 #include "persistence/tournament_store.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <span>
+#include <variant>
 
 namespace veltraxin::commands {
 
@@ -19,31 +24,66 @@ namespace fs = std::filesystem;
 namespace {
 constexpr std::string_view kTarget = "veltraxin_lib::hand_history::backfill";
 
-// Refreshes one out-of-date row; false (after a warning) when it cannot be.
-bool reparse_row(persistence::Database& database, const hand_history::ParserRegistry& registry,
-                 const persistence::ReparseCandidate& row) {
+// A row's hand re-parsed from its raw text, with the row's id, or the
+// warning that says why it cannot be.
+using Reparsed = std::variant<hand_history::ImportedHand, std::string>;
+
+Reparsed reparse_row(const hand_history::ParserRegistry& registry,
+                     const persistence::ReparseCandidate& row) {
   auto parsed = hand_history::parse_with_registered_parsers(registry, row.raw_text);
   if (!parsed) {
-    VX_WARN(kTarget, "reparse: row {} did not re-parse: {}", row.id, parsed.error().message);
-    return false;
+    return fmt::format("reparse: row {} did not re-parse: {}", row.id, parsed.error().message);
   }
   auto match = std::find_if(parsed->hands.begin(), parsed->hands.end(),
                             [&](const auto& hand) { return hand.hand_id == row.hand_id; });
   if (match == parsed->hands.end()) {
-    VX_WARN(kTarget, "reparse: row {} produced no hand matching hand_id {}", row.id, row.hand_id);
-    return false;
+    return fmt::format("reparse: row {} produced no hand matching hand_id {}", row.id, row.hand_id);
   }
   match->id = row.id;
-  auto updated = persistence::rewrite_imported_hand(database, *match);
+  return std::move(*match);
+}
+
+std::string rewrite_warning(const persistence::ReparseCandidate& row, const Result<bool>& updated) {
   if (!updated) {
-    VX_WARN(kTarget, "reparse: row {} update failed: {}", row.id, updated.error().message);
-    return false;
+    return fmt::format("reparse: row {} update failed: {}", row.id, updated.error().message);
   }
-  if (!*updated) {
-    VX_WARN(kTarget, "reparse: row {} update affected no rows", row.id);
-    return false;
+  return fmt::format("reparse: row {} update affected no rows", row.id);
+}
+
+// Refreshes the rows in one transaction, as an import stores its hands: a
+// transaction of its own for each row made the first start after a parser
+// change take minutes over a large history. Warnings come out in row order;
+// a batch the database could not take at all fails each of its rows, which
+// keep their old tag and are tried again at the next start.
+void refresh_rows(persistence::Database& database, const hand_history::ParserRegistry& registry,
+                  std::span<const persistence::ReparseCandidate> rows, ReparseTally& tally) {
+  std::vector<Reparsed> reparsed;
+  reparsed.reserve(rows.size());
+  std::vector<hand_history::ImportedHand> hands;
+  for (const auto& row : rows) {
+    reparsed.push_back(reparse_row(registry, row));
+    if (auto* hand = std::get_if<hand_history::ImportedHand>(&reparsed.back())) {
+      hands.push_back(std::move(*hand));
+    }
   }
-  return true;
+  auto rewritten = persistence::rewrite_hand_batch(database, hands);
+  std::size_t next_hand = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (auto* warning = std::get_if<std::string>(&reparsed[i])) {
+      VX_WARN(kTarget, "{}", *warning);
+      ++tally.failed;
+      continue;
+    }
+    const Result<bool> updated =
+        rewritten ? std::move((*rewritten)[next_hand]) : Result<bool>(rewritten.error());
+    ++next_hand;
+    if (updated && *updated) {
+      ++tally.refreshed;
+      continue;
+    }
+    VX_WARN(kTarget, "{}", rewrite_warning(rows[i], updated));
+    ++tally.failed;
+  }
 }
 }  // namespace
 
@@ -56,9 +96,11 @@ Result<ReparseTally> backfill_reparse_hands(persistence::Database& database,
                                             const hand_history::ParserRegistry& registry) {
   VX_TRY(auto rows, persistence::load_hands_for_reparse(database, current_parser_versions()));
   ReparseTally tally;
-  for (const auto& row : rows) {
-    if (reparse_row(database, registry, row)) ++tally.refreshed;
-    else ++tally.failed;
+  const std::span<const persistence::ReparseCandidate> all(rows);
+  for (std::size_t first = 0; first < all.size(); first += persistence::kHandsPerTransaction) {
+    refresh_rows(
+        database, registry,
+        all.subspan(first, std::min(persistence::kHandsPerTransaction, all.size() - first)), tally);
   }
   if (tally.refreshed != 0 || tally.failed != 0) {
     VX_INFO(kTarget, "hand reparse backfill: refreshed={} failed={}", tally.refreshed,

@@ -151,23 +151,18 @@ int days_in_month(int year, int month) {
 
 }  // namespace
 
-namespace {
-
-// Where the text's leading white space ends.
-std::size_t leading_white_space_end(std::string_view text) {
+std::string_view trim_leading_white_space(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t len = white_space_length(text, pos);
     if (len == 0) break;
     pos += len;
   }
-  return pos;
+  return text.substr(pos);
 }
 
-}  // namespace
-
 std::string_view trim_white_space(std::string_view text) {
-  const std::size_t begin = leading_white_space_end(text);
+  const std::size_t begin = text.size() - trim_leading_white_space(text).size();
   std::size_t end = text.size();
   while (end > begin) {
     std::size_t len = white_space_length_before(text, end);
@@ -180,7 +175,7 @@ std::string_view trim_white_space(std::string_view text) {
 bool is_blank(std::string_view text) {
   // The first character that is not white space decides; the end needs no
   // trimming.
-  return leading_white_space_end(text) == text.size();
+  return trim_leading_white_space(text).empty();
 }
 
 std::vector<std::string_view> split_white_space(std::string_view text) {

@@ -34,6 +34,7 @@ std::string join_lines(const std::vector<std::string_view>& lines);
 // the character there is not white space.
 std::size_t white_space_length(std::string_view text, std::size_t pos);
 std::string_view trim_white_space(std::string_view text);
+std::string_view trim_leading_white_space(std::string_view text);
 bool is_blank(std::string_view text);
 // The pieces between runs of white space, none of them empty.
 std::vector<std::string_view> split_white_space(std::string_view text);

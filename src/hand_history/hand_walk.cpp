@@ -96,7 +96,7 @@ bool read_street_heading(HandWalk& walk, std::string_view line, FlopBracket flop
     walk.street = ActionStreet::Showdown;
     return true;
   }
-  if (starts_with(line, "*** SUMMARY ***")) {
+  if (starts_with(line, kSummaryHeading)) {
     walk.street = ActionStreet::Summary;
     return true;
   }
@@ -183,32 +183,51 @@ ImportedHand hand_from_walk(HandFrame frame, HandWalk& walk) {
   return hand;
 }
 
-std::vector<HandBlock> split_hand_blocks(std::string_view text, HeaderFinder find_header) {
+std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeaders& headers) {
   std::vector<HandBlock> blocks;
   std::vector<std::string_view> block;
-  bool after_blank = false;  // the block's last line is blank
+  // How far the block's summary has come. Pasted hands carry blank lines
+  // between their sections, so only a blank line after a written summary
+  // line ends a hand.
+  enum class Summary { NotYet, Heading, Written, Ended };
+  Summary summary = Summary::NotYet;
   auto close_block = [&](bool cut_short) {
     if (block.empty()) return;
     blocks.push_back(HandBlock{join_lines(block), cut_short});
     block.clear();
-    after_blank = false;
+    summary = Summary::NotYet;
   };
   auto add_line = [&](std::string_view line) {
-    const bool blank = is_blank(line);
-    // A hand ends at its blank lines: text after them that no header starts
-    // (a note, another room's hands, stray lines) is a block of its own and
-    // never adds to the hand's values.
-    if (!blank && after_blank) close_block(false);
+    const std::string_view text_start = trim_leading_white_space(line);
+    const bool blank = text_start.empty();
+    // Text after a finished hand that no header starts (a note, stray lines)
+    // is a block of its own and never adds to the hand's values.
+    if (!blank && summary == Summary::Ended) close_block(false);
     if (block.empty() && blank) return;
     block.push_back(line);
-    after_blank = blank;
+    if (blank) {
+      if (summary == Summary::Written) summary = Summary::Ended;
+    } else if (starts_with(text_start, kSummaryHeading)) {
+      summary = Summary::Heading;
+    } else if (summary == Summary::Heading) {
+      summary = Summary::Written;
+    }
+  };
+  auto starts_other_room = [&](std::string_view line) {
+    const std::string_view text_start = trim_leading_white_space(line);
+    for (std::string_view header : headers.other_rooms) {
+      if (starts_with(text_start, header)) return true;
+    }
+    return false;
   };
   for (std::string_view line : split_lines(text)) {
+    // The other room's hand is never read into a hand cut before its end.
+    if (starts_other_room(line)) close_block(false);
     // Each header on the line starts a block; the text before a header that
     // does not start the line ends the block it belongs to, cut short.
     std::size_t piece = 0;
-    for (std::size_t at = find_header(line, 0); at != std::string_view::npos;
-         at = find_header(line, at + 1)) {
+    for (std::size_t at = headers.find(line, 0); at != std::string_view::npos;
+         at = headers.find(line, at + 1)) {
       std::string_view before = line.substr(piece, at - piece);
       if (piece == 0 && is_blank(before)) {
         close_block(false);
@@ -247,7 +266,7 @@ std::string_view finished_hands_text(std::string_view text) {
 std::string_view settled_hands_text(std::string_view text) {
   const std::string_view finished = finished_hands_text(text);
   for (std::string_view line : split_lines(text.substr(finished.size()))) {
-    if (starts_with(trim_white_space(line), "*** SUMMARY ***")) return text;
+    if (starts_with(trim_leading_white_space(line), kSummaryHeading)) return text;
   }
   return finished;
 }

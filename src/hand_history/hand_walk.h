@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 namespace veltraxin::hand_history {
 
 inline constexpr std::string_view kDealtTo = "Dealt to ";
+inline constexpr std::string_view kSummaryHeading = "*** SUMMARY ***";
 
 struct HeroLookup {
   std::string name;
@@ -133,17 +135,28 @@ struct HandBlock {
 // Where a hand header starts in `line` at or after `from`, or npos.
 using HeaderFinder = std::size_t (*)(std::string_view line, std::size_t from);
 
-// The hand blocks of a text: a new block at every header, also one that
-// starts in the middle of a line, and at any other text that follows a
-// blank line, so that a hand holds only its own lines; blank lines before a
-// block's first line are dropped, those after its last line stay in it. A
-// line written directly after a hand's last line belongs to the hand.
-std::vector<HandBlock> split_hand_blocks(std::string_view text, HeaderFinder find_header);
+// How a room's text is cut into hands: its own header, found anywhere on a
+// line, and the headers of the other room's hands, at a line's start.
+struct HandHeaders {
+  HeaderFinder find;
+  std::span<const std::string_view> other_rooms;
+};
+
+// The hand blocks of a text. A new block starts at every header of the room,
+// also one that starts in the middle of a line, and at every line that begins
+// with the other room's header. A hand ends at the first blank line after a
+// written line of its summary: text after that which no header starts is a
+// block of its own, so that a hand holds only its own lines. Blank lines
+// before then stay in the hand, as pasted hands carry them between their
+// sections. Blank lines before a block's first line are dropped, those after
+// its last line stay in it; a line written directly after a hand's last line
+// belongs to the hand.
+std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeaders& headers);
 
 // The start of a file's text that holds finished hands, as the watcher takes
 // it while the client may still be writing: everything up to the last blank
-// line, or the whole text when nothing but white space follows that. Hands
-// hold no blank line inside and the clients end each one with one, so what
+// line, or the whole text when nothing but white space follows that. The
+// clients write no blank line inside a hand and end each one with one, so what
 // follows the last blank line is a hand still being written.
 std::string_view finished_hands_text(std::string_view text);
 

@@ -10,6 +10,7 @@
 #include "hand_history/hand_checks.h"
 #include "hand_history/hand_text.h"
 #include "hand_history/hand_walk.h"
+#include "hand_history/winamax.h"
 
 namespace veltraxin::hand_history {
 
@@ -488,18 +489,21 @@ std::size_t find_pokerstars_header(std::string_view line, std::size_t from) {
   return std::string_view::npos;
 }
 
+constexpr std::array<std::string_view, 1> kWinamaxHeaders{kWinamaxHandMarker};
+constexpr HandHeaders kPokerStarsHeaders{find_pokerstars_header, kWinamaxHeaders};
+
 }  // namespace
 
 std::vector<std::string> split_pokerstars_hands(std::string_view text) {
   std::vector<std::string> hands;
-  for (HandBlock& block : split_hand_blocks(text, find_pokerstars_header)) {
+  for (HandBlock& block : split_hand_blocks(text, kPokerStarsHeaders)) {
     hands.push_back(std::move(block.text));
   }
   return hands;
 }
 
 Result<ParsedHandText> parse_pokerstars_text(std::string_view text) {
-  auto blocks = split_hand_blocks(text, find_pokerstars_header);
+  auto blocks = split_hand_blocks(text, kPokerStarsHeaders);
   if (blocks.empty()) return make_error("PokerStars parser did not find any hands in the input");
   return parse_hand_blocks(std::move(blocks), parse_pokerstars_hand,
                            [](std::string_view first_line) -> std::optional<std::string> {

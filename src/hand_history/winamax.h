@@ -26,7 +26,7 @@
 
 namespace veltraxin::hand_history {
 
-inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v4";
+inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v5";
 inline constexpr std::string_view kWinamaxHandMarker = "Winamax Poker -";
 
 class WinamaxParser final : public HandHistoryParser {

@@ -245,28 +245,74 @@ class BatchInMemory {
 // One try at the whole batch, under the database lock. `begin` opens its
 // transaction: BEGIN IMMEDIATE lets other processes go on reading until the
 // commit, BEGIN EXCLUSIVE takes the file to itself from the start.
-std::variant<std::vector<StoredHand>, BatchFailure> write_batch(sqlite3* connection,
-                                                                std::vector<PreparedHand>& hands,
-                                                                const char* begin) {
+// `prepare(connection)` makes the statements the batch runs for every item,
+// `write(connection, statements, item)` answers the item's outcome or the
+// failure that lost the transaction.
+template <class Outcome, class Items, class Prepare, class Write>
+std::variant<std::vector<Outcome>, BatchFailure> write_batch(sqlite3* connection, Items& items,
+                                                             const char* begin, Prepare prepare,
+                                                             Write write) {
   const BatchInMemory in_memory(connection);
   if (auto begun = exec(connection, begin); !begun) {
     return BatchFailure{begun.error(), failed_on_lock(connection)};
   }
-  auto statements = prepare_batch_statements(connection);
+  auto statements = prepare(connection);
   if (!statements) return lost_transaction(connection, statements.error());
-  std::vector<StoredHand> stored;
-  stored.reserve(hands.size());
-  for (PreparedHand& hand : hands) {
-    auto outcome = write_hand(connection, *statements, hand);
+  std::vector<Outcome> outcomes;
+  outcomes.reserve(items.size());
+  for (auto& item : items) {
+    auto outcome = write(connection, *statements, item);
     if (auto* failure = std::get_if<BatchFailure>(&outcome)) return std::move(*failure);
-    stored.push_back(std::get<StoredHand>(std::move(outcome)));
+    outcomes.push_back(std::get<Outcome>(std::move(outcome)));
   }
   if (auto committed = exec(connection, "COMMIT"); !committed) {
     BatchFailure failure = lost_transaction(connection, committed.error());
     failure.at_commit = true;
     return failure;
   }
-  return stored;
+  return outcomes;
+}
+
+// Runs `try_batch(connection, begin)` in the short tries of a result save:
+// the connection is let go between them, so this process's other commands
+// are not held up while the batch waits for another process's lock.
+//
+// Another process's read lets the batch be written and refuses only its
+// commit. Once that happened, the next tries take the file to themselves
+// from the start: while the reader stays they wait for it without writing
+// the whole batch again at every try.
+template <class Outcome, class TryBatch>
+Result<std::vector<Outcome>> write_batch_in_tries(Database& database, const std::atomic<bool>* stop,
+                                                  TryBatch try_batch) {
+  std::optional<BatchFailure> failure;
+  bool exclusive = false;
+  return database.with_connection_in_short_tries(
+      [&](sqlite3* connection) -> Result<std::vector<Outcome>> {
+        failure.reset();
+        std::variant<std::vector<Outcome>, BatchFailure> outcome =
+            try_batch(connection, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+        if (auto* written = std::get_if<std::vector<Outcome>>(&outcome)) {
+          return std::move(*written);
+        }
+        failure = std::get<BatchFailure>(std::move(outcome));
+        exclusive = exclusive || (failure->lock_busy && failure->at_commit);
+        return failure->error;
+      },
+      [&](const Result<std::vector<Outcome>>&, sqlite3*) {
+        return failure && failure->lock_busy && (stop == nullptr || !stop->load());
+      });
+}
+
+// Rewrites one re-parsed hand's row inside the batch's transaction. The
+// update is a single statement, so a refused one undoes only itself and
+// needs no savepoint.
+std::variant<Result<bool>, BatchFailure> rewrite_hand(sqlite3* connection, Statement& update,
+                                                      const std::vector<SqlValue>& values) {
+  auto updated = update_imported_hand_values(update, values);
+  if (!updated && transaction_lost(connection)) {
+    return lost_transaction(connection, std::move(updated).error());
+  }
+  return updated;
 }
 
 }  // namespace
@@ -288,30 +334,25 @@ Result<std::vector<StoredHand>> store_hand_batch(Database& database,
         stored_early != nullptr && !stored_early->empty() &&
             stored_early->contains(stored_hand_key(hand))});
   }
-  // Tried in the short tries of a result save: the connection is let go
-  // between them, so this process's other commands are not held up while
-  // the batch waits for another process's lock.
-  //
-  // Another process's read lets the batch be written and refuses only its
-  // commit. Once that happened, the next tries take the file to themselves
-  // from the start: while the reader stays they wait for it without writing
-  // the whole batch again at every try.
-  std::optional<BatchFailure> failure;
-  bool exclusive = false;
-  return database.with_connection_in_short_tries(
-      [&](sqlite3* connection) -> Result<std::vector<StoredHand>> {
-        failure.reset();
-        auto outcome =
-            write_batch(connection, prepared, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
-        if (auto* stored = std::get_if<std::vector<StoredHand>>(&outcome)) {
-          return std::move(*stored);
-        }
-        failure = std::get<BatchFailure>(std::move(outcome));
-        exclusive = exclusive || (failure->lock_busy && failure->at_commit);
-        return failure->error;
-      },
-      [&](const Result<std::vector<StoredHand>>&, sqlite3*) {
-        return failure && failure->lock_busy && (stop == nullptr || !stop->load());
+  return write_batch_in_tries<StoredHand>(
+      database, stop, [&](sqlite3* connection, const char* begin) {
+        return write_batch<StoredHand>(connection, prepared, begin, prepare_batch_statements,
+                                       write_hand);
+      });
+}
+
+Result<std::vector<Result<bool>>> rewrite_hand_batch(Database& database,
+                                                     std::span<const ImportedHand> hands) {
+  if (hands.empty()) return std::vector<Result<bool>>();
+  std::vector<std::vector<SqlValue>> values;
+  values.reserve(hands.size());
+  for (const ImportedHand& hand : hands) {
+    values.push_back(imported_hand_update_values(hand, derive_imported_hand_columns(hand)));
+  }
+  return write_batch_in_tries<Result<bool>>(
+      database, nullptr, [&](sqlite3* connection, const char* begin) {
+        return write_batch<Result<bool>>(connection, values, begin, prepare_imported_hand_update,
+                                         rewrite_hand);
       });
 }
 

@@ -87,4 +87,13 @@ Result<std::vector<StoredHand>> store_hand_batch(Database& database,
                                                  const std::atomic<bool>* stop = nullptr,
                                                  const HandsStoredEarly* stored_early = nullptr);
 
+// Rewrites the rows of re-parsed `hands` (each row named by its hand's id)
+// in one transaction, as rewrite_imported_hand would one at a time: the same
+// columns change, and each hand answers what that rewrite answers, true when
+// its row was rewritten, false when no row has its id, or the store's error
+// for its row. Fails as store_hand_batch does, with nothing of the batch
+// rewritten.
+Result<std::vector<Result<bool>>> rewrite_hand_batch(
+    Database& database, std::span<const hand_history::ImportedHand> hands);
+
 }  // namespace veltraxin::persistence

@@ -192,23 +192,39 @@ Result<bool> insert_imported_hand_row(Database& database, const ImportedHand& ha
   return changed > 0;
 }
 
+std::vector<SqlValue> imported_hand_update_values(const ImportedHand& hand,
+                                                  const ImportedHandColumns& columns) {
+  return std::vector<SqlValue>{
+      sql_text(hand.id),
+      sql_text(hand.hero_name),
+      sql_text(format_stored_timestamp(hand.date)),
+      sql_optional_text(hand.table_name),
+      sql_text(std::string(kStoredImportStatus)),
+      sql_text(hand.parser_version),
+      sql_text(hand_history::write_imported_hand_json(hand)),
+      sql_text(warnings_text(hand)),
+      sql_text(columns.game_type),
+      sql_optional_text(hand.tournament_id),
+      sql_optional_text(columns.tournament_subformat),
+      sql_optional_text(columns.bounties_json),
+  };
+}
+
+Result<Statement> prepare_imported_hand_update(sqlite3* connection) {
+  return Statement::prepare(connection, kUpdateHand);
+}
+
+Result<bool> update_imported_hand_values(Statement& update, const std::vector<SqlValue>& values) {
+  update.reset();
+  VX_CHECK(update.bind_all(values));
+  VX_TRY(std::int64_t changed, update.execute());
+  return changed > 0;
+}
+
 Result<bool> update_imported_hand_row(Database& database, const ImportedHand& hand,
                                       const ImportedHandColumns& columns) {
   VX_TRY(std::int64_t changed, run_write(database, kUpdateHand, [&] {
-           return std::vector<SqlValue>{
-               sql_text(hand.id),
-               sql_text(hand.hero_name),
-               sql_text(format_stored_timestamp(hand.date)),
-               sql_optional_text(hand.table_name),
-               sql_text(std::string(kStoredImportStatus)),
-               sql_text(hand.parser_version),
-               sql_text(hand_history::write_imported_hand_json(hand)),
-               sql_text(warnings_text(hand)),
-               sql_text(columns.game_type),
-               sql_optional_text(hand.tournament_id),
-               sql_optional_text(columns.tournament_subformat),
-               sql_optional_text(columns.bounties_json),
-           };
+           return imported_hand_update_values(hand, columns);
          }));
   return changed > 0;
 }

@@ -75,6 +75,13 @@ Status replace_imported_hand_values(sqlite3* connection, const std::vector<SqlVa
 // number, raw text and creation time stay. False when no row has the id.
 Result<bool> update_imported_hand_row(Database& database, const hand_history::ImportedHand& hand,
                                       const ImportedHandColumns& columns);
+// The same rewrite in the shape of the insert above: its twelve values, built
+// before the lock is taken, and its statement, prepared once inside the
+// caller's transaction and run for each hand.
+std::vector<SqlValue> imported_hand_update_values(const hand_history::ImportedHand& hand,
+                                                  const ImportedHandColumns& columns);
+Result<Statement> prepare_imported_hand_update(sqlite3* connection);
+Result<bool> update_imported_hand_values(Statement& update, const std::vector<SqlValue>& values);
 Result<std::optional<hand_history::ImportedHand>> load_imported_hand(Database& database,
                                                                      std::string_view id);
 // Most recently played first; among hands played at the same instant, the

@@ -3,6 +3,7 @@
 #include "hand_history/parser_registry.h"
 #include "persistence/imported_hand_store.h"
 #include "persistence/tournament_store.h"
+#include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
 #include "support/scoped_env.h"
 #include "support/temp_database.h"
@@ -19,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 hand_history::ImportedHand parsed_hand(std::string_view text) {
-  auto parsed = hand_history::parse_with_registered_parsers(hand_history::build_parser_registry(),
-                                                            text);
+  auto parsed =
+      hand_history::parse_with_registered_parsers(hand_history::build_parser_registry(), text);
   EXPECT_TRUE(parsed.ok());
   return parsed->hands.front();
 }
@@ -47,12 +48,11 @@ TEST(HandReparse, RefreshesHandsOfAnOlderParserOnceAndCountsThoseThatNoLongerPar
   EXPECT_EQ(tally->failed, 1u);
   EXPECT_TRUE(capture.contains(log::Level::Info, "hand reparse backfill: refreshed=1 failed=1"));
   EXPECT_TRUE(capture.contains(
-      log::Level::Warn,
-      "reparse: row " + renamed.id + " produced no hand matching hand_id 999"));
+      log::Level::Warn, "reparse: row " + renamed.id + " produced no hand matching hand_id 999"));
 
   auto refreshed = persistence::load_imported_hand(database.db(), old_hand.id);
   ASSERT_TRUE(refreshed.ok() && refreshed->has_value());
-  EXPECT_EQ((*refreshed)->parser_version, "pokerstars-txt/v3");
+  EXPECT_EQ((*refreshed)->parser_version, "pokerstars-txt/v4");
   EXPECT_EQ((*refreshed)->table_name, "Alpha");
 
   // The next start selects only the row that still fails.
@@ -62,25 +62,88 @@ TEST(HandReparse, RefreshesHandsOfAnOlderParserOnceAndCountsThoseThatNoLongerPar
   EXPECT_EQ(again->failed, 1u);
 }
 
-// A row stored when the text after a hand's blank line was still read into
-// the hand: the start-up re-parse gives it its own hand's values.
-TEST(HandReparse, ARowHoldingTextAfterItsHandGetsItsOwnHandsValues) {
+// Rows an earlier build stored from texts it cut otherwise: one that read
+// the stray lines after its hand's blank line into the hand, one pasted with
+// blank lines between its sections. The start-up re-parse gives each its own
+// hand's values, the pasted one whole.
+TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
+  auto without_identity = [](hand_history::ImportedHand hand) {
+    hand.id.clear();
+    hand.raw_text.clear();
+    return hand_history::write_imported_hand_json(hand);
+  };
+  struct Case {
+    std::string raw_text;
+    std::string_view own_hand;
+  };
+  const Case cases[] = {
+      {std::string(testing::kHandH1) + "\n\nTotal pot $999 | Rake $0", testing::kHandH1},
+      {testing::with(testing::with(testing::kHandH3, "*** FLOP", "\n*** FLOP"), "*** SUMMARY",
+                     "\n*** SUMMARY") +
+           "\n\n",
+       testing::kHandH3},
+  };
   testing::TempDatabase database;
-  auto stored = parsed_hand(std::string(testing::kHandH1) + "\n\nTotal pot $999 | Rake $0\n");
-  stored.raw_text = std::string(testing::kHandH1) + "\n\nTotal pot $999 | Rake $0";
-  stored.result.total_pot = 999.0;
-  stored.parser_version = "pokerstars-txt/v2";
-  ASSERT_TRUE(persistence::save_imported_hand(database.db(), stored).ok());
+  std::vector<hand_history::ImportedHand> stored;
+  for (const Case& c : cases) {
+    auto hand = parsed_hand(c.own_hand);
+    hand.raw_text = c.raw_text;
+    hand.result.total_pot = 999.0;
+    hand.board.clear();
+    hand.parser_version = "pokerstars-txt/v3";
+    ASSERT_TRUE(persistence::save_imported_hand(database.db(), hand).ok());
+    stored.push_back(hand);
+  }
 
   auto tally = backfill_reparse_hands(database.db(), hand_history::build_parser_registry());
   ASSERT_TRUE(tally.ok());
-  EXPECT_EQ(tally->refreshed, 1u);
+  EXPECT_EQ(tally->refreshed, 2u);
   EXPECT_EQ(tally->failed, 0u);
-  auto own = parsed_hand(std::string(testing::kHandH1) + "\n\n");
-  own.id = stored.id;
-  auto row = persistence::load_imported_hand(database.db(), stored.id);
-  ASSERT_TRUE(row.ok() && row->has_value());
-  EXPECT_EQ(**row, own);
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    auto row = persistence::load_imported_hand(database.db(), stored[i].id);
+    ASSERT_TRUE(row.ok() && row->has_value());
+    EXPECT_EQ((*row)->id, stored[i].id);
+    EXPECT_EQ(without_identity(**row),
+              without_identity(parsed_hand(std::string(cases[i].own_hand) + "\n\n")));
+  }
+}
+
+// Rows whose rewrite the database could not take (another process kept the
+// file locked past the wait) keep their old tag and are each reported; the
+// next start refreshes them.
+TEST(HandReparse, RowsALockedFileRefusedAreTriedAgainAtTheNextStart) {
+  testing::TempDatabase database;
+  std::vector<std::string> ids;
+  for (std::string_view text : {testing::kHandH1, testing::kHandH2}) {
+    auto hand = parsed_hand(text);
+    hand.parser_version = "pokerstars-txt/v3";
+    ASSERT_TRUE(persistence::save_imported_hand(database.db(), hand).ok());
+    ids.push_back(hand.id);
+  }
+  database.db().set_busy_timeouts(persistence::kBusyTimeoutMs, 300);
+  persistence::Database holder;
+  ASSERT_TRUE(holder.open(database.file()).ok());
+  ASSERT_TRUE(testing::exec_sql(holder, "BEGIN IMMEDIATE").ok());
+  const auto registry = hand_history::build_parser_registry();
+  {
+    log::Capture capture;
+    auto refused = backfill_reparse_hands(database.db(), registry);
+    ASSERT_TRUE(refused.ok());
+    EXPECT_EQ(refused->refreshed, 0u);
+    EXPECT_EQ(refused->failed, 2u);
+    for (const std::string& id : ids) {
+      EXPECT_TRUE(capture.contains(log::Level::Warn,
+                                   "reparse: row " + id + " update failed: database is locked"));
+    }
+  }
+  EXPECT_EQ(database.scalar("SELECT group_concat(DISTINCT parser_version) FROM imported_hands"),
+            "pokerstars-txt/v3");
+
+  ASSERT_TRUE(testing::exec_sql(holder, "ROLLBACK").ok());
+  auto next_start = backfill_reparse_hands(database.db(), registry);
+  ASSERT_TRUE(next_start.ok());
+  EXPECT_EQ(next_start->refreshed, 2u);
+  EXPECT_EQ(next_start->failed, 0u);
 }
 
 void write_file(const fs::path& path, const std::string& text) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hand_history/hand_text.h"
 #include "hand_history/parser_registry.h"
 #include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
@@ -121,6 +124,142 @@ TEST(HandBlocks, a_hand_reads_only_its_own_lines_whatever_follows_its_blank_line
   ASSERT_EQ(joined->hands.size(), 1u);
   EXPECT_EQ(joined->hands[0].raw_text, std::string(kHandH1) + "\nPlayer1 said, \"gg\"\n");
   EXPECT_TRUE(joined->set_aside.empty());
+}
+
+// Everything a hand holds but its id, its raw text and the blank lines of its
+// summary, which a paste may add.
+std::string pasted_values(ImportedHand hand) {
+  hand.id.clear();
+  hand.raw_text.clear();
+  if (hand.showdown)
+    std::erase_if(hand.showdown->summary_lines, [](auto& l) { return is_blank(l); });
+  return write_imported_hand_json(hand);
+}
+
+// The lines of `text` that start with one of `prefixes`, by index.
+std::vector<std::size_t> lines_starting(std::string_view text,
+                                        std::initializer_list<std::string_view> prefixes) {
+  std::vector<std::size_t> found;
+  const auto lines = split_lines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::string_view prefix : prefixes) {
+      if (starts_with(lines[i], prefix)) {
+        found.push_back(i);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+// The text with `blank` as a line of its own before each of `lines`.
+std::string with_blank_before(std::string_view text, const std::vector<std::size_t>& lines,
+                              std::string_view blank) {
+  std::string out;
+  const auto all = split_lines(text);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (std::find(lines.begin(), lines.end(), i) != lines.end()) out.append(blank).append("\n");
+    out.append(all[i]).append("\n");
+  }
+  out.pop_back();
+  return out;
+}
+
+// Hands pasted from forums and mail carry blank lines between their sections
+// (and lines of spaces or of a no-break space): such a hand stays whole and
+// reads as the client wrote it, alone or before another hand.
+TEST(HandBlocks, a_pasted_hand_with_blank_lines_between_its_sections_is_one_hand) {
+  struct Case {
+    std::string_view hand, next;
+    std::vector<std::size_t> gaps;  // the lines a blank line may go before
+  };
+  // Every section heading, the end of the seats, and a line between two actions.
+  const Case cases[] = {
+      {testing::kHandH3, testing::kHandH1,
+       lines_starting(testing::kHandH3, {"*** ", "Shorty: posts small", "Mid: raises"})},
+      {testing::kHandW2, testing::kHandW1,
+       lines_starting(testing::kHandW2, {"*** ", "Other raises"})},
+  };
+  const ParserRegistry registry = build_parser_registry();
+  for (const Case& c : cases) {
+    auto clean = parse_with_registered_parsers(registry, std::string(c.hand) + "\n\n");
+    ASSERT_TRUE(clean.ok());
+    ASSERT_GE(c.gaps.size(), 8u);
+    std::vector<std::vector<std::size_t>> placings{c.gaps};  // all of them, then each alone
+    for (std::size_t gap : c.gaps) placings.push_back({gap});
+    for (std::string_view blank : {"", "   ", "\u00a0"}) {
+      for (const auto& placing : placings) {
+        const std::string pasted = with_blank_before(c.hand, placing, blank);
+        for (const bool crlf : {false, true}) {
+          for (const bool followed : {false, true}) {
+            SCOPED_TRACE(pasted + (crlf ? " (CRLF)" : "") + (followed ? " (followed)" : ""));
+            std::string text = pasted + "\n\n" + (followed ? std::string(c.next) + "\n\n" : "");
+            auto parsed =
+                parse_with_registered_parsers(registry, crlf ? testing::with_crlf(text) : text);
+            ASSERT_TRUE(parsed.ok());
+            EXPECT_TRUE(parsed->set_aside.empty());
+            ASSERT_EQ(parsed->hands.size(), followed ? 2u : 1u);
+            EXPECT_EQ(pasted_values(parsed->hands[0]), pasted_values(clean->hands[0]));
+          }
+        }
+      }
+    }
+  }
+}
+
+// The forum layout, blank lines around its bold headings, directly after the
+// summary heading too, after the seats and between two actions.
+TEST(HandBlocks, a_forum_post_with_blank_lines_reads_as_the_clients_hand) {
+  std::string post =
+      with_blank_before(testing::kHandW1Markup, lines_starting(testing::kHandW1Markup, {"["}), "");
+  for (std::string_view heading : {"[b]ANTE/BLINDS[/b]\n", "[B] Pre-Flop [/B]\n", "[b]FLOP[/b]\n",
+                                   "[b]summary[/b]\n", "Hero raises 0.04\u20ac to 0.06\u20ac\n"}) {
+    post = testing::with(post, heading, std::string(heading) + "\n");
+  }
+  const ParserRegistry registry = build_parser_registry();
+  auto plain = parse_with_registered_parsers(registry, std::string(testing::kHandW1) + "\n\n");
+  ASSERT_TRUE(plain.ok());
+  for (const bool crlf : {false, true}) {
+    SCOPED_TRACE(crlf ? "CRLF" : "LF");
+    const std::string text = post + "\n\n" + std::string(testing::kHandW2) + "\n\n";
+    auto parsed = parse_with_registered_parsers(registry, crlf ? testing::with_crlf(text) : text);
+    ASSERT_TRUE(parsed.ok());
+    EXPECT_TRUE(parsed->set_aside.empty());
+    ASSERT_EQ(parsed->hands.size(), 2u);
+    EXPECT_EQ(pasted_values(parsed->hands[0]), pasted_values(plain->hands[0]));
+  }
+}
+
+// A hand cut before its summary reads past a note after its blank line, but
+// the other room's hands are set aside, never read into it.
+TEST(HandBlocks, a_hand_cut_before_its_summary_never_takes_in_the_other_rooms_hands) {
+  auto cut = [](std::string_view hand) { return hand.substr(0, hand.find("*** SUMMARY ***")); };
+  const std::string pokerstars_game =
+      "PokerStars Game #27853: Hold'em No Limit ($0.01/$0.02) - 2006/01/15 20:30:00 ET";
+  struct Case {
+    std::string text;
+    std::string_view other_room;  // what the set-aside blocks start with
+    std::size_t aside;
+  };
+  const Case cases[] = {
+      {std::string(cut(testing::kHandH1)) + "\n\n" +
+           testing::session_text({testing::kHandW3Tournament, testing::kHandW2}),
+       "Winamax Poker -", 2},
+      {std::string(cut(testing::kHandW1)) + "\n\n" + pokerstars_game + "\n", "PokerStars Game #",
+       1},
+  };
+  const ParserRegistry registry = build_parser_registry();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.other_room);
+    auto parsed = parse_with_registered_parsers(registry, c.text);
+    ASSERT_TRUE(parsed.ok());
+    ASSERT_EQ(parsed->hands.size(), 1u);
+    EXPECT_EQ(parsed->hands[0].raw_text.find(c.other_room), std::string::npos);
+    ASSERT_EQ(parsed->set_aside.size(), c.aside);
+    for (const SetAsideHand& aside : parsed->set_aside) {
+      EXPECT_TRUE(starts_with(aside.raw_text, c.other_room)) << aside.raw_text;
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hand_history/parser_registry.h"
+#include "persistence/imported_hand_store.h"
 #include "persistence/study_store.h"
 #include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
@@ -33,9 +34,34 @@ std::vector<hand_history::ImportedHand> parsed_hands(
   return parsed.ok() ? parsed->hands : std::vector<hand_history::ImportedHand>{};
 }
 
-// A batch stored on a thread of its own while another process holds the
-// file for 2 s with `hold` (ended by COMMIT): how the batch went, and the
-// slowest of this process's reads meanwhile.
+// `write` run on a thread of its own while another process holds the file
+// for 2 s with `hold` (ended by COMMIT): the slowest of this process's reads
+// meanwhile.
+template <class Write>
+std::chrono::steady_clock::duration slowest_read_while_held(TempDatabase& file,
+                                                            const std::string& hold, Write write) {
+  std::chrono::steady_clock::duration slowest_read{};
+  Database other;
+  EXPECT_TRUE(other.open(file.file()).ok());
+  EXPECT_TRUE(exec_sql(other, hold).ok());
+  const auto held_from = std::chrono::steady_clock::now();
+  std::thread writer(write);
+  std::this_thread::sleep_for(200ms);
+  for (int i = 0; i < 8; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    auto studies = load_all_studies(file.db());
+    slowest_read = std::max(slowest_read, std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(studies.ok()) << studies.error().message;
+    std::this_thread::sleep_for(100ms);
+  }
+  std::this_thread::sleep_until(held_from + 2s);
+  EXPECT_TRUE(exec_sql(other, "COMMIT").ok());
+  writer.join();
+  return slowest_read;
+}
+
+// A batch of hands stored while another process holds the file: how the
+// batch went, and the slowest of this process's reads meanwhile.
 struct StoredWhileHeld {
   Result<std::vector<StoredHand>> stored = make_error("not run");
   std::chrono::steady_clock::duration slowest_read{};
@@ -44,22 +70,8 @@ struct StoredWhileHeld {
 StoredWhileHeld store_while_held(TempDatabase& file, const std::string& hold,
                                  const std::vector<hand_history::ImportedHand>& hands) {
   StoredWhileHeld outcome;
-  Database other;
-  EXPECT_TRUE(other.open(file.file()).ok());
-  EXPECT_TRUE(exec_sql(other, hold).ok());
-  const auto held_from = std::chrono::steady_clock::now();
-  std::thread store([&] { outcome.stored = store_hand_batch(file.db(), hands); });
-  std::this_thread::sleep_for(200ms);
-  for (int i = 0; i < 8; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    auto studies = load_all_studies(file.db());
-    outcome.slowest_read = std::max(outcome.slowest_read, std::chrono::steady_clock::now() - start);
-    EXPECT_TRUE(studies.ok()) << studies.error().message;
-    std::this_thread::sleep_for(100ms);
-  }
-  std::this_thread::sleep_until(held_from + 2s);
-  EXPECT_TRUE(exec_sql(other, "COMMIT").ok());
-  store.join();
+  outcome.slowest_read = slowest_read_while_held(
+      file, hold, [&] { outcome.stored = store_hand_batch(file.db(), hands); });
   return outcome;
 }
 
@@ -142,6 +154,64 @@ TEST(HandBatchStore, ALockThatOutlastsTheWaitFailsTheBatchAsALockError) {
 
   // A refusal of another kind is no lock error.
   EXPECT_FALSE(is_lock_error(make_error("disk I/O error")));
+}
+
+// Every column of every hand row, creation time aside, in id order.
+std::string stored_rows(TempDatabase& file) {
+  return file.scalar(
+      "SELECT group_concat(row, char(10)) FROM (SELECT quote(id) || '|' || quote(room) "
+      "|| '|' || quote(hand_id) || '|' || quote(hero_name) || '|' || quote(played_at) "
+      "|| '|' || quote(table_name) || '|' || quote(import_status) || '|' || "
+      "quote(parser_version) || '|' || quote(raw_text) || '|' || quote(hand_json) || "
+      "'|' || quote(parse_warnings_json) || '|' || quote(game_type) || '|' || "
+      "quote(tournament_id) || '|' || quote(tournament_subformat) || '|' || "
+      "quote(bounties_json) AS row FROM imported_hands ORDER BY id)");
+}
+
+// Re-parsed hands rewritten in one batch leave each row as a rewrite of its
+// own does, answer what it answers (a row refused, a row gone), and wait
+// for another process's lock as a stored batch does.
+TEST(HandRewriteBatch, EachRowEndsAsItsOwnRewriteLeavesIt) {
+  const auto stale = parsed_hands({testing::kHandH1, testing::kHandH2, testing::kHandH3});
+  ASSERT_EQ(stale.size(), 3u);
+  std::vector<hand_history::ImportedHand> reparsed = stale;
+  for (auto& hand : reparsed) {
+    hand.parser_version = "pokerstars-txt/new";
+    hand.table_name = "Rewritten";
+    hand.raw_text = "not written";  // the row keeps its own
+  }
+  reparsed.push_back(reparsed.back());
+  reparsed.back().id = "no such row";
+  TempDatabase one_by_one;
+  TempDatabase batched;
+  for (TempDatabase* file : {&one_by_one, &batched}) {
+    for (const auto& hand : stale) ASSERT_TRUE(save_imported_hand(file->db(), hand).ok());
+    file->exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON imported_hands WHEN OLD.hand_id = '101' "
+        "BEGIN SELECT RAISE(ABORT, 'row refused'); END");
+  }
+
+  std::vector<Result<bool>> expected;
+  for (const auto& hand : reparsed)
+    expected.push_back(rewrite_imported_hand(one_by_one.db(), hand));
+  Result<std::vector<Result<bool>>> rewritten = make_error("not run");
+  slowest_read_while_held(batched, "BEGIN IMMEDIATE",
+                          [&] { rewritten = rewrite_hand_batch(batched.db(), reparsed); });
+  ASSERT_TRUE(rewritten.ok()) << rewritten.error().message;
+  ASSERT_EQ(rewritten->size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ((*rewritten)[i].ok(), expected[i].ok());
+    if (expected[i].ok()) {
+      EXPECT_EQ(*(*rewritten)[i], *expected[i]);
+    } else {
+      EXPECT_EQ((*rewritten)[i].error().message, "row refused");
+      EXPECT_EQ(expected[i].error().message, "row refused");
+    }
+  }
+  EXPECT_EQ(stored_rows(batched), stored_rows(one_by_one));
+  EXPECT_EQ(batched.scalar("SELECT count(*) FROM imported_hands WHERE table_name = 'Rewritten'"),
+            "2");
 }
 
 }  // namespace

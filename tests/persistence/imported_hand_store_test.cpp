@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hand_history/pokerstars.h"
+#include "hand_history/winamax.h"
 #include "json/timestamp.h"
 #include "support/pokerstars_hands.h"
 #include "support/temp_database.h"
@@ -148,7 +149,8 @@ TEST(ImportedHandStore, reparse_picks_hands_of_other_versions_oldest_first) {
       "UPDATE imported_hands SET created_at = '2024-01-0' || (CASE hand_id WHEN '100' THEN 3 "
       "WHEN '101' THEN 2 ELSE 1 END) || 'T00:00:00+00:00'");
 
-  auto stale = load_hands_for_reparse(db.db(), {"pokerstars-txt/v3", "winamax-txt/v4"});
+  auto stale = load_hands_for_reparse(db.db(), {std::string(hand_history::kPokerStarsParserVersion),
+                                                std::string(hand_history::kWinamaxParserVersion)});
   ASSERT_TRUE(stale.ok()) << stale.error().message;
   EXPECT_EQ(*stale, (std::vector<ReparseCandidate>{{unknown.id, "102", unknown.raw_text},
                                                    {old.id, "101", old.raw_text}}));
