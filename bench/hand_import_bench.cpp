@@ -5,6 +5,14 @@
 // with SQLite's default durability, as the application opens it.
 //
 // The counter `hands_per_second` is the figure to compare.
+//
+// BM_StartupReparse times the first start after a parser change over such a
+// folder of 20,000 hands, every row re-read and rewritten. Measured on the
+// shared 8-core build machine (RelWithDebInfo, database in /tmp):
+//
+//   a transaction for each row        263 s    76 hands/s
+//   rows rewritten 256 at a time       2.2 s    9,279 hands/s
+//   (the import of the same folder     6.7 s    2,988 hands/s)
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -165,18 +173,28 @@ BENCHMARK(BM_ImportClientFolder)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// A fresh scratch folder `root` with `hands` hands written into root/hands
+// and imported once into root/hands.db; false (the folder removed) when the
+// import fails.
+bool import_folder_once(persistence::Database& db, const fs::path& root, int hands) {
+  fs::remove_all(root);
+  write_client_folder(root / "hands", hands);
+  if (db.open(root / "hands.db") && persistence::run_migrations(db) &&
+      commands::import_hand_history_folder(db, (root / "hands").string())) {
+    return true;
+  }
+  fs::remove_all(root);
+  return false;
+}
+
 // The same folder imported again into a database that holds it already:
 // every hand a duplicate, as when the user imports a folder twice.
 void BM_ReimportClientFolder(benchmark::State& state) {
   const int hands = static_cast<int>(state.range(0));
   const fs::path root = scratch_folder("reimport");
-  fs::remove_all(root);
-  write_client_folder(root / "hands", hands);
   persistence::Database db;
-  if (!db.open(root / "hands.db") || !persistence::run_migrations(db) ||
-      !commands::import_hand_history_folder(db, (root / "hands").string())) {
+  if (!import_folder_once(db, root, hands)) {
     state.SkipWithError("could not import the folder the first time");
-    fs::remove_all(root);
     return;
   }
   std::size_t repeated = 0;
@@ -204,13 +222,9 @@ BENCHMARK(BM_ReimportClientFolder)
 void BM_StartupReparse(benchmark::State& state) {
   const int hands = static_cast<int>(state.range(0));
   const fs::path root = scratch_folder("reparse");
-  fs::remove_all(root);
-  write_client_folder(root / "hands", hands);
   persistence::Database db;
-  if (!db.open(root / "hands.db") || !persistence::run_migrations(db) ||
-      !commands::import_hand_history_folder(db, (root / "hands").string())) {
+  if (!import_folder_once(db, root, hands)) {
     state.SkipWithError("could not import the folder");
-    fs::remove_all(root);
     return;
   }
   const auto registry = hand_history::build_parser_registry();
