@@ -120,6 +120,69 @@ TEST(SolveLoop, ConvergesBelowTheThresholdOnceTheFigureIsTrue) {
   EXPECT_EQ(state.extended_quality, ExtendedQuality::HighPrecision);
 }
 
+// The same river written in big blinds (scale 1), in hundredths of a
+// 0.25/0.50 game (50) and in hundredths of a 25/50 tournament level (5000):
+// every amount and the big blind times the scale. The figure is per big blind,
+// so it, the grade and the iteration a threshold stops at match the big-blind
+// spot; counted in chips the figure would be the scale times larger.
+TEST(SolveLoop, FigureGradeAndStopDoNotDependOnTheChipUnit) {
+  const auto spot_at = [](uint64_t scale) {
+    SpotSpec setup = small_river();
+    setup.pot = 10 * scale;  // 10 big blinds: 300 iterations land in the Training grade
+    setup.stack = 10 * scale;
+    SolveConfig config = make_config(setup);
+    config.spot.big_blind = scale;
+    return config;
+  };
+  const auto solve = [](const SolveConfig& config, uint64_t iterations, double threshold,
+                        bool icm = false) {
+    SolveConfig run = config;
+    run.max_iterations = iterations;
+    run.convergence_threshold = threshold;
+    auto engine = new_solver_engine(run);
+    if (icm) {
+      auto context = build_icm_terminal_context(IcmSolveContext{{300, 500, 900}, {0.6, 0.4}, 1, 0});
+      EXPECT_TRUE(context.ok());
+      set_icm_context(*engine, std::move(context).value());
+    }
+    SolveState state;
+    return run_solve_loop(*engine, state);
+  };
+  SolveConfig in_chips = spot_at(1);
+  in_chips.spot.big_blind = 0;
+  const SolveState reference = solve(in_chips, 300, 0.0);
+  ASSERT_TRUE(reference.is_true_exploitability);
+  ASSERT_NE(reference.extended_quality, ExtendedQuality::Rough);
+  const SolveState reference_stop = solve(in_chips, 1000, 100.0);
+  ASSERT_TRUE(reference_stop.converged);
+  ASSERT_GT(reference_stop.iteration, kMetricEvery);
+
+  for (const uint64_t scale : {1, 50, 5000}) {
+    const SolveConfig config = spot_at(scale);
+    for (const auto& [id, node] : config.tree.nodes) {
+      ASSERT_EQ(node.pot, scale * in_chips.tree.nodes.at(id).pot) << id;  // the same game
+    }
+    const SolveState fixed = solve(config, 300, 0.0);
+    // A big blind of 1 keeps the chip figure to the bit.
+    if (scale == 1) {
+      EXPECT_EQ(fixed.exploitability, reference.exploitability);
+    }
+    EXPECT_NEAR(*fixed.exploitability, *reference.exploitability, 1e-4 * *reference.exploitability)
+        << scale;
+    EXPECT_EQ(fixed.extended_quality, reference.extended_quality) << scale;
+    const SolveState stopped = solve(config, 1000, 100.0);
+    EXPECT_TRUE(stopped.converged) << scale;
+    EXPECT_EQ(stopped.iteration, reference_stop.iteration) << scale;
+  }
+
+  // ICM utilities are not chips: their figure ignores the big blind.
+  SolveConfig icm_spot = in_chips;
+  icm_spot.spot.big_blind = 50;
+  const SolveState icm = solve(icm_spot, 300, 0.0, /*icm=*/true);
+  EXPECT_EQ(icm.exploitability_label, kIcmExploitabilityLabel);
+  EXPECT_EQ(icm.exploitability, solve(in_chips, 300, 0.0, /*icm=*/true).exploitability);
+}
+
 TEST(SolveLoop, RunoutSamplingModeFollowsTheConfiguration) {
   SolveConfig config;
   EXPECT_EQ(runout_sampling_mode_for(config), RunoutSamplingMode::NotApplicable);
