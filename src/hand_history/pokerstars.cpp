@@ -489,21 +489,21 @@ std::size_t find_pokerstars_header(std::string_view line, std::size_t from) {
   return std::string_view::npos;
 }
 
-constexpr std::array<std::string_view, 1> kWinamaxHeaders{kWinamaxHandMarker};
-constexpr HandHeaders kPokerStarsHeaders{find_pokerstars_header, kWinamaxHeaders};
+constexpr std::array<std::string_view, 1> kOtherRoomHeaders{kWinamaxHandMarker};
+constexpr HandHeaders kPokerStarsTextHeaders{find_pokerstars_header, kOtherRoomHeaders};
 
 }  // namespace
 
 std::vector<std::string> split_pokerstars_hands(std::string_view text) {
   std::vector<std::string> hands;
-  for (HandBlock& block : split_hand_blocks(text, kPokerStarsHeaders)) {
+  for (HandBlock& block : split_hand_blocks(text, kPokerStarsTextHeaders)) {
     hands.push_back(std::move(block.text));
   }
   return hands;
 }
 
 Result<ParsedHandText> parse_pokerstars_text(std::string_view text) {
-  auto blocks = split_hand_blocks(text, kPokerStarsHeaders);
+  auto blocks = split_hand_blocks(text, kPokerStarsTextHeaders);
   if (blocks.empty()) return make_error("PokerStars parser did not find any hands in the input");
   return parse_hand_blocks(std::move(blocks), parse_pokerstars_hand,
                            [](std::string_view first_line) -> std::optional<std::string> {

@@ -33,9 +33,8 @@ std::optional<std::string_view> pokerstars_marker_at_start(std::string_view line
 
 // True when the text holds a hand marker exactly as written.
 bool detect_pokerstars_text(std::string_view text);
-// The hand blocks of a text: a new block at every marker, also one in the
-// middle of a line, and at other text after a blank line; blank lines
-// before a block are dropped, those after it stay in its text.
+// The hand blocks of a text, cut as split_hand_blocks cuts them: a new block
+// at every marker, also one in the middle of a line, and at a Winamax header.
 std::vector<std::string> split_pokerstars_hands(std::string_view text);
 // Every hand of the text, the ones that fail set aside; the text fails only
 // when none of its hands reads. Hands of games other than Hold'em fail.

@@ -579,15 +579,15 @@ std::size_t find_winamax_header(std::string_view line, std::size_t from) {
 }
 
 // "PokerStars Game #" heads the hands of older PokerStars clients.
-constexpr std::array<std::string_view, 3> kPokerStarsHeaders{
+constexpr std::array<std::string_view, 3> kOtherRoomHeaders{
     kPokerStarsHandMarker, kPokerStarsZoomHandMarker, "PokerStars Game #"};
-constexpr HandHeaders kWinamaxHeaders{find_winamax_header, kPokerStarsHeaders};
+constexpr HandHeaders kWinamaxTextHeaders{find_winamax_header, kOtherRoomHeaders};
 
 }  // namespace
 
 std::vector<std::string> split_winamax_hands(std::string_view text) {
   std::vector<std::string> hands;
-  for (HandBlock& block : split_hand_blocks(text, kWinamaxHeaders)) {
+  for (HandBlock& block : split_hand_blocks(text, kWinamaxTextHeaders)) {
     hands.push_back(std::move(block.text));
   }
   return hands;
@@ -622,7 +622,7 @@ Result<ParsedHandText> parse_winamax_text(std::string_view text) {
     if (i > 0) plain += '\n';
     plain += rewritten[i];
   }
-  auto hands = split_hand_blocks(plain, kWinamaxHeaders);
+  auto hands = split_hand_blocks(plain, kWinamaxTextHeaders);
   if (hands.empty()) return make_error("Winamax parser did not find any hands in the input");
   return parse_hand_blocks(std::move(hands), parse_winamax_hand,
                            [](std::string_view first_line) -> std::optional<std::string> {

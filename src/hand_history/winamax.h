@@ -43,9 +43,8 @@ bool detect_winamax_text(std::string_view text);
 // pass unchanged.
 std::vector<std::string> rewrite_winamax_markup(std::string_view text);
 
-// The hand texts: a new hand at every marker, also one in the middle of a
-// line, and a block of its own at other text after a blank line; blank
-// lines before a hand are dropped, those after it stay in its text.
+// The hand texts, cut as split_hand_blocks cuts them: a new hand at every
+// marker, also one in the middle of a line, and at a PokerStars header.
 std::vector<std::string> split_winamax_hands(std::string_view text);
 
 // Every hand of the text, the ones that fail set aside; the text fails only

@@ -49,8 +49,8 @@ TEST(FinishedHands, a_quiet_file_gives_its_last_hand_only_once_it_reached_its_su
   for (const Case& c : cases) EXPECT_EQ(settled_hands_text(c.text), c.settled) << c.text;
 }
 
-// A hand ends at its blank line: any text after it that no header starts is
-// cut as a block of its own and set aside, and the hand reads as it does
+// A finished hand ends at the blank line after its summary: any text after
+// it that no header starts is cut as a block of its own and set aside, and the hand reads as it does
 // alone, its raw text ending in the blank line as between two hands.
 TEST(HandBlocks, a_hand_reads_only_its_own_lines_whatever_follows_its_blank_line) {
   using testing::kHandH1;
