@@ -15,10 +15,7 @@ namespace veltraxin::app {
 void add_hand_import_commands(CommandTable& table) {
   table.set_body("list_imported_hands", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto db, call.need(call.state().database, "Database"));
-    VX_TRY(auto hands, commands::list_imported_hands(db));
-    return json_array(hands, [](const hand_history::ImportedHand& hand) {
-      return hand_history::write_imported_hand_json(hand);
-    });
+    return commands::list_imported_hands(db);
   });
   table.set_body("import_hand_history_file", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto path, call.arg<std::string>("path"));

@@ -1,5 +1,6 @@
 #include "commands/hand_replay.h"
 
+#include "persistence/imported_hand_scan.h"
 #include "persistence/imported_hand_store.h"
 
 namespace veltraxin::commands {
@@ -26,8 +27,17 @@ Result<std::optional<hand_history::PreparedHandSpot>> prepare_imported_hand_spot
 }
 
 Result<hand_history::AnalyzableHands> classify_analyzable_hands(persistence::Database& db) {
-  VX_TRY(auto hands, persistence::load_all_imported_hands(db));
-  return hand_history::classify_hands(hands);
+  // The replays, the costly part, are built side by side; the ids go into
+  // the lists in the store's order.
+  hand_history::AnalyzableHands result;
+  VX_CHECK(persistence::scan_imported_hands(
+      db, persistence::all_imported_hands_query(), hand_history::classify_hand,
+      [&](hand_history::ImportedHand& hand, const hand_history::HandAnalyzability& answer) -> Status {
+        if (answer.comparator) result.comparator.push_back(hand.id);
+        if (answer.icm) result.icm.push_back(hand.id);
+        return {};
+      }));
+  return result;
 }
 
 Result<persistence::HandSolveLink> link_imported_hand_solve(

@@ -9,7 +9,7 @@
 #include "hand_history/hand_file.h"
 #include "hand_history/import_files.h"
 #include "json/messages.h"
-#include "persistence/imported_hand_store.h"
+#include "persistence/imported_hand_scan.h"
 
 namespace veltraxin::commands {
 
@@ -19,8 +19,24 @@ namespace {
 constexpr std::string_view kManualSource = "manual_text";
 }  // namespace
 
-Result<std::vector<hand_history::ImportedHand>> list_imported_hands(persistence::Database& db) {
-  return persistence::load_all_imported_hands(db);
+Result<std::string> list_imported_hands(persistence::Database& db) {
+  // The answer is about as long as the stored JSON. Reserving the pages that
+  // hold it lets a history of hundreds of megabytes be written without being
+  // copied as it grows; the room it does not fill is never touched, so it
+  // costs address space, not memory.
+  VX_TRY(std::size_t room, persistence::stored_pages_bytes(db));
+  std::string answer;
+  answer.reserve(room + 2);
+  answer += '[';
+  VX_CHECK(persistence::scan_imported_hands(
+      db, persistence::all_imported_hands_query(), hand_history::write_imported_hand_json,
+      [&](const hand_history::ImportedHand&, const std::string& hand_json) -> Status {
+        if (answer.size() > 1) answer += ',';
+        answer += hand_json;
+        return {};
+      }));
+  answer += ']';
+  return answer;
 }
 
 Result<ImportSummary> import_hand_history_text(persistence::Database& db, std::string input,

@@ -13,8 +13,10 @@
 namespace veltraxin::commands {
 
 // Every stored hand, the most recently played first (then the most recently
-// stored). One row that does not read fails the listing with its message.
-Result<std::vector<hand_history::ImportedHand>> list_imported_hands(persistence::Database& db);
+// stored), as the JSON array the page gets. One row that does not read fails
+// the listing with its message. The hands are decoded and written again side
+// by side and appended as they come, so only the answer grows with the store.
+Result<std::string> list_imported_hands(persistence::Database& db);
 
 // A pasted text, shown in failure entries as `source_name` or "manual_text".
 // The text is taken as it is: a byte-order mark in front of it is not removed.

@@ -1,11 +1,15 @@
 #include "commands/villains.h"
 
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "core/log.h"
-#include "persistence/imported_hand_store.h"
+#include "persistence/imported_hand_scan.h"
 #include "persistence/villain_store.h"
+#include "villains/combo_occurrences.h"
 #include "villains/hero_aliases.h"
+#include "villains/villain_matrix.h"
 #include "villains/villain_stats.h"
 
 namespace veltraxin::commands {
@@ -29,6 +33,19 @@ struct NamedVillain {
   bool anonymous = false;
 };
 
+// Every stored hand handed to `add` in the store's order; a row that does not
+// decode fails the command as the whole list's read would.
+template <class Add>
+Status for_each_stored_hand(persistence::Database& db, Add&& add) {
+  return persistence::scan_imported_hands(
+      db, persistence::all_imported_hands_query(),
+      [](const hand_history::ImportedHand&) { return std::monostate{}; },
+      [&](const hand_history::ImportedHand& hand, std::monostate) -> Status {
+        add(hand);
+        return {};
+      });
+}
+
 Result<NamedVillain> named_villain(persistence::Database& db, std::int64_t id) {
   VX_TRY(auto villain, persistence::load_villain_by_id(db, id));
   if (!villain) return NamedVillain{};
@@ -42,13 +59,17 @@ Result<villains::VillainMatrix> get_hero_matrix(persistence::Database& db,
                                                 const std::string& hero_alias,
                                                 const std::optional<std::string>& position,
                                                 villains::PreflopScenario scenario) {
-  VX_TRY(auto hands, persistence::load_all_imported_hands(db));
-  return villains::build_hero_matrix(hands, hero_alias, position, scenario);
+  villains::VillainMatrix matrix = villains::empty_matrix(position, scenario);
+  VX_CHECK(for_each_stored_hand(db, [&](const hand_history::ImportedHand& hand) {
+    villains::add_hero_hand(matrix, hand, hero_alias);
+  }));
+  return matrix;
 }
 
 Result<std::vector<villains::HeroAlias>> list_hero_aliases(persistence::Database& db) {
-  VX_TRY(auto hands, persistence::load_all_imported_hands(db));
-  return villains::list_hero_alias_counts(hands);
+  villains::HeroAliasTally tally;
+  VX_CHECK(for_each_stored_hand(db, [&](const hand_history::ImportedHand& hand) { tally.add(hand); }));
+  return tally.aliases();
 }
 
 Result<std::optional<villains::VillainMatrix>> get_villain_matrix(
@@ -57,9 +78,11 @@ Result<std::optional<villains::VillainMatrix>> get_villain_matrix(
   VX_TRY(auto villain, named_villain(db, villain_id));
   if (villain.anonymous) return std::optional(villains::empty_matrix(position, scenario));
   if (!villain.profile) return std::optional<villains::VillainMatrix>();
-  VX_TRY(auto hands, persistence::load_all_imported_hands(db));
-  return std::optional(
-      villains::build_villain_matrix(hands, villain.profile->alias, position, scenario));
+  villains::VillainMatrix matrix = villains::empty_matrix(position, scenario);
+  VX_CHECK(for_each_stored_hand(db, [&](const hand_history::ImportedHand& hand) {
+    villains::add_villain_hand(matrix, hand, villain.profile->alias);
+  }));
+  return std::optional(std::move(matrix));
 }
 
 Result<std::optional<villains::VillainStats>> refresh_villain_stats(persistence::Database& db,
@@ -73,8 +96,11 @@ Result<std::optional<villains::VillainStats>> refresh_villain_stats(persistence:
     stats.villain_id = villain->id;
     stats.updated_at = now;
   } else {
-    VX_TRY(auto hands, persistence::load_all_imported_hands(db));
-    stats = villains::compute_villain_stats(hands, villain->alias, villain->id, now);
+    villains::VillainStatCounts counts;
+    VX_CHECK(for_each_stored_hand(db, [&](const hand_history::ImportedHand& hand) {
+      villains::count_villain_hand(counts, hand, villain->alias);
+    }));
+    stats = villains::villain_stats_from_counts(counts, villain->id, now);
   }
   VX_CHECK(persistence::upsert_villain_stats_row(db, stats));
   VX_DEBUG(kLogTarget, "Villain stats refreshed: id={} sample={}", stats.villain_id,
@@ -84,16 +110,24 @@ Result<std::optional<villains::VillainStats>> refresh_villain_stats(persistence:
 
 Result<std::vector<villains::ComboOccurrence>> get_hero_combo_occurrences(
     persistence::Database& db, const std::string& hero_alias, const std::string& combo_label) {
-  VX_TRY(auto hands, persistence::load_all_imported_hands(db));
-  return villains::collect_hero_combo_occurrences(hands, hero_alias, combo_label);
+  std::vector<villains::ComboOccurrence> occurrences;
+  VX_CHECK(for_each_stored_hand(db, [&](const hand_history::ImportedHand& hand) {
+    villains::add_hero_combo_occurrence(occurrences, hand, hero_alias, combo_label);
+  }));
+  villains::sort_newest_first(occurrences);
+  return occurrences;
 }
 
 Result<std::vector<villains::ComboOccurrence>> get_villain_combo_occurrences(
     persistence::Database& db, std::int64_t villain_id, const std::string& combo_label) {
   VX_TRY(auto villain, named_villain(db, villain_id));
   if (!villain.profile) return std::vector<villains::ComboOccurrence>();
-  VX_TRY(auto hands, persistence::load_all_imported_hands(db));
-  return villains::collect_villain_combo_occurrences(hands, villain.profile->alias, combo_label);
+  std::vector<villains::ComboOccurrence> occurrences;
+  VX_CHECK(for_each_stored_hand(db, [&](const hand_history::ImportedHand& hand) {
+    villains::add_villain_combo_occurrence(occurrences, hand, villain.profile->alias, combo_label);
+  }));
+  villains::sort_newest_first(occurrences);
+  return occurrences;
 }
 
 Result<std::optional<villains::VillainProfileDetail>> get_villain_profile(

@@ -133,16 +133,20 @@ bool hand_has_hero_all_in_spot(const ImportedHand& hand, const HandReplay& repla
 AnalyzableHands classify_hands(const std::vector<ImportedHand>& hands) {
   AnalyzableHands result;
   for (const ImportedHand& hand : hands) {
-    auto replay = build_hand_replay(hand);
-    if (!replay) continue;  // a hand that cannot be replayed suits neither analysis
-    if (has_decision_point(collect_hero_decision_points(hand, *replay))) {
-      result.comparator.push_back(hand.id);
-    }
-    if (is_icm_game(hand.game_type) && hand_has_hero_all_in_spot(hand, *replay)) {
-      result.icm.push_back(hand.id);
-    }
+    const HandAnalyzability answer = classify_hand(hand);
+    if (answer.comparator) result.comparator.push_back(hand.id);
+    if (answer.icm) result.icm.push_back(hand.id);
   }
   return result;
+}
+
+HandAnalyzability classify_hand(const ImportedHand& hand) {
+  auto replay = build_hand_replay(hand);
+  if (!replay) return {};  // a hand that cannot be replayed suits neither analysis
+  HandAnalyzability answer;
+  answer.comparator = has_decision_point(collect_hero_decision_points(hand, *replay));
+  answer.icm = is_icm_game(hand.game_type) && hand_has_hero_all_in_spot(hand, *replay);
+  return answer;
 }
 
 }  // namespace veltraxin::hand_history

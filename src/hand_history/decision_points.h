@@ -76,6 +76,14 @@ bool hand_has_hero_all_in_spot(const ImportedHand& hand, const HandReplay& repla
 // Builds each hand's replay once and asks both questions of it.
 AnalyzableHands classify_hands(const std::vector<ImportedHand>& hands);
 
+// The two answers for one hand; classify_hands lists the ids of the hands
+// whose answer is yes, in order.
+struct HandAnalyzability {
+  bool comparator = false;
+  bool icm = false;
+};
+HandAnalyzability classify_hand(const ImportedHand& hand);
+
 }  // namespace veltraxin::hand_history
 
 namespace veltraxin::json {

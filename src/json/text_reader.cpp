@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "json/messages.h"
@@ -42,11 +43,42 @@ void push_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+// Eight bytes looked at in one step: stored hands carry strings of kilobytes
+// (the raw hand text), and the byte-by-byte scans of them were most of the
+// reading. Each test below is exact: true when, and only when, some byte
+// qualifies.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t word_at(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Some byte below `limit`, for a limit up to 0x80.
+bool has_byte_below(std::uint64_t word, unsigned limit) {
+  return ((word - kEveryByte * limit) & ~word & kHighBits) != 0;
+}
+
+bool has_byte(std::uint64_t word, unsigned char byte) {
+  return has_byte_below(word ^ (kEveryByte * byte), 1);
+}
+
+// A string's plain bytes: no quote, no backslash, no control character.
+bool plain_string_word(std::uint64_t word) {
+  return !has_byte(word, '"') && !has_byte(word, '\\') && !has_byte_below(word, 0x20);
+}
+
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
+    if (i + 8 <= n && (word_at(s.data() + i) & kHighBits) == 0) {
+      i += 8;
+      continue;
+    }
     auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       ++i;
@@ -228,6 +260,9 @@ Status TextReader::parse_string(std::string& out) {
   out.clear();
   std::size_t start = index_;
   for (;;) {
+    while (index_ + 8 <= text_.size() && plain_string_word(word_at(text_.data() + index_))) {
+      index_ += 8;
+    }
     while (index_ < text_.size()) {
       auto c = static_cast<unsigned char>(text_[index_]);
       if (c == '"' || c == '\\' || c < 0x20) break;

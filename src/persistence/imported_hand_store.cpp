@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <variant>
+
 #include "core/uuid.h"
 #include "json/record.h"
+#include "persistence/imported_hand_scan.h"
 #include "persistence/json_columns.h"
 #include "persistence/row_queries.h"
 #include "persistence/statement.h"
@@ -43,10 +46,20 @@ constexpr std::string_view kLinkColumns =
 constexpr std::string_view kStoredImportStatus = "parsed";
 
 Result<ImportedHand> read_hand_column(const Statement& row) {
-  VX_TRY(std::string text, row.text(0));
-  auto hand = hand_history::parse_imported_hand_json(text);
-  if (!hand.ok()) return wrap_hand_json_error(hand.error());
-  return std::move(*hand);
+  VX_TRY(std::string_view text, row.text_view(0));
+  return decode_stored_hand(text);
+}
+
+// The query's hands in its order, decoded on the worker threads.
+Result<std::vector<ImportedHand>> load_hand_list(Database& database, const HandScanQuery& query) {
+  std::vector<ImportedHand> hands;
+  VX_CHECK(scan_imported_hands(
+      database, query, [](const ImportedHand&) { return std::monostate{}; },
+      [&](ImportedHand& hand, std::monostate) -> Status {
+        hands.push_back(std::move(hand));
+        return {};
+      }));
+  return hands;
 }
 
 // Reads every row with `reader`; the first failure ends the list with its own
@@ -236,18 +249,12 @@ Result<std::optional<ImportedHand>> load_imported_hand(Database& database, std::
 }
 
 Result<std::vector<ImportedHand>> load_all_imported_hands(Database& database) {
-  return load_unwrapped_list<ImportedHand>(
-      database, "SELECT hand_json FROM imported_hands ORDER BY played_at DESC, created_at DESC", {},
-      read_hand_column);
+  return load_hand_list(database, all_imported_hands_query());
 }
 
 Result<std::vector<ImportedHand>> load_tournament_hands(Database& database,
                                                         std::string_view tournament_id) {
-  return load_unwrapped_list<ImportedHand>(
-      database,
-      "SELECT hand_json FROM imported_hands WHERE tournament_id = ?1 ORDER BY played_at DESC, "
-      "created_at DESC",
-      {sql_text(std::string(tournament_id))}, read_hand_column);
+  return load_hand_list(database, tournament_hands_query(tournament_id));
 }
 
 Result<std::vector<ReparseCandidate>> load_hands_for_reparse(

@@ -42,23 +42,39 @@ bool shows_class(std::span<const std::string> cards, std::string_view class_labe
   return label && *label == class_label;
 }
 
-void newest_first(std::vector<ComboOccurrence>& occurrences) {
+}  // namespace
+
+void sort_newest_first(std::vector<ComboOccurrence>& occurrences) {
   std::stable_sort(occurrences.begin(), occurrences.end(),
                    [](const ComboOccurrence& a, const ComboOccurrence& b) { return a.date > b.date; });
 }
 
-}  // namespace
+void add_hero_combo_occurrence(std::vector<ComboOccurrence>& occurrences, const ImportedHand& hand,
+                               std::string_view hero_name, std::string_view class_label) {
+  if (hand.hero_name != hero_name || hand.hero_cards.size() != 2) return;
+  if (!shows_class(hand.hero_cards, class_label)) return;
+  if (auto occurrence = occurrence_of(hand, hero_name)) occurrences.push_back(std::move(*occurrence));
+}
+
+void add_villain_combo_occurrence(std::vector<ComboOccurrence>& occurrences,
+                                  const ImportedHand& hand, std::string_view alias,
+                                  std::string_view class_label) {
+  if (!hand.showdown) return;
+  const auto& shown = hand.showdown->shown_hole_cards;
+  auto entry = std::find_if(shown.begin(), shown.end(),
+                            [&](const auto& s) { return s.player_name == alias; });
+  if (entry == shown.end() || !shows_class(entry->cards, class_label)) return;
+  if (auto occurrence = occurrence_of(hand, alias)) occurrences.push_back(std::move(*occurrence));
+}
 
 std::vector<ComboOccurrence> collect_hero_combo_occurrences(std::span<const ImportedHand> hands,
                                                             std::string_view hero_name,
                                                             std::string_view class_label) {
   std::vector<ComboOccurrence> occurrences;
   for (const ImportedHand& hand : hands) {
-    if (hand.hero_name != hero_name || hand.hero_cards.size() != 2) continue;
-    if (!shows_class(hand.hero_cards, class_label)) continue;
-    if (auto occurrence = occurrence_of(hand, hero_name)) occurrences.push_back(std::move(*occurrence));
+    add_hero_combo_occurrence(occurrences, hand, hero_name, class_label);
   }
-  newest_first(occurrences);
+  sort_newest_first(occurrences);
   return occurrences;
 }
 
@@ -67,14 +83,9 @@ std::vector<ComboOccurrence> collect_villain_combo_occurrences(std::span<const I
                                                                std::string_view class_label) {
   std::vector<ComboOccurrence> occurrences;
   for (const ImportedHand& hand : hands) {
-    if (!hand.showdown) continue;
-    const auto& shown = hand.showdown->shown_hole_cards;
-    auto entry = std::find_if(shown.begin(), shown.end(),
-                              [&](const auto& s) { return s.player_name == alias; });
-    if (entry == shown.end() || !shows_class(entry->cards, class_label)) continue;
-    if (auto occurrence = occurrence_of(hand, alias)) occurrences.push_back(std::move(*occurrence));
+    add_villain_combo_occurrence(occurrences, hand, alias, class_label);
   }
-  newest_first(occurrences);
+  sort_newest_first(occurrences);
   return occurrences;
 }
 

@@ -38,6 +38,17 @@ std::vector<ComboOccurrence> collect_villain_combo_occurrences(
     std::span<const hand_history::ImportedHand> hands, std::string_view alias,
     std::string_view class_label);
 
+// One hand's occurrence appended to `occurrences` when it has one, by the
+// rules of the collector of the same name; once every hand is in, in store
+// order, `sort_newest_first` puts the list in the collectors' order.
+void add_hero_combo_occurrence(std::vector<ComboOccurrence>& occurrences,
+                               const hand_history::ImportedHand& hand, std::string_view hero_name,
+                               std::string_view class_label);
+void add_villain_combo_occurrence(std::vector<ComboOccurrence>& occurrences,
+                                  const hand_history::ImportedHand& hand, std::string_view alias,
+                                  std::string_view class_label);
+void sort_newest_first(std::vector<ComboOccurrence>& occurrences);
+
 }  // namespace veltraxin::villains
 
 template <>

@@ -98,14 +98,7 @@ VillainMatrix build_hero_matrix(std::span<const ImportedHand> hands, std::string
                                 const std::optional<std::string>& position,
                                 PreflopScenario scenario) {
   VillainMatrix matrix = empty_matrix(position, scenario);
-  for (const ImportedHand& hand : hands) {
-    if (hand.hero_name != hero_alias || hand.hero_cards.size() != 2) continue;
-    if (!at_position(hand, hero_alias, position)) continue;
-    if (!in_scenario(hand, hero_alias, scenario)) continue;
-    ++matrix.scenario_participation_count;
-    ++matrix.observed_count;
-    count_cards(matrix, hand.hero_cards);
-  }
+  for (const ImportedHand& hand : hands) add_hero_hand(matrix, hand, hero_alias);
   return matrix;
 }
 
@@ -114,15 +107,27 @@ VillainMatrix build_villain_matrix(std::span<const ImportedHand> hands,
                                    const std::optional<std::string>& position,
                                    PreflopScenario scenario) {
   VillainMatrix matrix = empty_matrix(position, scenario);
-  for (const ImportedHand& hand : hands) {
-    if (!seated(hand, villain_alias)) continue;
-    if (!at_position(hand, villain_alias, position)) continue;
-    if (!in_scenario(hand, villain_alias, scenario)) continue;
-    ++matrix.scenario_participation_count;
-    const auto* shown = shown_by(hand, villain_alias);
-    if (shown && count_cards(matrix, shown->cards)) ++matrix.observed_count;
-  }
+  for (const ImportedHand& hand : hands) add_villain_hand(matrix, hand, villain_alias);
   return matrix;
+}
+
+void add_hero_hand(VillainMatrix& matrix, const ImportedHand& hand, std::string_view hero_alias) {
+  if (hand.hero_name != hero_alias || hand.hero_cards.size() != 2) return;
+  if (!at_position(hand, hero_alias, matrix.position)) return;
+  if (!in_scenario(hand, hero_alias, matrix.scenario)) return;
+  ++matrix.scenario_participation_count;
+  ++matrix.observed_count;
+  count_cards(matrix, hand.hero_cards);
+}
+
+void add_villain_hand(VillainMatrix& matrix, const ImportedHand& hand,
+                      std::string_view villain_alias) {
+  if (!seated(hand, villain_alias)) return;
+  if (!at_position(hand, villain_alias, matrix.position)) return;
+  if (!in_scenario(hand, villain_alias, matrix.scenario)) return;
+  ++matrix.scenario_participation_count;
+  const auto* shown = shown_by(hand, villain_alias);
+  if (shown && count_cards(matrix, shown->cards)) ++matrix.observed_count;
 }
 
 }  // namespace veltraxin::villains

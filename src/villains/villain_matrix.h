@@ -75,6 +75,14 @@ VillainMatrix build_villain_matrix(std::span<const hand_history::ImportedHand> h
                                    const std::optional<std::string>& position,
                                    PreflopScenario scenario);
 
+// One hand added to a matrix begun with empty_matrix(position, scenario), by
+// the rules of the builder of the same name: the builders are these over
+// every hand in order, and a scan of the store calls them as its hands come.
+void add_hero_hand(VillainMatrix& matrix, const hand_history::ImportedHand& hand,
+                   std::string_view hero_alias);
+void add_villain_hand(VillainMatrix& matrix, const hand_history::ImportedHand& hand,
+                      std::string_view villain_alias);
+
 // One weight map per villain (hand class label to weight), the
 // `villainRanges` argument of the multiway equity command.
 using VillainRanges = std::vector<std::map<std::string, double>>;

@@ -12,27 +12,7 @@ using hand_history::ImportedHand;
 
 constexpr double kPseudoObservations = 30.0;
 
-struct Tally {
-  std::uint32_t opportunities = 0;
-  std::uint32_t occurrences = 0;
-
-  void add(bool opportunity, bool occurred) {
-    opportunities += opportunity ? 1 : 0;
-    occurrences += opportunity && occurred ? 1 : 0;
-  }
-};
-
-struct Counts {
-  std::uint32_t hands = 0;
-  Tally vpip;
-  Tally pfr;
-  Tally three_bet;
-  Tally fold_to_3bet;
-  Tally cbet_flop;
-  Tally fold_to_cbet;
-  std::uint64_t aggressive = 0;
-  std::uint64_t passive = 0;
-};
+using Counts = VillainStatCounts;
 
 bool is(const ImportedAction& action, ActionKind kind) {
   return parse_action_kind(action.action) == kind;
@@ -150,7 +130,7 @@ double shrink(double occurrences, double opportunities, double prior) {
          (opportunities + kPseudoObservations);
 }
 
-std::optional<double> shrunk(const Tally& tally, double prior) {
+std::optional<double> shrunk(const StatTally& tally, double prior) {
   if (tally.opportunities == 0) return std::nullopt;
   return shrink(tally.occurrences, tally.opportunities, prior);
 }
@@ -160,18 +140,24 @@ std::optional<double> shrunk(const Tally& tally, double prior) {
 VillainStats compute_villain_stats(std::span<const ImportedHand> hands, std::string_view alias,
                                    std::int64_t villain_id, Timestamp computed_at) {
   Counts c;
-  for (const ImportedHand& hand : hands) {
-    if (!seated(hand, alias)) continue;
-    ++c.hands;
-    const auto preflop = street_actions(hand, ActionStreet::Preflop);
-    const auto* flop = first_street(hand, ActionStreet::Flop);
-    count_preflop(preflop, alias, c);
-    const std::string* raiser = last_preflop_raiser(preflop);
-    count_flop(flop ? std::span<const ImportedAction>(flop->actions) : std::span<const ImportedAction>{},
-               flop != nullptr, raiser && *raiser == alias, alias, c);
-    count_postflop_aggression(hand, alias, c);
-  }
+  for (const ImportedHand& hand : hands) count_villain_hand(c, hand, alias);
+  return villain_stats_from_counts(c, villain_id, computed_at);
+}
 
+void count_villain_hand(VillainStatCounts& c, const ImportedHand& hand, std::string_view alias) {
+  if (!seated(hand, alias)) return;
+  ++c.hands;
+  const auto preflop = street_actions(hand, ActionStreet::Preflop);
+  const auto* flop = first_street(hand, ActionStreet::Flop);
+  count_preflop(preflop, alias, c);
+  const std::string* raiser = last_preflop_raiser(preflop);
+  count_flop(flop ? std::span<const ImportedAction>(flop->actions) : std::span<const ImportedAction>{},
+             flop != nullptr, raiser && *raiser == alias, alias, c);
+  count_postflop_aggression(hand, alias, c);
+}
+
+VillainStats villain_stats_from_counts(const VillainStatCounts& c, std::int64_t villain_id,
+                                       Timestamp computed_at) {
   VillainStats stats;
   stats.villain_id = villain_id;
   stats.updated_at = computed_at;

@@ -22,4 +22,36 @@ VillainStats compute_villain_stats(std::span<const hand_history::ImportedHand> h
                                    std::string_view alias, std::int64_t villain_id,
                                    Timestamp computed_at);
 
+// How often a player had the chance to do something, and how often he did.
+struct StatTally {
+  std::uint32_t opportunities = 0;
+  std::uint32_t occurrences = 0;
+
+  void add(bool opportunity, bool occurred) {
+    opportunities += opportunity ? 1 : 0;
+    occurrences += opportunity && occurred ? 1 : 0;
+  }
+};
+
+// What the pass counts, one hand at a time: compute_villain_stats is
+// count_villain_hand over every hand, then villain_stats_from_counts, and a
+// scan of the store makes the same calls as its hands come.
+struct VillainStatCounts {
+  std::uint32_t hands = 0;
+  StatTally vpip;
+  StatTally pfr;
+  StatTally three_bet;
+  StatTally fold_to_3bet;
+  StatTally cbet_flop;
+  StatTally fold_to_cbet;
+  std::uint64_t aggressive = 0;
+  std::uint64_t passive = 0;
+};
+
+// A hand he is not seated in counts nothing.
+void count_villain_hand(VillainStatCounts& counts, const hand_history::ImportedHand& hand,
+                        std::string_view alias);
+VillainStats villain_stats_from_counts(const VillainStatCounts& counts, std::int64_t villain_id,
+                                       Timestamp computed_at);
+
 }  // namespace veltraxin::villains

@@ -1,0 +1,145 @@
+#pragma once
+// Every stored hand read once, in list order, without holding the whole list.
+//
+// The commands that look at the whole history (the hand list, the analysable
+// hands, the hero's and the villains' views) need each stored hand once, in
+// the order of `load_all_imported_hands`. Decoding the rows is most of their
+// cost, and a whole history of decoded hands runs to half a gigabyte, so a
+// scan reads the rows a batch at a time, decodes each batch on the worker
+// threads while the next one is read, and hands the hands over in list order.
+// Only a few batches are ever in memory.
+//
+// A scan answers as the full read does: the first row in list order that does
+// not decode (or cannot be read) ends it with that row's error, and what the
+// caller gathered before it is to be dropped. The database lock is held for
+// the whole scan, as for any one store operation.
+
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+#include "hand_history/imported_hand.h"
+#include "persistence/db.h"
+#include "persistence/statement.h"
+
+namespace veltraxin::persistence {
+
+// The rows a scan reads, in the order of the matching full read.
+struct HandScanQuery {
+  std::string_view sql;  // selects `hand_json` alone
+  std::vector<SqlValue> values;
+};
+
+// Every stored hand, most recently played first (load_all_imported_hands).
+HandScanQuery all_imported_hands_query();
+// One tournament's hands, in the same order (load_tournament_hands).
+HandScanQuery tournament_hands_query(std::string_view tournament_id);
+
+// The size of the database's pages, which hold the stored hands' JSON with
+// room to spare: what a caller writing every hand out again can reserve.
+Result<std::size_t> stored_pages_bytes(Database& database);
+
+// Rows of one scan step: the `hand_json` texts read in a row, and the error
+// that stopped the reading after them, if any.
+struct HandRowBatch {
+  std::vector<std::string> texts;
+  std::optional<Error> read_error;
+};
+
+// Reads up to `limit` rows; false once the statement has no row left (or a
+// read failed) and nothing more is to be read.
+bool read_hand_rows(Statement& statement, std::size_t limit, HandRowBatch& batch);
+
+// One stored `hand_json` decoded, with the store's error for a damaged row.
+Result<hand_history::ImportedHand> decode_stored_hand(std::string_view text);
+
+inline constexpr std::size_t kHandScanBatchRows = 64;
+
+// Reads the query's hands in order. `examine(const ImportedHand&)` runs on the
+// worker threads, several hands side by side, and returns what the caller
+// wants of one hand (any movable value); `take(ImportedHand&, Found&)` then
+// runs for each hand in list order, one at a time, and may stop the scan with
+// an error of its own.
+template <class Examine, class Take>
+Status scan_imported_hands(Database& database, const HandScanQuery& query, Examine&& examine,
+                           Take&& take) {
+  using hand_history::ImportedHand;
+  using Found = std::decay_t<std::invoke_result_t<Examine&, const ImportedHand&>>;
+  struct Batch {
+    HandRowBatch rows;
+    std::vector<ImportedHand> hands;  // decoded, up to the first failure
+    std::vector<Found> found;         // examine()'s answer for each of them
+    std::optional<Error> failure;     // the row after them that ended the scan
+  };
+  return database.with_connection([&](sqlite3* connection) -> Status {
+    VX_TRY(Statement statement, Statement::prepare(connection, query.sql));
+    VX_CHECK(statement.bind_all(query.values));
+    bool more_rows = true;
+    std::atomic<bool> stopped{false};
+    Status outcome;
+    const auto read = [&](tbb::flow_control& control) -> Batch* {
+      if (!more_rows || stopped.load(std::memory_order_relaxed)) {
+        control.stop();
+        return nullptr;
+      }
+      auto batch = std::make_unique<Batch>();
+      more_rows = read_hand_rows(statement, kHandScanBatchRows, batch->rows);
+      return batch.release();
+    };
+    const auto decode = [&](Batch* batch) -> Batch* {
+      if (stopped.load(std::memory_order_relaxed)) return batch;
+      batch->hands.reserve(batch->rows.texts.size());
+      batch->found.reserve(batch->rows.texts.size());
+      for (std::string& text : batch->rows.texts) {
+        auto hand = decode_stored_hand(text);
+        if (!hand) {
+          batch->failure = std::move(hand).error();
+          break;
+        }
+        std::string().swap(text);
+        batch->found.push_back(examine(std::as_const(*hand)));
+        batch->hands.push_back(std::move(*hand));
+      }
+      if (!batch->failure && batch->rows.read_error) batch->failure = batch->rows.read_error;
+      return batch;
+    };
+    const auto hand_over = [&](Batch* owned) {
+      std::unique_ptr<Batch> batch(owned);
+      if (stopped.load(std::memory_order_relaxed)) return;
+      for (std::size_t i = 0; i < batch->hands.size(); ++i) {
+        if (auto taken = take(batch->hands[i], batch->found[i]); !taken) {
+          outcome = std::move(taken);
+          stopped = true;
+          return;
+        }
+      }
+      if (batch->failure) {
+        outcome = std::move(*batch->failure);
+        stopped = true;
+      }
+    };
+    // Isolated: while it waits, this thread (which holds the database lock)
+    // runs only the scan's own work, never another task that might want it.
+    tbb::this_task_arena::isolate([&] {
+      const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
+      tbb::parallel_pipeline(
+          tokens,
+          tbb::make_filter<void, Batch*>(tbb::filter_mode::serial_in_order, read) &
+              tbb::make_filter<Batch*, Batch*>(tbb::filter_mode::parallel, decode) &
+              tbb::make_filter<Batch*, void>(tbb::filter_mode::serial_in_order, hand_over));
+    });
+    return outcome;
+  });
+}
+
+}  // namespace veltraxin::persistence

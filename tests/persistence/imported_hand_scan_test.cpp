@@ -1,0 +1,145 @@
+#include "persistence/imported_hand_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "hand_history/pokerstars.h"
+#include "persistence/imported_hand_store.h"
+#include "support/pokerstars_hands.h"
+#include "support/temp_database.h"
+
+namespace veltraxin::persistence {
+namespace {
+
+using hand_history::ImportedHand;
+using testing::TempDatabase;
+
+// Enough hands for several batches, a few of them played at the same instant
+// so that the creation time orders them.
+constexpr int kHands = 5 * static_cast<int>(kHandScanBatchRows) + 7;
+
+void store_hands(TempDatabase& db) {
+  auto hand = hand_history::parse_pokerstars_hand(testing::kHandH1);
+  ASSERT_TRUE(hand.ok()) << hand.error().message;
+  for (int n = 0; n < kHands; ++n) {
+    ImportedHand copy = *hand;
+    copy.id = "scan-" + std::to_string(n);
+    copy.hand_id = std::to_string(1000 + n);
+    copy.date += std::chrono::minutes(n / 3);
+    ASSERT_TRUE(save_imported_hand(db.db(), copy).value());
+  }
+}
+
+// The plain read the scan must agree with: every row in the listing's
+// order, decoded one after the other, up to the first that fails.
+struct PlainRead {
+  std::vector<std::string> ids;
+  std::optional<std::string> error;
+};
+
+PlainRead read_plainly(TempDatabase& db) {
+  PlainRead read;
+  auto done = db.db().with_connection([&](sqlite3* connection) -> Status {
+    VX_TRY(Statement statement, Statement::prepare(connection, all_imported_hands_query().sql));
+    for (;;) {
+      VX_TRY(bool row, statement.step());
+      if (!row) return {};
+      auto text = statement.text(0);
+      if (!text) {
+        read.error = text.error().message;
+        return {};
+      }
+      auto hand = hand_history::parse_imported_hand_json(*text);
+      if (!hand) {
+        read.error = hand.error().message;
+        return {};
+      }
+      read.ids.push_back(hand->id);
+    }
+  });
+  EXPECT_TRUE(done.ok());
+  return read;
+}
+
+// What a scan handed over, in its order, and how it ended.
+PlainRead scan(TempDatabase& db, std::optional<std::string> stop_at = std::nullopt) {
+  PlainRead read;
+  auto done = scan_imported_hands(
+      db.db(), all_imported_hands_query(),
+      [](const ImportedHand& hand) { return hand.id + "/" + hand.hand_id; },
+      [&](ImportedHand& hand, const std::string& found) -> Status {
+        EXPECT_EQ(found, hand.id + "/" + hand.hand_id);  // each hand keeps its own finding
+        if (stop_at && hand.id == *stop_at) return make_error("stopped by the caller");
+        read.ids.push_back(hand.id);
+        return {};
+      });
+  if (!done) read.error = done.error().message;
+  return read;
+}
+
+TEST(ImportedHandScan, hands_come_in_list_order_and_the_first_bad_row_ends_the_scan) {
+  TempDatabase db;
+  store_hands(db);
+  const auto set_json = [&](int n, const std::string& value) {
+    db.exec("UPDATE imported_hands SET hand_json = " + value + " WHERE id = 'scan-" +
+            std::to_string(n) + "'");
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> damage;
+  };
+  // Rows are listed newest first, so a higher number comes earlier.
+  const std::vector<Case> cases = {
+      {"every row reads", {}},
+      {"a missing field in a later batch", {{40, R"('{"room":"PokerStars"}')"}}},
+      {"broken text in the first batch", {{kHands - 3, "'{\"id\":'"}}},
+      {"two damaged rows: the one listed first wins",
+       {{100, "'[1,'"}, {250, R"('{"room":"PokerStars"}')"}}},
+      {"a row holding bytes, not text", {{200, "X'7B7D'"}}},
+      {"the very last row", {{0, "'not json'"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.exec("UPDATE imported_hands SET hand_json = (SELECT hand_json FROM imported_hands AS o "
+            "WHERE o.id = 'scan-1') WHERE id != 'scan-1'");
+    db.exec("UPDATE imported_hands SET hand_json = replace(hand_json, '\"scan-1\"', "
+            "'\"' || id || '\"')");
+    for (const auto& [n, value] : c.damage) set_json(n, value);
+
+    const PlainRead expected = read_plainly(db);
+    const PlainRead scanned = scan(db);
+    EXPECT_EQ(scanned.ids, expected.ids);
+    EXPECT_EQ(scanned.error, expected.error);
+    EXPECT_EQ(expected.error.has_value(), !c.damage.empty());
+
+    auto all = load_all_imported_hands(db.db());
+    EXPECT_EQ(all.ok() ? std::nullopt : std::optional(all.error().message), expected.error);
+  }
+}
+
+TEST(ImportedHandScan, the_caller_can_stop_a_scan_with_its_own_error) {
+  TempDatabase db;
+  store_hands(db);
+  const PlainRead all = read_plainly(db);
+  ASSERT_EQ(all.ids.size(), static_cast<std::size_t>(kHands));
+  const PlainRead stopped = scan(db, all.ids[150]);
+  EXPECT_EQ(stopped.error, "stopped by the caller");
+  EXPECT_EQ(stopped.ids, std::vector<std::string>(all.ids.begin(), all.ids.begin() + 150));
+
+  // The database is free again for the next statement.
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM imported_hands"), std::to_string(kHands));
+}
+
+TEST(ImportedHandScan, the_pages_hold_at_least_the_stored_json) {
+  TempDatabase db;
+  store_hands(db);
+  const std::size_t json_bytes =
+      std::stoul(db.scalar("SELECT SUM(LENGTH(CAST(hand_json AS BLOB))) FROM imported_hands"));
+  EXPECT_GE(stored_pages_bytes(db.db()).value(), json_bytes);
+}
+
+}  // namespace
+}  // namespace veltraxin::persistence
