@@ -1,5 +1,7 @@
 #include "hand_history/hand_checks.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <span>
@@ -9,6 +11,20 @@
 #include "hand_history/hand_text.h"
 
 namespace veltraxin::hand_history {
+
+namespace {
+
+// The first name seated more than once. Seats are few, so a plain scan.
+const std::string* first_name_seated_twice(const std::vector<ImportedPlayer>& players) {
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    for (std::size_t j = i + 1; j < players.size(); ++j) {
+      if (players[j].name == players[i].name) return &players[i].name;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 std::vector<std::string> validate_imported_hand(const ImportedHand& hand) {
   std::vector<std::string> messages;
@@ -20,7 +36,13 @@ std::vector<std::string> validate_imported_hand(const ImportedHand& hand) {
   fail_when(is_blank(hand.hero_name), "heroName is required");
   fail_when(is_blank(hand.stakes), "stakes is required");
   fail_when(hand.players.empty(), "players must contain at least one player");
+  // A player seated twice, or a board past the river, is what a text holding
+  // two hands' lines reads as: no single hand has either.
+  if (const std::string* name = first_name_seated_twice(hand.players)) {
+    messages.push_back(fmt::format("players must not seat '{}' twice", *name));
+  }
   fail_when(hand.stacks.empty(), "stacks must contain at least one entry");
+  fail_when(hand.board.size() > 5, "board must hold at most 5 cards");
   fail_when(is_blank(hand.raw_text), "rawText is required");
   fail_when(is_blank(hand.parser_version), "parserVersion is required");
   return messages;

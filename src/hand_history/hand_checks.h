@@ -1,6 +1,7 @@
 #pragma once
-// The completeness checks every parsed hand passes before it is handed on or
-// stored, and the table positions both parsers give the seated players.
+// The checks every parsed hand passes before it is handed on or stored (it is
+// complete, and holds one hand's lines only), and the table positions both
+// parsers give the seated players.
 
 #include <cstdint>
 #include <optional>

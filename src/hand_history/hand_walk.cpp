@@ -31,6 +31,13 @@ Status read_collected_line(HandWalk& walk, std::string_view line, MoneyReader mo
   return {};
 }
 
+// starts_with for a non-empty prefix, its first byte compared in line: the
+// text cut runs it several times on every line imported, and few lines share
+// that byte with a header or the table line.
+bool begins_with(std::string_view text, std::string_view prefix) {
+  return !text.empty() && text.front() == prefix.front() && starts_with(text, prefix);
+}
+
 std::vector<ImportedStreetActions> street_groups(HandWalk& walk) {
   std::vector<ImportedStreetActions> groups;
   constexpr std::array<ActionStreet, 4> kStreets{ActionStreet::Preflop, ActionStreet::Flop,
@@ -191,11 +198,13 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
   // line ends a hand.
   enum class Summary { NotYet, Heading, Written, Ended };
   Summary summary = Summary::NotYet;
+  bool holds_table_line = false;
   auto close_block = [&](bool cut_short) {
     if (block.empty()) return;
     blocks.push_back(HandBlock{join_lines(block), cut_short});
     block.clear();
     summary = Summary::NotYet;
+    holds_table_line = false;
   };
   auto add_line = [&](std::string_view line) {
     const std::string_view text_start = trim_leading_white_space(line);
@@ -213,16 +222,19 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
       summary = Summary::Written;
     }
   };
-  auto starts_other_room = [&](std::string_view line) {
-    const std::string_view text_start = trim_leading_white_space(line);
-    for (std::string_view header : headers.other_rooms) {
-      if (starts_with(text_start, header)) return true;
+  auto starts_unread_hand = [&](std::string_view text_start) {
+    for (std::string_view header : headers.unread_headers) {
+      if (begins_with(text_start, header)) return true;
     }
     return false;
   };
   for (std::string_view line : split_lines(text)) {
-    // The other room's hand is never read into a hand cut before its end.
-    if (starts_other_room(line)) close_block(false);
+    // A hand cut before its summary runs on to the next header, so whatever
+    // shows that another hand begins must end it: a header the room does not
+    // read, or a second table line where the next hand's header was dropped.
+    const std::string_view text_start = trim_leading_white_space(line);
+    const bool table_line = begins_with(text_start, headers.table_line);
+    if ((table_line && holds_table_line) || starts_unread_hand(text_start)) close_block(false);
     // Each header on the line starts a block; the text before a header that
     // does not start the line ends the block it belongs to, cut short.
     std::size_t piece = 0;
@@ -238,6 +250,9 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
       piece = at;
     }
     add_line(line.substr(piece));
+    // Unless a header later on the line started another block, whose table
+    // line this is not.
+    if (table_line && piece == 0) holds_table_line = true;
   }
   close_block(false);
   return blocks;

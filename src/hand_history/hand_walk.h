@@ -136,21 +136,27 @@ struct HandBlock {
 using HeaderFinder = std::size_t (*)(std::string_view line, std::size_t from);
 
 // How a room's text is cut into hands: its own header, found anywhere on a
-// line, and the headers of the other room's hands, at a line's start.
+// line; the start of its table line ("Table '"), which every hand prints
+// once, directly after its header; and the headers of hands the room does
+// not read (the other room's, its own older clients'), at a line's start.
 struct HandHeaders {
   HeaderFinder find;
-  std::span<const std::string_view> other_rooms;
+  std::string_view table_line;
+  std::span<const std::string_view> unread_headers;
 };
 
 // The hand blocks of a text. A new block starts at every header of the room,
-// also one that starts in the middle of a line, and at every line that begins
-// with the other room's header. A hand ends at the first blank line after a
-// written line of its summary: text after that which no header starts is a
-// block of its own, so that a hand holds only its own lines. Blank lines
-// before then stay in the hand, as pasted hands carry them between their
-// sections. Blank lines before a block's first line are dropped, those after
-// its last line stay in it; a line written directly after a hand's last line
-// belongs to the hand.
+// also one that starts in the middle of a line, at every line that begins
+// with a header the room does not read, and at a line that begins with the
+// table line in a block that already holds one: a hand cut before its summary
+// and pasted above another whose header was dropped keeps only its own lines,
+// and the other's block, headerless, is set aside. A hand ends at the first
+// blank line after a written line of its summary: text after that which no
+// header starts is a block of its own, so that a hand holds only its own
+// lines. Blank lines before then stay in the hand, as pasted hands carry them
+// between their sections. Blank lines before a block's first line are
+// dropped, those after its last line stay in it; a line written directly
+// after a hand's last line belongs to the hand.
 std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeaders& headers);
 
 // The start of a file's text that holds finished hands, as the watcher takes

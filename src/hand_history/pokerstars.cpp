@@ -18,6 +18,9 @@ namespace {
 
 constexpr std::string_view kEuro = "\xE2\x82\xAC";
 constexpr std::string_view kPound = "\xC2\xA3";
+// The start of the line naming the table, printed once in every hand,
+// directly after its header.
+constexpr std::string_view kTableLine = "Table '";
 
 // Drops "$", "€" and "£" from the front, as many as there are.
 std::string_view drop_currency_symbols(std::string_view text) {
@@ -444,7 +447,7 @@ Result<ImportedHand> parse_pokerstars_hand(std::string_view text) {
   if (lines.empty()) return make_error("PokerStars hand is empty");
   VX_TRY(Header header, parse_header(lines[0]));
 
-  std::optional<std::string> table_name = find_table_name(lines, "Table '");
+  std::optional<std::string> table_name = find_table_name(lines, kTableLine);
   VX_TRY(HeroLookup hero, find_hero(lines));
   std::optional<std::uint8_t> button = find_button(lines);
 
@@ -489,8 +492,9 @@ std::size_t find_pokerstars_header(std::string_view line, std::size_t from) {
   return std::string_view::npos;
 }
 
-constexpr std::array<std::string_view, 1> kOtherRoomHeaders{kWinamaxHandMarker};
-constexpr HandHeaders kPokerStarsTextHeaders{find_pokerstars_header, kOtherRoomHeaders};
+constexpr std::array<std::string_view, 2> kUnreadHeaders{kWinamaxHandMarker,
+                                                         kPokerStarsLegacyHandMarker};
+constexpr HandHeaders kPokerStarsTextHeaders{find_pokerstars_header, kTableLine, kUnreadHeaders};
 
 }  // namespace
 

@@ -21,12 +21,14 @@
 
 namespace veltraxin::hand_history {
 
-inline constexpr std::string_view kPokerStarsParserVersion = "pokerstars-txt/v4";
+inline constexpr std::string_view kPokerStarsParserVersion = "pokerstars-txt/v5";
 
 // A hand starts with one of these at the start of a line; Zoom (fast-fold)
 // tables print the second.
 inline constexpr std::string_view kPokerStarsHandMarker = "PokerStars Hand #";
 inline constexpr std::string_view kPokerStarsZoomHandMarker = "PokerStars Zoom Hand #";
+// Older clients headed their hands so; no parser here reads them.
+inline constexpr std::string_view kPokerStarsLegacyHandMarker = "PokerStars Game #";
 
 // The marker `line` begins with, if any.
 std::optional<std::string_view> pokerstars_marker_at_start(std::string_view line);
@@ -34,7 +36,8 @@ std::optional<std::string_view> pokerstars_marker_at_start(std::string_view line
 // True when the text holds a hand marker exactly as written.
 bool detect_pokerstars_text(std::string_view text);
 // The hand blocks of a text, cut as split_hand_blocks cuts them: a new block
-// at every marker, also one in the middle of a line, and at a Winamax header.
+// at every marker, also one in the middle of a line, at a Winamax or older
+// PokerStars header, and at a second table line.
 std::vector<std::string> split_pokerstars_hands(std::string_view text);
 // Every hand of the text, the ones that fail set aside; the text fails only
 // when none of its hands reads. Hands of games other than Hold'em fail.

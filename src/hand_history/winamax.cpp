@@ -17,6 +17,9 @@ namespace veltraxin::hand_history {
 namespace {
 
 constexpr std::string_view kEuro = "\xE2\x82\xAC";
+// The start of the line naming the table, printed once in every hand,
+// directly after its header.
+constexpr std::string_view kTableLine = "Table: '";
 constexpr std::string_view kBlindsNotKept =
     "Winamax parser currently extracts only normalized post-hand study fields; blind posting "
     "details are not preserved as separate actions.";
@@ -228,10 +231,13 @@ Result<ImportedBlindLevel> parse_blinds(const std::string& stakes,
   return blinds;
 }
 
-// The clock time the header prints, whatever zone word follows it.
+// The clock time the header prints, whatever zone word follows it. Some
+// forums and editors leave white space at the end of a pasted line, before
+// which the zone word ends.
 Result<Timestamp> parse_header_date(std::string_view header) {
   std::size_t last = header.rfind(" - ");
   std::string_view piece = last == std::string_view::npos ? header : header.substr(last + 3);
+  piece = trim_white_space(piece);
   piece = strip_trailing(piece, " UTC");
   piece = strip_trailing_once(piece, " CET");
   piece = strip_trailing_once(piece, " ET");
@@ -578,10 +584,9 @@ std::size_t find_winamax_header(std::string_view line, std::size_t from) {
   return line.find(kWinamaxHandMarker, from);
 }
 
-// "PokerStars Game #" heads the hands of older PokerStars clients.
-constexpr std::array<std::string_view, 3> kOtherRoomHeaders{
-    kPokerStarsHandMarker, kPokerStarsZoomHandMarker, "PokerStars Game #"};
-constexpr HandHeaders kWinamaxTextHeaders{find_winamax_header, kOtherRoomHeaders};
+constexpr std::array<std::string_view, 3> kUnreadHeaders{
+    kPokerStarsHandMarker, kPokerStarsZoomHandMarker, kPokerStarsLegacyHandMarker};
+constexpr HandHeaders kWinamaxTextHeaders{find_winamax_header, kTableLine, kUnreadHeaders};
 
 }  // namespace
 
@@ -597,7 +602,7 @@ Result<ImportedHand> parse_winamax_hand(std::string_view text) {
   auto lines = split_lines(text);
   if (lines.empty()) return make_error("Winamax hand is empty");
   VX_TRY(Header header, parse_header(lines[0], lines));
-  std::optional<std::string> table_name = find_table_name(lines, "Table: '");
+  std::optional<std::string> table_name = find_table_name(lines, kTableLine);
   if (has_tournament_id(header.game_type) && table_name) {
     if (auto id = tournament_id_of_table(*table_name)) header.tournament_id = std::move(id);
   }

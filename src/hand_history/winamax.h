@@ -26,7 +26,7 @@
 
 namespace veltraxin::hand_history {
 
-inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v5";
+inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v6";
 inline constexpr std::string_view kWinamaxHandMarker = "Winamax Poker -";
 
 class WinamaxParser final : public HandHistoryParser {
@@ -44,7 +44,8 @@ bool detect_winamax_text(std::string_view text);
 std::vector<std::string> rewrite_winamax_markup(std::string_view text);
 
 // The hand texts, cut as split_hand_blocks cuts them: a new hand at every
-// marker, also one in the middle of a line, and at a PokerStars header.
+// marker, also one in the middle of a line, at a PokerStars header, and at a
+// second table line.
 std::vector<std::string> split_winamax_hands(std::string_view text);
 
 // Every hand of the text, the ones that fail set aside; the text fails only

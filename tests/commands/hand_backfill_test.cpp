@@ -7,6 +7,7 @@
 #include "support/pokerstars_hands.h"
 #include "support/scoped_env.h"
 #include "support/temp_database.h"
+#include "support/winamax_hands.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(HandReparse, RefreshesHandsOfAnOlderParserOnceAndCountsThoseThatNoLongerPar
 
   auto refreshed = persistence::load_imported_hand(database.db(), old_hand.id);
   ASSERT_TRUE(refreshed.ok() && refreshed->has_value());
-  EXPECT_EQ((*refreshed)->parser_version, "pokerstars-txt/v4");
+  EXPECT_EQ((*refreshed)->parser_version, "pokerstars-txt/v5");
   EXPECT_EQ((*refreshed)->table_name, "Alpha");
 
   // The next start selects only the row that still fails.
@@ -64,24 +65,37 @@ TEST(HandReparse, RefreshesHandsOfAnOlderParserOnceAndCountsThoseThatNoLongerPar
 
 // Rows an earlier build stored from texts it cut otherwise: one that read
 // the stray lines after its hand's blank line into the hand, one pasted with
-// blank lines between its sections. The start-up re-parse gives each its own
-// hand's values, the pasted one whole.
+// blank lines between its sections, and hands cut before their summary that
+// read the next hand, its header line dropped, into themselves. The start-up
+// re-parse gives each its own hand's values, the pasted one whole.
 TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
   auto without_identity = [](hand_history::ImportedHand hand) {
     hand.id.clear();
     hand.raw_text.clear();
     return hand_history::write_imported_hand_json(hand);
   };
+  auto cut = [](std::string_view hand) {
+    return std::string(hand.substr(0, hand.find("*** SUMMARY ***")));
+  };
+  auto headerless = [](std::string_view hand) {
+    return std::string(hand.substr(hand.find('\n') + 1));
+  };
   struct Case {
     std::string raw_text;
-    std::string_view own_hand;
+    std::string own_hand;
+    std::string_view tag;  // of the build that stored the row
   };
   const Case cases[] = {
-      {std::string(testing::kHandH1) + "\n\nTotal pot $999 | Rake $0", testing::kHandH1},
+      {std::string(testing::kHandH1) + "\n\nTotal pot $999 | Rake $0",
+       std::string(testing::kHandH1), "pokerstars-txt/v3"},
       {testing::with(testing::with(testing::kHandH3, "*** FLOP", "\n*** FLOP"), "*** SUMMARY",
                      "\n*** SUMMARY") +
            "\n\n",
-       testing::kHandH3},
+       std::string(testing::kHandH3), "pokerstars-txt/v3"},
+      {cut(testing::kHandH2) + "\n" + headerless(testing::kHandH1) + "\n\n", cut(testing::kHandH2),
+       "pokerstars-txt/v4"},
+      {cut(testing::kHandW1) + headerless(testing::kHandW2) + "\n\n", cut(testing::kHandW1),
+       "winamax-txt/v5"},
   };
   testing::TempDatabase database;
   std::vector<hand_history::ImportedHand> stored;
@@ -90,14 +104,14 @@ TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
     hand.raw_text = c.raw_text;
     hand.result.total_pot = 999.0;
     hand.board.clear();
-    hand.parser_version = "pokerstars-txt/v3";
+    hand.parser_version = std::string(c.tag);
     ASSERT_TRUE(persistence::save_imported_hand(database.db(), hand).ok());
     stored.push_back(hand);
   }
 
   auto tally = backfill_reparse_hands(database.db(), hand_history::build_parser_registry());
   ASSERT_TRUE(tally.ok());
-  EXPECT_EQ(tally->refreshed, 2u);
+  EXPECT_EQ(tally->refreshed, std::size(cases));
   EXPECT_EQ(tally->failed, 0u);
   for (std::size_t i = 0; i < stored.size(); ++i) {
     auto row = persistence::load_imported_hand(database.db(), stored[i].id);

@@ -71,6 +71,34 @@ TEST(HandValidation, every_failing_rule_is_named_in_order) {
             (std::vector<std::string>{"stacks must contain at least one entry"}));
   almost.stacks = {{"Hero", 1.0}};
   EXPECT_TRUE(validate_imported_hand(almost).empty());
+
+  // No hand deals past the river or seats a player twice: a hand that does
+  // holds the lines of two.
+  struct Case {
+    std::vector<std::string> board;
+    std::vector<ImportedPlayer> players;
+    std::vector<std::string> messages;
+  };
+  const std::vector<std::string> river{"2c", "7h", "Ts", "3d", "9s"};
+  const std::vector<std::string> six{"2c", "7h", "Ts", "3d", "9s", "Ah"};
+  const std::vector<ImportedPlayer> heads_up{{1, "Hero"}, {2, "Keltu :D"}};
+  const Case cases[] = {
+      {river, heads_up, {}},
+      {six, heads_up, {"board must hold at most 5 cards"}},
+      {river,
+       {{1, "Hero"}, {2, "Keltu :D"}, {3, "Keltu :D"}},
+       {"players must not seat 'Keltu :D' twice"}},
+      {river, {{1, "Hero"}, {std::nullopt, "Hero"}}, {"players must not seat 'Hero' twice"}},
+      {six,
+       {{1, "Hero"}, {2, "Keltu :D"}, {1, "Hero"}, {2, "Keltu :D"}},
+       {"players must not seat 'Hero' twice", "board must hold at most 5 cards"}},
+  };
+  for (const Case& c : cases) {
+    ImportedHand hand = almost;
+    hand.board = c.board;
+    hand.players = c.players;
+    EXPECT_EQ(validate_imported_hand(hand), c.messages) << c.players.size() << " players";
+  }
 }
 
 }  // namespace

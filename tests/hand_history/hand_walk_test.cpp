@@ -230,35 +230,96 @@ TEST(HandBlocks, a_forum_post_with_blank_lines_reads_as_the_clients_hand) {
   }
 }
 
-// A hand cut before its summary reads past a note after its blank line, but
-// the other room's hands are set aside, never read into it.
-TEST(HandBlocks, a_hand_cut_before_its_summary_never_takes_in_the_other_rooms_hands) {
-  auto cut = [](std::string_view hand) { return hand.substr(0, hand.find("*** SUMMARY ***")); };
+// A hand cut before its summary runs on to the next header, and a note after
+// it stays in its text; but another hand is never read into it: the
+// other room's, an older client's, or one whose header line its poster
+// dropped. The cut hand reads as it does alone and the other hand is set
+// aside, as any text without a header.
+TEST(HandBlocks, a_hand_cut_before_its_summary_never_takes_in_another_hand) {
+  using testing::kHandH1;
+  using testing::kHandH2;
+  using testing::kHandW1;
+  using testing::kHandW2;
+  auto cut = [](std::string_view hand) {
+    return std::string(hand.substr(0, hand.find("*** SUMMARY ***")));
+  };
+  auto headerless = [](std::string_view hand) {
+    return std::string(hand.substr(hand.find('\n') + 1));
+  };
   const std::string pokerstars_game =
       "PokerStars Game #27853: Hold'em No Limit ($0.01/$0.02) - 2006/01/15 20:30:00 ET";
+  const std::string legacy_hand = pokerstars_game + "\n" + headerless(kHandH2);
   struct Case {
-    std::string text;
-    std::string_view other_room;  // what the set-aside blocks start with
+    std::string_view hand;         // cut before its summary
+    std::string after;             // written after the cut hand's last line feed
+    std::string_view aside_start;  // what each set-aside block starts with
     std::size_t aside;
   };
   const Case cases[] = {
-      {std::string(cut(testing::kHandH1)) + "\n\n" +
-           testing::session_text({testing::kHandW3Tournament, testing::kHandW2}),
+      {kHandH1, "\n\n" + testing::session_text({testing::kHandW3Tournament, kHandW2}),
        "Winamax Poker -", 2},
-      {std::string(cut(testing::kHandW1)) + "\n\n" + pokerstars_game + "\n", "PokerStars Game #",
-       1},
+      {kHandW1, "\n\n" + pokerstars_game + "\n", "PokerStars Game #", 1},
+      // The next hand without its header line, after a blank line and directly.
+      {kHandH1, "\n" + headerless(kHandH2), "Table 'Alpha'", 1},
+      {kHandH1, headerless(kHandH2), "Table 'Alpha'", 1},
+      {kHandW1, "\n" + headerless(kHandW2), "Table: 'Nice 01'", 1},
+      {kHandW1, headerless(kHandW2), "Table: 'Nice 01'", 1},
+      // An older PokerStars client's hand.
+      {kHandH1, "\n" + legacy_hand, "PokerStars Game #", 1},
+      {kHandH1, legacy_hand, "PokerStars Game #", 1},
   };
   const ParserRegistry registry = build_parser_registry();
+  // Everything the hand holds but its id and raw text.
+  auto values = [](ImportedHand hand) {
+    hand.id.clear();
+    hand.raw_text.clear();
+    return write_imported_hand_json(hand);
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.other_room);
-    auto parsed = parse_with_registered_parsers(registry, c.text);
-    ASSERT_TRUE(parsed.ok());
-    ASSERT_EQ(parsed->hands.size(), 1u);
-    EXPECT_EQ(parsed->hands[0].raw_text.find(c.other_room), std::string::npos);
-    ASSERT_EQ(parsed->set_aside.size(), c.aside);
-    for (const SetAsideHand& aside : parsed->set_aside) {
-      EXPECT_TRUE(starts_with(aside.raw_text, c.other_room)) << aside.raw_text;
+    for (const bool crlf : {false, true}) {
+      SCOPED_TRACE(c.after.substr(0, 60) + (crlf ? " (CRLF)" : ""));
+      const std::string text = cut(c.hand) + c.after;
+      auto alone = parse_with_registered_parsers(registry, cut(c.hand));
+      auto parsed = parse_with_registered_parsers(registry, crlf ? testing::with_crlf(text) : text);
+      ASSERT_TRUE(alone.ok() && parsed.ok());
+      ASSERT_EQ(parsed->hands.size(), 1u);
+      EXPECT_EQ(values(parsed->hands[0]), values(alone->hands[0]));
+      EXPECT_EQ(trim_white_space(parsed->hands[0].raw_text), trim_white_space(cut(c.hand)));
+
+      const std::string error =
+          alone->hands[0].room == PokerRoom::PokerStars
+              ? "PokerStars parser error: PokerStars hand must start with 'PokerStars Hand #'"
+              : "Winamax parser error: Winamax hand must start with 'Winamax Poker -'";
+      ASSERT_EQ(parsed->set_aside.size(), c.aside);
+      for (const SetAsideHand& aside : parsed->set_aside) {
+        EXPECT_TRUE(starts_with(aside.raw_text, c.aside_start)) << aside.raw_text;
+        EXPECT_EQ(aside.hand_id, std::nullopt);
+        EXPECT_EQ(aside.error, error);
+      }
     }
+  }
+
+  struct Room {
+    std::string_view hand, next, parser;
+  };
+  for (const auto& [hand, next, parser] :
+       {Room{kHandH1, kHandH2, "PokerStars"}, Room{kHandW1, kHandW2, "Winamax"}}) {
+    // A note is no hand: the cut hand keeps it in its text and reads past it.
+    auto noted = parse_with_registered_parsers(registry, cut(hand) + "\nsee the turn\n");
+    auto alone = parse_with_registered_parsers(registry, cut(hand));
+    ASSERT_TRUE(noted.ok() && alone.ok());
+    ASSERT_EQ(noted->hands.size(), 1u);
+    EXPECT_TRUE(noted->set_aside.empty());
+    EXPECT_EQ(noted->hands[0].raw_text, cut(hand) + "\nsee the turn");
+    EXPECT_EQ(values(noted->hands[0]), values(alone->hands[0]));
+
+    // With neither its header nor its table line nothing tells where the next
+    // hand starts, and the lines of both read as one hand; it is never stored.
+    const std::string untabled = headerless(headerless(next));
+    auto mixed = parse_with_registered_parsers(registry, cut(hand) + "\n" + untabled);
+    ASSERT_FALSE(mixed.ok());
+    EXPECT_EQ(mixed.error().message,
+              std::string(parser) + " parser error: players must not seat 'Hero' twice");
   }
 }
 

@@ -75,7 +75,7 @@ TEST(WinamaxHand, plain_cash_hand_reads_every_field) {
   EXPECT_EQ(h.showdown->summary_lines.size(), 2u);
   EXPECT_EQ(h.result, (ImportedResult{std::nullopt, "EUR", 0.12, 0.0, 0.12}));
   EXPECT_EQ(h.parse_warnings, std::vector<std::string>{std::string(kBlindsWarning)});
-  EXPECT_EQ(h.parser_version, "winamax-txt/v5");
+  EXPECT_EQ(h.parser_version, "winamax-txt/v6");
   EXPECT_EQ(h.import_status, HandImportStatus::Parsed);
   EXPECT_EQ(h.source, HandHistorySource::Imported);
   EXPECT_EQ(h.raw_text, kHandW1);
@@ -498,6 +498,46 @@ TEST(WinamaxHand, hands_of_other_games_are_refused) {
             (std::vector<SetAsideHand>{{"1234567-11-1700000100",
                                         "Winamax parser error: Not a Hold'em hand: Omaha pot limit",
                                         omaha}}));
+}
+
+// Some forums and editors leave white space at the end of every pasted line,
+// the header's too: the hand reads as the client wrote it, but for the raw
+// action and summary lines it keeps as they were pasted.
+TEST(WinamaxText, white_space_at_the_end_of_every_line_reads_as_the_clean_hand) {
+  auto with_line_ends = [](std::string_view text, std::string_view end) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\n') out += end;
+      out += c;
+    }
+    return out + std::string(end);
+  };
+  auto read_values = [](ImportedHand hand) {
+    hand.id.clear();
+    hand.raw_text.clear();
+    for (auto& street : hand.actions_by_street) {
+      for (auto& action : street.actions) action.raw.clear();
+    }
+    if (hand.showdown) hand.showdown->summary_lines.clear();
+    return write_imported_hand_json(hand);
+  };
+  const auto registry = build_parser_registry();
+  for (std::string_view hand : {kHandW1, kHandW2, kHandW3Tournament}) {
+    auto clean = parse_with_registered_parsers(registry, hand);
+    ASSERT_TRUE(clean.ok()) << clean.error().message;
+    for (std::string_view end : {" ", " \t ", "\u00a0"}) {
+      for (const bool crlf : {false, true}) {
+        const std::string text = with_line_ends(hand, end);
+        SCOPED_TRACE(text.substr(0, 80) + (crlf ? " (CRLF)" : ""));
+        auto padded =
+            parse_with_registered_parsers(registry, crlf ? testing::with_crlf(text) : text);
+        ASSERT_TRUE(padded.ok()) << padded.error().message;
+        ASSERT_EQ(padded->hands.size(), 1u);
+        EXPECT_TRUE(padded->set_aside.empty());
+        EXPECT_EQ(read_values(padded->hands[0]), read_values(clean->hands[0]));
+      }
+    }
+  }
 }
 
 // A client that crashed mid-hand leaves the next hand's header in the middle
