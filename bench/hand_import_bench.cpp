@@ -9,7 +9,13 @@
 // BM_ImportClientFolderAnswer makes the same import through the command
 // table, as the page and `veltraxin call` do, over a whole history of
 // 80,000 hands in 100 files, and reports the answer's size and the peak
-// memory of the call beside the rate.
+// memory of the call beside the rate. Run alone on the same machine, with
+// an answer of 269 MiB:
+//
+//   every hand kept as a record, the answer written at the end
+//                                     990 MiB peak   2,220-2,650 hands/s
+//   each hand's JSON written into the answer as it is stored
+//                                     508 MiB peak   2,580-2,980 hands/s
 //
 // BM_StartupReparse times the first start after a parser change over such a
 // folder of 20,000 hands, every row re-read and rewritten. Measured on the
