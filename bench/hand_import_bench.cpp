@@ -6,6 +6,17 @@
 //
 // The counter `hands_per_second` is the figure to compare.
 //
+// BM_ImportClientFolderAnswer makes the same import through the command
+// table, as the page and `veltraxin call` do, over a whole history of
+// 80,000 hands in 100 files, and reports the answer's size and the peak
+// memory of the call beside the rate. Run alone on the same machine, with
+// an answer of 269 MiB:
+//
+//   every hand kept as a record, the answer written at the end
+//                                     990 MiB peak   2,220-2,650 hands/s
+//   each hand's JSON written into the answer as it is stored
+//                                     508 MiB peak   2,580-2,980 hands/s
+//
 // BM_StartupReparse times the first start after a parser change over such a
 // folder of 20,000 hands, every row re-read and rewritten. Measured on the
 // shared 8-core build machine (RelWithDebInfo, database in /tmp):
@@ -19,17 +30,25 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/call.h"
+#include "app/command_table.h"
 #include "commands/hand_backfill.h"
 #include "commands/hands.h"
+#include "core/worker_threads.h"
 #include "hand_history/parser_registry.h"
+#include "json/writer.h"
 #include "persistence/db.h"
+#include "solver_bench_support.h"
 
 namespace {
 
@@ -115,15 +134,15 @@ std::string winamax_hand(int n, const std::vector<std::string>& v) {
   return t;
 }
 
-// Writes `hands` hands into files of kHandsPerFile, alternating the rooms
+// Writes `hands` hands into files of `hands_per_file`, alternating the rooms
 // file by file.
-void write_client_folder(const fs::path& folder, int hands) {
+void write_client_folder(const fs::path& folder, int hands, int hands_per_file = kHandsPerFile) {
   std::mt19937 rng(7);
   fs::create_directories(folder);
-  for (int first = 0, file = 0; first < hands; first += kHandsPerFile, ++file) {
+  for (int first = 0, file = 0; first < hands; first += hands_per_file, ++file) {
     const bool stars = file % 2 == 0;
     std::ofstream out(folder / fmt::format("session_{:03}.txt", file), std::ios::binary);
-    for (int n = first; n < std::min(hands, first + kHandsPerFile); ++n) {
+    for (int n = first; n < std::min(hands, first + hands_per_file); ++n) {
       std::vector<std::string> v;
       for (int s = 0; s < 5; ++s) v.push_back(opponent(static_cast<int>(rng())));
       out << (stars ? pokerstars_hand(n, v) : winamax_hand(n, v));
@@ -169,6 +188,72 @@ void BM_ImportClientFolder(benchmark::State& state) {
 BENCHMARK(BM_ImportClientFolder)
     ->Arg(2'000)
     ->Arg(20'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+class IgnoredEvents : public EventSink {
+ public:
+  Status emit(std::string_view, std::string_view) override { return {}; }
+};
+
+// The folder import as a call makes it: through the command table, into a
+// fresh database file, the answer written whole. `peak_MiB` is the process's
+// peak resident memory during the call (the peak is reset before it);
+// `answer_MiB` the answer's size.
+void BM_ImportClientFolderAnswer(benchmark::State& state) {
+  const int hands = static_cast<int>(state.range(0));
+  const int files = static_cast<int>(state.range(1));
+  const fs::path root = scratch_folder("answer");
+  fs::remove_all(root);
+  write_client_folder(root / "hands", hands, (hands + files - 1) / files);
+  std::string arguments = "{\"path\":";
+  json::write_string(arguments, (root / "hands").string());
+  arguments += '}';
+  std::size_t answer_bytes = 0;
+  double peak = 0.0;
+  int run = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    app::SharedState shared;
+    shared.database = std::make_shared<persistence::Database>();
+    const fs::path file = root / fmt::format("run{}.db", run++);
+    if (!shared.database->open(file) || !persistence::run_migrations(*shared.database)) {
+      state.SkipWithError("could not open the database");
+      break;
+    }
+    app::CommandTable table(
+        shared, AppHandle(std::make_shared<IgnoredEvents>(), std::make_shared<WorkerThreads>()));
+    std::optional<app::Answer> answer;
+    if (!bench::reset_peak_rss()) {
+      state.SkipWithError("could not reset the peak memory figure");
+      break;
+    }
+    state.ResumeTiming();
+    app::invoke_or_reject(table, "import_hand_history_folder", app::CallPayload{false, arguments},
+                          [&answer](app::Answer a) { answer = std::move(a); });
+    state.PauseTiming();
+    peak = std::max(peak, bench::peak_rss_mib());
+    if (!answer || !answer->ok) {
+      state.SkipWithError(answer ? answer->error.c_str() : "the call did not answer");
+      break;
+    }
+    if (!answer->json.ends_with(R"("duplicates":[],"failures":[]})")) {
+      state.SkipWithError("a hand was not imported as new");
+      break;
+    }
+    answer_bytes = answer->json.size();
+    answer.reset();
+    state.ResumeTiming();
+  }
+  state.counters["hands_per_second"] = benchmark::Counter(
+      static_cast<double>(hands) * static_cast<double>(run), benchmark::Counter::kIsRate);
+  state.counters["answer_MiB"] = static_cast<double>(answer_bytes) / (1024.0 * 1024.0);
+  state.counters["peak_MiB"] = peak;
+  fs::remove_all(root);
+}
+BENCHMARK(BM_ImportClientFolderAnswer)
+    ->Args({80'000, 100})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace veltraxin::app {
 
@@ -20,22 +21,25 @@ void add_hand_import_commands(CommandTable& table) {
   table.set_body("import_hand_history_file", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto path, call.arg<std::string>("path"));
     VX_TRY(auto db, call.need(call.state().database, "Database"));
-    VX_TRY(auto summary, commands::import_hand_history_file(db, path));
-    return commands::write_import_summary_json(summary);
+    commands::ImportSummaryJson answer;
+    VX_CHECK(commands::import_hand_history_file(db, path, answer));
+    return std::move(answer).take_text();
   });
   table.set_body("import_hand_history_folder", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto path, call.arg<std::string>("path"));
     VX_TRY(auto db, call.need(call.state().database, "Database"));
-    VX_TRY(auto summary, commands::import_hand_history_folder(db, path));
-    return commands::write_import_summary_json(summary);
+    commands::ImportSummaryJson answer;
+    VX_CHECK(commands::import_hand_history_folder(db, path, answer));
+    return std::move(answer).take_text();
   });
   table.set_body("import_hand_history_text", [](CommandCall& call) -> Result<std::string> {
     VX_TRY(auto input, call.arg<std::string>("input"));
     VX_TRY(auto source_name, call.optional_arg<std::string>("sourceName"));
     VX_TRY(auto db, call.need(call.state().database, "Database"));
-    VX_TRY(auto summary,
-           commands::import_hand_history_text(db, std::move(input), std::move(source_name)));
-    return commands::write_import_summary_json(summary);
+    commands::ImportSummaryJson answer;
+    VX_CHECK(
+        commands::import_hand_history_text(db, std::move(input), std::move(source_name), answer));
+    return std::move(answer).take_text();
   });
 }
 

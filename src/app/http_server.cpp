@@ -12,6 +12,7 @@
 #include <future>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -47,6 +48,14 @@ std::string cookie_token(const httplib::Request& request) {
     cookies.remove_prefix(end + 1);
   }
   return {};
+}
+
+// What set_content does, with the body moved in rather than copied: an
+// import's answer runs to hundreds of megabytes.
+void set_json_body(httplib::Response& response, std::string body) {
+  response.body = std::move(body);
+  response.headers.erase("Content-Type");
+  response.set_header("Content-Type", "application/json");
 }
 
 void reject(httplib::Response& response, int status, std::string_view text) {
@@ -209,7 +218,7 @@ void HttpServer::serve_invoke(const httplib::Request& request, httplib::Response
   if (!queued) return reject(response, 503, "The server is shutting down");
   Answer result = answer.get();
   response.status = result.ok ? 200 : rejection_status(result);
-  response.set_content(result.json, "application/json");
+  set_json_body(response, std::move(result.json));
 }
 
 void HttpServer::serve_events(httplib::Response& response) {

@@ -19,6 +19,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <unistd.h>
 
@@ -64,6 +65,15 @@ sigset_t block_stop_signals() {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   return stop_signals;
+}
+
+// Writes `text` and a line break as fmt::print would, failing the same way,
+// but from the text itself: fmt::print first copies what it prints into a
+// buffer of its own, and an import's answer runs to hundreds of megabytes.
+void print_line(std::FILE* out, std::string_view text) {
+  if (std::fwrite(text.data(), 1, text.size(), out) < text.size() || std::fputc('\n', out) == EOF) {
+    throw fmt::system_error(errno, "cannot write to file");
+  }
 }
 
 // Answers the call and waits for an asynchronous command's task to answer.
@@ -188,7 +198,7 @@ std::atomic<int> call_stop_signal{0};
     fmt::print(stderr, "{}\n", answer.error);
     finish_call(1);
   }
-  fmt::print(stdout, "{}\n", answer.json);
+  print_line(stdout, answer.json);
   std::fflush(stdout);
   int status = 0;
   if (options.wait) {

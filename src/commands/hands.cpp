@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "hand_history/hand_file.h"
 #include "hand_history/import_files.h"
@@ -39,18 +40,19 @@ Result<std::string> list_imported_hands(persistence::Database& db) {
   return answer;
 }
 
-Result<ImportSummary> import_hand_history_text(persistence::Database& db, std::string input,
-                                               std::optional<std::string> source_name) {
+Status import_hand_history_text(persistence::Database& db, std::string input,
+                                std::optional<std::string> source_name, ImportSink& sink) {
   // The name is quoted back in every failure entry: the page's own text, cut
   // short like any other quoted value.
   std::vector<ImportItem> items;
   items.push_back(
       ImportItem{source_name ? json::clip_quoted_value(*source_name) : std::string(kManualSource),
                  std::move(input)});
-  return import_hand_history_texts(db, items);
+  return import_hand_history_texts(db, items, sink);
 }
 
-Result<ImportSummary> import_hand_history_file(persistence::Database& db, const std::string& path) {
+Status import_hand_history_file(persistence::Database& db, const std::string& path,
+                                ImportSink& sink) {
   auto text = hand_history::read_hand_history_file(path);
   if (!text) {
     return make_error(
@@ -59,11 +61,11 @@ Result<ImportSummary> import_hand_history_file(persistence::Database& db, const 
   }
   std::vector<ImportItem> items;
   items.push_back(ImportItem{path, std::move(*text)});
-  return import_hand_history_texts(db, items);
+  return import_hand_history_texts(db, items, sink);
 }
 
-Result<ImportSummary> import_hand_history_folder(persistence::Database& db,
-                                                 const std::string& path) {
+Status import_hand_history_folder(persistence::Database& db, const std::string& path,
+                                  ImportSink& sink) {
   std::error_code ec;
   auto status = fs::status(path, ec);
   if (ec || !fs::exists(status)) {
@@ -73,22 +75,25 @@ Result<ImportSummary> import_hand_history_folder(persistence::Database& db,
 
   // An unreadable file costs only itself: it is reported and the rest are
   // still read and imported.
-  std::vector<HandParseFailure> unreadable;
-  std::vector<ImportItem> items;
+  HandImport import(db, sink);
   for (const fs::path& file : files) {
     auto text = hand_history::read_hand_history_file(file);
     if (!text) {
-      unreadable.push_back(
+      sink.unreadable_file(
           HandParseFailure{hand_history::path_text(file), std::nullopt, std::nullopt,
                            fmt::format("Could not read file: {}", text.error().message), ""});
       continue;
     }
-    items.push_back(ImportItem{hand_history::path_text(file), std::move(*text)});
+    VX_CHECK(import.add(ImportItem{hand_history::path_text(file), std::move(*text)}));
   }
-  VX_TRY(ImportSummary summary, import_hand_history_texts(db, items));
-  summary.failures.insert(summary.failures.begin(), std::make_move_iterator(unreadable.begin()),
-                          std::make_move_iterator(unreadable.end()));
-  return summary;
+  return import.finish();
+}
+
+Result<ImportSummary> import_hand_history_folder(persistence::Database& db,
+                                                 const std::string& path) {
+  ImportSummaryRecords records;
+  VX_CHECK(import_hand_history_folder(db, path, records));
+  return std::move(records).take_summary();
 }
 
 }  // namespace veltraxin::commands

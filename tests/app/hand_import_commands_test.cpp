@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/hand_import.h"
 #include "hand_history/pokerstars.h"
+#include "json/record.h"
 #include "json/text_reader.h"
 #include "json/value.h"
 #include "json/writer.h"
@@ -147,7 +149,9 @@ TEST(HandImportCalls, a_folder_imports_every_readable_file_and_reports_the_other
   write_file(root / "HANDS.TXT", testing::kHandH1);
   write_file(root / "a.Hh", testing::kHandW1);
   write_file(root / "b-broken.txt", "\xFF\xFE not text");
+  write_file(root / "c-note.txt", "just a note");
   write_file(root / "sub" / "x.LOG", testing::kHandH2);
+  write_file(root / "sub" / "y.txt", testing::kHandH1);
   write_file(root / "sub" / "bom.txt", "\xEF\xBB\xBF" + std::string(testing::kHandW2));
   write_file(root / "sub" / "z-broken.log", "Dealt to Jos\xE9");
   write_file(root / "sub" / "s.txt",
@@ -160,17 +164,25 @@ TEST(HandImportCalls, a_folder_imports_every_readable_file_and_reports_the_other
   Answer answer =
       fixture.call("import_hand_history_folder", R"({"path":)" + quoted(root.string()) + "}");
   ASSERT_TRUE(answer.ok) << answer.error;
+  // Written as the import goes, the answer is still the summary's record form.
+  auto summary = json::from_text<commands::ImportSummary>(answer.json);
+  ASSERT_TRUE(summary.ok()) << summary.error().message;
+  EXPECT_EQ(json::to_text(*summary), answer.json);
   EXPECT_EQ(
       summary_field(answer.json, "imported", "hand_id"),
       (std::vector<std::string>{"100", "1234567-10-1700000000", "1234567-11-1700000100", "101"}));
-  EXPECT_TRUE(summary_field(answer.json, "duplicates", "hand_id").empty());
+  EXPECT_EQ(summary_field(answer.json, "duplicates", "hand_id"), std::vector<std::string>{"100"});
   EXPECT_EQ(summary_field(answer.json, "failures", "source"),
             (std::vector<std::string>{(root / "b-broken.txt").string(),
-                                      (root / "sub" / "z-broken.log").string()}));
+                                      (root / "sub" / "z-broken.log").string(),
+                                      (root / "c-note.txt").string()}));
   EXPECT_EQ(summary_field(answer.json, "failures", "error"),
             (std::vector<std::string>{"Could not read file: stream did not contain valid UTF-8",
-                                      "Could not read file: stream did not contain valid UTF-8"}));
-  EXPECT_EQ(summary_field(answer.json, "failures", "raw_text"), (std::vector<std::string>{"", ""}));
+                                      "Could not read file: stream did not contain valid UTF-8",
+                                      "No registered parser recognized this hand history. "
+                                      "Supported rooms today: PokerStars, Winamax."}));
+  EXPECT_EQ(summary_field(answer.json, "failures", "raw_text"),
+            (std::vector<std::string>{"", "", "just a note"}));
   auto pool = persistence::load_prize_pool(*fixture.state.database, "77");
   ASSERT_TRUE(pool.ok() && *pool);
   EXPECT_EQ((*pool)->prize_pool_cents, 1250);

@@ -112,6 +112,9 @@ TEST_F(ServerFixture, InvokeAnswersOnlyCallersWithTheTokenFromOurOwnOrigin) {
     ASSERT_TRUE(response);
     EXPECT_EQ(response->status, c.status);
     EXPECT_EQ(response->body, c.body);
+    // An answer and a refusal alike are one JSON text, and say so once.
+    EXPECT_EQ(response->get_header_value_count("Content-Type"), 1u);
+    EXPECT_EQ(response->get_header_value("Content-Type"), "application/json");
   }
 }
 

@@ -6,12 +6,16 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "commands/hands.h"
 #include "commands/hh_watcher.h"
 #include "core/log.h"
+#include "json/record.h"
 #include "json/writer.h"
 #include "persistence/imported_hand_store.h"
 #include "support/fixture_edit.h"
@@ -338,6 +342,96 @@ TEST(ImportPipeline, an_import_waits_for_another_writer_instead_of_failing) {
   ASSERT_TRUE(summary.ok()) << summary.error().message;
   EXPECT_EQ(hand_ids(summary->imported), (std::vector<std::string>{"100", "101"}));
   EXPECT_EQ(t.scalar("SELECT hands_observed FROM villains WHERE alias = 'Villain'"), "2");
+}
+
+// Hands the same outcomes to two sinks, in the same order.
+class BothSinks final : public ImportSink {
+ public:
+  BothSinks(ImportSink& first, ImportSink& second) : first_(first), second_(second) {}
+  void imported(hand_history::ImportedHand hand) override {
+    first_.imported(hand);
+    second_.imported(std::move(hand));
+  }
+  void duplicate(hand_history::ImportedHand hand) override {
+    first_.duplicate(hand);
+    second_.duplicate(std::move(hand));
+  }
+  void failed(HandParseFailure failure) override {
+    first_.failed(failure);
+    second_.failed(std::move(failure));
+  }
+  void unreadable_file(HandParseFailure failure) override {
+    first_.unreadable_file(failure);
+    second_.unreadable_file(std::move(failure));
+  }
+
+ private:
+  ImportSink& first_;
+  ImportSink& second_;
+};
+
+// The answer a folder import writes as it goes is byte for byte the record
+// form of the summary the records make of the same import: every list in
+// its order, the unreadable files' failures first, and no stray comma where
+// a list is empty. The store refuses hand 101 in every case.
+TEST(ImportPipeline, a_written_summary_is_the_record_form_of_the_kept_one) {
+  const std::string ps_sat_out = with(kHandH2, "Dealt to Hero [Ah Kd]\n", "");
+  const std::string wx_sat_out = with(kHandW2, "Dealt to Hero [As Ad]\n", "");
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> files;  // name and bytes
+    std::vector<std::string> imported;                       // hand ids
+    std::vector<std::string> duplicates;
+    std::vector<std::string> failure_sources;
+  };
+  const std::vector<Case> cases = {
+      {"an empty folder", {}, {}, {}, {}},
+      {"only unreadable files",
+       {{"a.txt", "\xFF\xFE not text"}, {"b.log", "Dealt to Jos\xE9"}},
+       {},
+       {},
+       {"a.txt", "b.log"}},
+      {"only a text no parser takes", {{"note.txt", "just a note"}}, {}, {}, {"note.txt"}},
+      {"one of each",
+       {{"a-session.txt", testing::session_text({kHandH1, kHandH1, ps_sat_out})},
+        {"b-broken.txt", "\xFF\xFE not text"},
+        {"c-note.txt", "just a note"},
+        {"d-winamax.hh", std::string(kHandW1) + "\n" + wx_sat_out},
+        {"e-refused.txt", std::string(kHandH2)},
+        {"f-again.txt", std::string(kHandW1)},
+        {"z-broken.log", "Dealt to Jos\xE9"}},
+       {"100", "1234567-10-1700000000"},
+       {"100", "1234567-10-1700000000"},
+       // The refused hand is reported when its transaction is stored, after
+       // the failures of the texts read before then.
+       {"b-broken.txt", "z-broken.log", "a-session.txt", "c-note.txt", "d-winamax.hh",
+        "e-refused.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDatabase t;
+    t.exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON imported_hands WHEN NEW.hand_id = '101' "
+        "BEGIN SELECT RAISE(ABORT, 'hand 101 refused'); END");
+    testing::TempFolder folder;
+    for (const auto& [name, bytes] : c.files) {
+      std::ofstream(folder.path() / name, std::ios::binary) << bytes;
+    }
+    ImportSummaryRecords records;
+    ImportSummaryJson written;
+    BothSinks both(records, written);
+    ASSERT_TRUE(import_hand_history_folder(t.db(), folder.path().string(), both).ok());
+    const ImportSummary summary = std::move(records).take_summary();
+    EXPECT_EQ(std::move(written).take_text(), json::to_text(summary));
+
+    EXPECT_EQ(hand_ids(summary.imported), c.imported);
+    EXPECT_EQ(hand_ids(summary.duplicates), c.duplicates);
+    std::vector<std::string> sources;
+    for (const HandParseFailure& failure : summary.failures) {
+      sources.push_back(std::filesystem::path(failure.source).filename().string());
+    }
+    EXPECT_EQ(sources, c.failure_sources);
+  }
 }
 
 }  // namespace
