@@ -45,30 +45,34 @@
 // VELTRAXIN_BENCH_HANDS sets the number of hands (default 81,920) for a
 // quick run; the folder keeps 100 files while there are that many hands.
 //
-// Figures (RelWithDebInfo, shared 8-core build machine, 81,920 hands):
+// Figures (RelWithDebInfo, 8-core machine at rest, 81,920 hands, a 296 MB
+// hand_json column; time, time over the SQLite read, peak resident memory):
 //
-//   command                          before                      after
-//   SQLite read of hand_json         (to be filled in)
-//   list_imported_hands
-//   classify_analyzable_hands
-//   list_hero_aliases
-//   get_hero_matrix
-//   get_hero_combo_occurrences
-//   get_villain_matrix
-//   get_villain_combo_occurrences
-//   refresh_villain_stats
-//   import_hand_history_folder
+//   command                         every hand decoded into    scanned in batches,
+//                                   one list, then walked      decoded side by side
+//   SQLite read of hand_json          380 ms                     438 ms
+//   list_imported_hands              6.76 s  17.7x   924 MB     1.97 s  4.4x   347 MB
+//   classify_analyzable_hands        4.75 s  12.5x   539 MB     0.91 s  2.1x    43 MB
+//   list_hero_aliases                3.87 s  10.2x   537 MB     0.72 s  1.6x    41 MB
+//   get_hero_matrix                  3.88 s  10.2x   500 MB     0.71 s  1.6x    41 MB
+//   get_hero_combo_occurrences       3.91 s  10.3x   537 MB     0.77 s  1.8x    42 MB
+//   get_villain_matrix               3.96 s  10.4x   500 MB     0.72 s  1.6x    41 MB
+//   get_villain_combo_occurrences    3.87 s  10.2x   500 MB     0.71 s  1.6x    41 MB
+//   refresh_villain_stats            3.97 s  10.5x   500 MB     0.69 s  1.6x    41 MB
+//   import_hand_history_folder      23.2 s  3,527 hands/s      19.4 s  4,220 hands/s
+//                                   1,082 MB                   647 MB (answer 296 MB,
+//                                                              written as it goes)
+//
+// At 40,960 hands the list takes 0.89 s (SQLite's read 169 ms): its time
+// grows with the history, not faster.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
 
 #include <fmt/format.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-#if defined(__GLIBC__)
 #include <malloc.h>
-#endif
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -104,6 +108,8 @@
 #include "villains/combo_occurrences.h"
 #include "villains/villain_matrix.h"
 #include "villains/villain_profile.h"
+
+#include "solver_bench_support.h"
 
 namespace {
 
@@ -1003,30 +1009,6 @@ class HistoryWriter {
 
 // ---- Memory of the process
 
-bool reset_peak_memory() {
-  const int fd = ::open("/proc/self/clear_refs", O_WRONLY);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, "5", 1) == 1;
-  ::close(fd);
-  return written;
-}
-
-// A "Vm...:  1234 kB" line of /proc/self/status, in MB; none when unreadable.
-std::optional<double> status_megabytes(std::string_view key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
-  }
-  return std::nullopt;
-}
-
-void return_freed_memory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
 double megabytes(std::size_t bytes) {
   return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
@@ -1131,7 +1113,7 @@ void build_store(HistoryStore& store) {
       return;
     }
   }
-  return_freed_memory();
+  malloc_trim(0);
   std::fprintf(stderr, "store of %d hands imported in %.1f s\n", store.hands,
                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 
@@ -1288,9 +1270,8 @@ void time_command(benchmark::State& state, BenchApp& app, const std::string& nam
   double found = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
-    return_freed_memory();
-    peak_known = peak_known && reset_peak_memory();
-    base = std::max(base, status_megabytes("VmRSS:").value_or(0.0));
+    peak_known = peak_known && bench::reset_peak_rss();
+    base = std::max(base, bench::status_mib("VmRSS:").value_or(0.0));
     state.ResumeTiming();
 
     const auto started = std::chrono::steady_clock::now();
@@ -1299,7 +1280,7 @@ void time_command(benchmark::State& state, BenchApp& app, const std::string& nam
 
     state.PauseTiming();
     if (peak_known) {
-      const auto high = status_megabytes("VmHWM:");
+      const auto high = bench::status_mib("VmHWM:");
       peak_known = high.has_value();
       peak = std::max(peak, high.value_or(0.0));
     }
@@ -1440,8 +1421,7 @@ void BM_ImportHandHistoryFolder(benchmark::State& state) {
       state.ResumeTiming();
       return;
     }
-    return_freed_memory();
-    peak_known = peak_known && reset_peak_memory();
+    peak_known = peak_known && bench::reset_peak_rss();
     state.ResumeTiming();
 
     const auto started = std::chrono::steady_clock::now();
@@ -1450,7 +1430,7 @@ void BM_ImportHandHistoryFolder(benchmark::State& state) {
 
     state.PauseTiming();
     if (peak_known) {
-      const auto high = status_megabytes("VmHWM:");
+      const auto high = bench::status_mib("VmHWM:");
       peak_known = high.has_value();
       peak = std::max(peak, high.value_or(0.0));
     }
@@ -1483,11 +1463,5 @@ BENCHMARK(BM_ImportHandHistoryFolder)->Iterations(1)->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Start-up and import log lines would bury the table.
-  veltraxin::log::set_filter("warn");
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return veltraxin::bench::run_quiet_benchmarks(argc, argv);
 }

@@ -5,21 +5,30 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/log.h"
 
 namespace veltraxin::bench {
 
-// The process's peak resident memory (VmHWM) in MiB; 0 where it cannot be read.
-inline double peak_rss_mib() {
+// A "Vm...:  1234 kB" figure of /proc/self/status in MiB ("VmRSS:" the
+// resident memory now, "VmHWM:" its peak); none where it cannot be read.
+inline std::optional<double> status_mib(std::string_view key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(key, 0) == 0) return std::strtod(line.c_str() + key.size(), nullptr) / 1024.0;
   }
-  return 0.0;
+  return std::nullopt;
+}
+
+// The process's peak resident memory in MiB; 0 where it cannot be read.
+inline double peak_rss_mib() {
+  return status_mib("VmHWM:").value_or(0.0);
 }
 
 // Starts the peak resident memory figure afresh from the current size, so
