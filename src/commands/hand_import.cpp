@@ -1,5 +1,8 @@
 #include "commands/hand_import.h"
 
+#include <cstddef>
+#include <tuple>
+
 #include "core/log.h"
 #include "hand_history/hand_checks.h"
 #include "hand_history/hand_text.h"
@@ -66,9 +69,24 @@ ImportSummary ImportSummaryRecords::take_summary() && {
   return std::move(summary_);
 }
 
-// The keys and brackets are ImportSummary's record form written by hand;
-// the tests hold them to json::to_text of the same summary.
-ImportSummaryJson::ImportSummaryJson() : text_(R"({"imported":[)") {}
+namespace {
+
+// The key of ImportSummary's field `index`, as its record form names it.
+template <std::size_t index>
+void write_summary_key(std::string& out) {
+  json::write_string(out, std::get<index>(json::RecordForm<ImportSummary>::fields).key);
+  out += ':';
+}
+
+}  // namespace
+
+// ImportSummary's record form written a list at a time: the lists' order and
+// the brackets around them are the form's, which the tests hold to
+// json::to_text of the same summary.
+ImportSummaryJson::ImportSummaryJson() : text_("{") {
+  write_summary_key<0>(text_);
+  text_ += '[';
+}
 
 void ImportSummaryJson::imported(hand_history::ImportedHand hand) {
   if (!no_imported_yet_) text_ += ',';
@@ -89,20 +107,25 @@ void ImportSummaryJson::unreadable_file(HandParseFailure failure) {
 }
 
 std::string ImportSummaryJson::take_text() && {
-  constexpr std::string_view kDuplicates = R"(],"duplicates":[)";
-  constexpr std::string_view kFailures = R"(],"failures":[)";
-  constexpr std::string_view kEnd = "]}";
+  std::string duplicates_key;
+  write_summary_key<1>(duplicates_key);
+  std::string failures_key;
+  write_summary_key<2>(failures_key);
   const bool both_failures = !unreadable_.empty() && !failures_.empty();
   // Sized once: growing the answer past the imported hands would copy them.
-  text_.reserve(text_.size() + kDuplicates.size() + duplicates_.size() + kFailures.size() +
-                unreadable_.size() + (both_failures ? 1 : 0) + failures_.size() + kEnd.size());
-  text_ += kDuplicates;
+  text_.reserve(text_.size() + duplicates_key.size() + duplicates_.size() + failures_key.size() +
+                unreadable_.size() + failures_.size() + 8);
+  text_ += "],";
+  text_ += duplicates_key;
+  text_ += '[';
   text_ += duplicates_;
-  text_ += kFailures;
+  text_ += "],";
+  text_ += failures_key;
+  text_ += '[';
   text_ += unreadable_;
   if (both_failures) text_ += ',';
   text_ += failures_;
-  text_ += kEnd;
+  text_ += "]}";
   return std::move(text_);
 }
 
