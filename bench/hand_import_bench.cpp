@@ -143,8 +143,13 @@ void write_client_folder(const fs::path& folder, int hands, int hands_per_file =
     const bool stars = file % 2 == 0;
     std::ofstream out(folder / fmt::format("session_{:03}.txt", file), std::ios::binary);
     for (int n = first; n < std::min(hands, first + hands_per_file); ++n) {
+      // Five different regulars: a table never seats one player twice, and
+      // a hand that does is refused as two hands' lines run together.
       std::vector<std::string> v;
-      for (int s = 0; s < 5; ++s) v.push_back(opponent(static_cast<int>(rng())));
+      while (v.size() < 5) {
+        std::string name = opponent(static_cast<int>(rng()));
+        if (std::find(v.begin(), v.end(), name) == v.end()) v.push_back(std::move(name));
+      }
       out << (stars ? pokerstars_hand(n, v) : winamax_hand(n, v));
     }
   }
