@@ -89,8 +89,7 @@ ImportSummaryJson::ImportSummaryJson() : text_("{") {
 }
 
 void ImportSummaryJson::imported(hand_history::ImportedHand hand) {
-  if (!no_imported_yet_) text_ += ',';
-  no_imported_yet_ = false;
+  if (text_.back() != '[') text_ += ',';  // a hand's JSON ends with its brace
   json::write(text_, hand);
 }
 

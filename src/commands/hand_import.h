@@ -99,7 +99,6 @@ class ImportSummaryJson final : public ImportSink {
   // The text up to the open "imported" list, and the hands in it so far: the
   // list that makes most of an answer is written in place, never copied.
   std::string text_;
-  bool no_imported_yet_ = true;
   // The elements of the later lists, comma-separated.
   std::string duplicates_;
   std::string unreadable_;

@@ -1,7 +1,6 @@
 #include "commands/villains.h"
 
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "core/log.h"
@@ -37,13 +36,7 @@ struct NamedVillain {
 // decode fails the command as the whole list's read would.
 template <class Add>
 Status for_each_stored_hand(persistence::Database& db, Add&& add) {
-  return persistence::scan_imported_hands(
-      db, persistence::all_imported_hands_query(),
-      [](const hand_history::ImportedHand&) { return std::monostate{}; },
-      [&](const hand_history::ImportedHand& hand, std::monostate) -> Status {
-        add(hand);
-        return {};
-      });
+  return persistence::for_each_imported_hand(db, persistence::all_imported_hands_query(), add);
 }
 
 Result<NamedVillain> named_villain(persistence::Database& db, std::int64_t id) {

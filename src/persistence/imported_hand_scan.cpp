@@ -28,17 +28,14 @@ HandScanQuery tournament_hands_query(std::string_view tournament_id) {
 
 Result<std::size_t> stored_pages_bytes(Database& database) {
   return database.with_connection([](sqlite3* connection) -> Result<std::size_t> {
-    std::int64_t pages = 0;
-    std::int64_t page_size = 0;
-    for (auto [pragma, value] : {std::pair{"PRAGMA page_count", &pages},
-                                 std::pair{"PRAGMA page_size", &page_size}}) {
-      VX_TRY(Statement statement, Statement::prepare(connection, pragma));
-      VX_TRY(bool row, statement.step());
-      if (!row) continue;
-      VX_TRY(*value, statement.int64(0));
-    }
-    return static_cast<std::size_t>(std::max<std::int64_t>(pages, 0)) *
-           static_cast<std::size_t>(std::max<std::int64_t>(page_size, 0));
+    VX_TRY(Statement statement,
+           Statement::prepare(connection,
+                              "SELECT page_count * page_size FROM pragma_page_count(), "
+                              "pragma_page_size()"));
+    VX_TRY(bool row, statement.step());
+    if (!row) return std::size_t{0};
+    VX_TRY(std::int64_t bytes, statement.int64(0));
+    return static_cast<std::size_t>(std::max<std::int64_t>(bytes, 0));
   });
 }
 

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/result.h"
@@ -140,6 +141,18 @@ Status scan_imported_hands(Database& database, const HandScanQuery& query, Exami
     });
     return outcome;
   });
+}
+
+// The same with nothing examined side by side: `take(ImportedHand&)` gets
+// each decoded hand in list order, for callers whose work per hand is light.
+template <class Take>
+Status for_each_imported_hand(Database& database, const HandScanQuery& query, Take&& take) {
+  return scan_imported_hands(
+      database, query, [](const hand_history::ImportedHand&) { return std::monostate{}; },
+      [&](hand_history::ImportedHand& hand, std::monostate) -> Status {
+        take(hand);
+        return {};
+      });
 }
 
 }  // namespace veltraxin::persistence

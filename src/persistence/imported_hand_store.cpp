@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <variant>
-
 #include "core/uuid.h"
 #include "json/record.h"
 #include "persistence/imported_hand_scan.h"
@@ -53,12 +51,8 @@ Result<ImportedHand> read_hand_column(const Statement& row) {
 // The query's hands in its order, decoded on the worker threads.
 Result<std::vector<ImportedHand>> load_hand_list(Database& database, const HandScanQuery& query) {
   std::vector<ImportedHand> hands;
-  VX_CHECK(scan_imported_hands(
-      database, query, [](const ImportedHand&) { return std::monostate{}; },
-      [&](ImportedHand& hand, std::monostate) -> Status {
-        hands.push_back(std::move(hand));
-        return {};
-      }));
+  VX_CHECK(for_each_imported_hand(database, query,
+                                  [&](ImportedHand& hand) { hands.push_back(std::move(hand)); }));
   return hands;
 }
 
