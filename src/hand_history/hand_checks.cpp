@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,17 @@ const std::string* first_name_seated_twice(const std::vector<ImportedPlayer>& pl
   return nullptr;
 }
 
+// The first seat number given to two players.
+std::optional<std::uint8_t> first_seat_taken_twice(const std::vector<ImportedPlayer>& players) {
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    if (!players[i].seat) continue;
+    for (std::size_t j = i + 1; j < players.size(); ++j) {
+      if (players[j].seat == players[i].seat) return players[i].seat;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<std::string> validate_imported_hand(const ImportedHand& hand) {
@@ -36,10 +49,15 @@ std::vector<std::string> validate_imported_hand(const ImportedHand& hand) {
   fail_when(is_blank(hand.hero_name), "heroName is required");
   fail_when(is_blank(hand.stakes), "stakes is required");
   fail_when(hand.players.empty(), "players must contain at least one player");
-  // A player seated twice, or a board past the river, is what a text holding
-  // two hands' lines reads as: no single hand has either.
+  // A player seated twice, two players in one seat, or a board past the
+  // river is what a text holding two hands' lines reads as: no single hand
+  // has any of them. The seat tells when the other hand is another table's,
+  // with no player in common.
   if (const std::string* name = first_name_seated_twice(hand.players)) {
     messages.push_back(fmt::format("players must not seat '{}' twice", *name));
+  }
+  if (auto seat = first_seat_taken_twice(hand.players)) {
+    messages.push_back(fmt::format("players must not share seat {}", *seat));
   }
   fail_when(hand.stacks.empty(), "stacks must contain at least one entry");
   fail_when(hand.board.size() > 5, "board must hold at most 5 cards");

@@ -72,8 +72,8 @@ TEST(HandValidation, every_failing_rule_is_named_in_order) {
   almost.stacks = {{"Hero", 1.0}};
   EXPECT_TRUE(validate_imported_hand(almost).empty());
 
-  // No hand deals past the river or seats a player twice: a hand that does
-  // holds the lines of two.
+  // No hand deals past the river, seats a player twice or two players in one
+  // seat: a hand that does holds the lines of two.
   struct Case {
     std::vector<std::string> board;
     std::vector<ImportedPlayer> players;
@@ -89,9 +89,14 @@ TEST(HandValidation, every_failing_rule_is_named_in_order) {
        {{1, "Hero"}, {2, "Keltu :D"}, {3, "Keltu :D"}},
        {"players must not seat 'Keltu :D' twice"}},
       {river, {{1, "Hero"}, {std::nullopt, "Hero"}}, {"players must not seat 'Hero' twice"}},
+      {river,
+       {{1, "Hero"}, {2, "Keltu :D"}, {1, "Alice"}, {std::nullopt, "Bob"}},
+       {"players must not share seat 1"}},
+      {river, {{1, "Hero"}, {std::nullopt, "Alice"}, {std::nullopt, "Bob"}}, {}},
       {six,
        {{1, "Hero"}, {2, "Keltu :D"}, {1, "Hero"}, {2, "Keltu :D"}},
-       {"players must not seat 'Hero' twice", "board must hold at most 5 cards"}},
+       {"players must not seat 'Hero' twice", "players must not share seat 1",
+        "board must hold at most 5 cards"}},
   };
   for (const Case& c : cases) {
     ImportedHand hand = almost;

@@ -319,7 +319,22 @@ TEST(HandBlocks, a_hand_cut_before_its_summary_never_takes_in_another_hand) {
     auto mixed = parse_with_registered_parsers(registry, cut(hand) + "\n" + untabled);
     ASSERT_FALSE(mixed.ok());
     EXPECT_EQ(mixed.error().message,
-              std::string(parser) + " parser error: players must not seat 'Hero' twice");
+              std::string(parser) +
+                  " parser error: players must not seat 'Hero' twice; players must not share "
+                  "seat 1");
+
+    // Nor when that hand was played at another table, by other players.
+    std::string elsewhere = untabled;
+    for (const auto& [name, other] : {std::pair{"Hero", "Alice"}, std::pair{"Villain", "Bob"}}) {
+      for (std::size_t at = elsewhere.find(name); at != std::string::npos;
+           at = elsewhere.find(name, at + 1)) {
+        elsewhere.replace(at, std::string_view(name).size(), other);
+      }
+    }
+    auto other_table = parse_with_registered_parsers(registry, cut(hand) + "\n" + elsewhere);
+    ASSERT_FALSE(other_table.ok());
+    EXPECT_EQ(other_table.error().message,
+              std::string(parser) + " parser error: players must not share seat 1");
   }
 }
 
