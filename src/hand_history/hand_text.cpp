@@ -151,7 +151,7 @@ int days_in_month(int year, int month) {
 
 }  // namespace
 
-std::string_view trim_leading_white_space(std::string_view text) {
+std::string_view trim_leading_white_space_from(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t len = white_space_length(text, pos);

@@ -34,7 +34,18 @@ std::string join_lines(const std::vector<std::string_view>& lines);
 // the character there is not white space.
 std::size_t white_space_length(std::string_view text, std::size_t pos);
 std::string_view trim_white_space(std::string_view text);
-std::string_view trim_leading_white_space(std::string_view text);
+// The text from its first character that is not white space.
+std::string_view trim_leading_white_space_from(std::string_view text);
+// The same, answered at once for the common line that starts with a printable
+// ASCII character, which begins no white space: the text cut and the parsers
+// trim every line they read.
+inline std::string_view trim_leading_white_space(std::string_view text) {
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first > 0x20 && first < 0x80) return text;
+  }
+  return trim_leading_white_space_from(text);
+}
 bool is_blank(std::string_view text);
 // The pieces between runs of white space, none of them empty.
 std::vector<std::string_view> split_white_space(std::string_view text);

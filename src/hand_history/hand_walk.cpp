@@ -1,5 +1,7 @@
 #include "hand_history/hand_walk.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 #include "core/uuid.h"
@@ -38,6 +40,52 @@ bool begins_with(std::string_view text, std::string_view prefix) {
   return !text.empty() && text.front() == prefix.front() && starts_with(text, prefix);
 }
 
+// Where a section heading stands in a hand. A later phase follows an earlier
+// one. Boards are ordered by run and street: the board dealt once comes
+// before the boards of a run-it-twice, each run deals flop, turn and river in
+// turn, and the first run's street comes no later than the second's, whether
+// the client writes one run after the other or street by street.
+struct SectionHeading {
+  std::string_view text;
+  bool pokerstars;
+  bool winamax;
+  std::uint8_t phase;
+  std::uint8_t run;     // 0: the board dealt once; 1 and 2: a run-it-twice
+  std::uint8_t street;  // 1 flop, 2 turn, 3 river; boards only
+};
+
+enum : std::uint8_t { kBlindsPhase, kPreflopPhase, kBoardPhase, kShowDownPhase, kSummaryPhase };
+
+constexpr std::array<SectionHeading, 16> kSectionHeadings{{
+    {"*** ANTE/BLINDS ***", false, true, kBlindsPhase, 0, 0},
+    {"*** HOLE CARDS ***", true, false, kPreflopPhase, 0, 0},
+    {"*** PRE-FLOP ***", false, true, kPreflopPhase, 0, 0},
+    {"*** FLOP ***", true, true, kBoardPhase, 0, 1},
+    {"*** TURN ***", true, true, kBoardPhase, 0, 2},
+    {"*** RIVER ***", true, true, kBoardPhase, 0, 3},
+    {"*** FIRST FLOP ***", true, true, kBoardPhase, 1, 1},
+    {"*** FIRST TURN ***", true, true, kBoardPhase, 1, 2},
+    {"*** FIRST RIVER ***", true, true, kBoardPhase, 1, 3},
+    {"*** SECOND FLOP ***", true, true, kBoardPhase, 2, 1},
+    {"*** SECOND TURN ***", true, true, kBoardPhase, 2, 2},
+    {"*** SECOND RIVER ***", true, true, kBoardPhase, 2, 3},
+    {"*** SHOW DOWN ***", true, true, kShowDownPhase, 0, 0},
+    {"*** FIRST SHOW DOWN ***", true, true, kShowDownPhase, 1, 0},
+    {"*** SECOND SHOW DOWN ***", true, true, kShowDownPhase, 2, 0},
+    {kSummaryHeading, true, true, kSummaryPhase, 0, 0},
+}};
+
+// True when a hand prints `a` before `b` whenever it prints both.
+bool comes_before(const SectionHeading& a, const SectionHeading& b) {
+  if (a.phase != b.phase) return a.phase < b.phase;
+  if (a.phase == kBoardPhase) {
+    if (a.run == b.run) return a.street < b.street;
+    return a.run == 0 || (a.run == 1 && b.run == 2 && a.street <= b.street);
+  }
+  if (a.phase == kShowDownPhase) return a.run == 1 && b.run == 2;
+  return false;
+}
+
 std::vector<ImportedStreetActions> street_groups(HandWalk& walk) {
   std::vector<ImportedStreetActions> groups;
   constexpr std::array<ActionStreet, 4> kStreets{ActionStreet::Preflop, ActionStreet::Flop,
@@ -73,6 +121,44 @@ std::optional<std::string> find_table_name(const std::vector<std::string_view>& 
     return std::string(rest.substr(0, close));
   }
   return std::nullopt;
+}
+
+Status check_section_headings(const std::vector<std::string_view>& lines, PokerRoom room) {
+  const bool pokerstars = room == PokerRoom::PokerStars;
+  // The headings met so far, in the order met.
+  std::array<std::size_t, kSectionHeadings.size()> met{};
+  std::size_t met_count = 0;
+  for (std::string_view line : lines) {
+    const std::string_view text = trim_leading_white_space(line);
+    if (text.size() <= kSectionMark.size() || !begins_with(text, kSectionMark)) continue;
+    // The first letter after the mark tells most headings apart.
+    const char letter = text[kSectionMark.size()];
+    std::size_t index = 0;
+    while (index < kSectionHeadings.size() &&
+           !(kSectionHeadings[index].text[kSectionMark.size()] == letter &&
+             starts_with(text, kSectionHeadings[index].text))) {
+      ++index;
+    }
+    if (index == kSectionHeadings.size()) continue;
+    const SectionHeading& heading = kSectionHeadings[index];
+    if (!(pokerstars ? heading.pokerstars : heading.winamax)) {
+      return make_error(fmt::format("section '{}' is not a {} section", heading.text,
+                                    pokerstars ? "PokerStars" : "Winamax"));
+    }
+    for (std::size_t i = 0; i < met_count; ++i) {
+      if (met[i] == index) {
+        return make_error(fmt::format("section '{}' appears twice", heading.text));
+      }
+    }
+    for (std::size_t i = 0; i < met_count; ++i) {
+      if (comes_before(heading, kSectionHeadings[met[i]])) {
+        return make_error(fmt::format("section '{}' comes after '{}'", heading.text,
+                                      kSectionHeadings[met[i]].text));
+      }
+    }
+    met[met_count++] = index;
+  }
+  return {};
 }
 
 bool read_street_heading(HandWalk& walk, std::string_view line, FlopBracket flop) {
@@ -199,15 +285,20 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
   enum class Summary { NotYet, Heading, Written, Ended };
   Summary summary = Summary::NotYet;
   bool holds_table_line = false;
+  bool read_hand = false;    // the block starts at a header of the room
+  bool unread_hand = false;  // the block starts at a header the room does not read
+  bool in_play = false;      // the block holds a section heading
   auto close_block = [&](bool cut_short) {
     if (block.empty()) return;
     blocks.push_back(HandBlock{join_lines(block), cut_short});
     block.clear();
     summary = Summary::NotYet;
     holds_table_line = false;
+    read_hand = false;
+    unread_hand = false;
+    in_play = false;
   };
-  auto add_line = [&](std::string_view line) {
-    const std::string_view text_start = trim_leading_white_space(line);
+  auto add_line = [&](std::string_view line, std::string_view text_start) {
     const bool blank = text_start.empty();
     // Text after a finished hand that no header starts (a note, stray lines)
     // is a block of its own and never adds to the hand's values.
@@ -231,28 +322,48 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
   for (std::string_view line : split_lines(text)) {
     // A hand cut before its summary runs on to the next header, so whatever
     // shows that another hand begins must end it: a header the room does not
-    // read, or a second table line where the next hand's header was dropped.
+    // read, a table line where the next hand's header was dropped (a second
+    // one of the room's, or any of the other room's), or a seat list once
+    // play has begun, where its table line was dropped too. A hand the room
+    // does not read keeps the one table line it prints, of either form, and
+    // is not searched for a seat list: the other room's summary may write
+    // what reads as one ("Seat 1: Hero (button) collected ($0.24)").
     const std::string_view text_start = trim_leading_white_space(line);
-    const bool table_line = begins_with(text_start, headers.table_line);
-    if ((table_line && holds_table_line) || starts_unread_hand(text_start)) close_block(false);
+    const bool own_table_line = begins_with(text_start, headers.table_line);
+    const bool other_table_line = begins_with(text_start, headers.other_table_line);
+    const bool unread_header = starts_unread_hand(text_start);
+    if ((own_table_line && holds_table_line) ||
+        (other_table_line && (holds_table_line || !unread_hand)) ||
+        (read_hand && in_play && begins_with(text_start, "Seat ") &&
+         headers.seat_list_line(text_start)) ||
+        unread_header) {
+      close_block(false);
+    }
     // Each header on the line starts a block; the text before a header that
     // does not start the line ends the block it belongs to, cut short.
     std::size_t piece = 0;
+    bool header_on_line = false;
     for (std::size_t at = headers.find(line, 0); at != std::string_view::npos;
          at = headers.find(line, at + 1)) {
       std::string_view before = line.substr(piece, at - piece);
       if (piece == 0 && is_blank(before)) {
         close_block(false);
       } else {
-        add_line(before);
+        add_line(before, trim_leading_white_space(before));
         close_block(true);
       }
       piece = at;
+      header_on_line = true;
     }
-    add_line(line.substr(piece));
+    add_line(line.substr(piece), piece == 0 ? text_start : line.substr(piece));
+    if (header_on_line) read_hand = true;
     // Unless a header later on the line started another block, whose table
-    // line this is not.
-    if (table_line && piece == 0) holds_table_line = true;
+    // line or heading this is not.
+    if (piece == 0) {
+      if (unread_header) unread_hand = true;
+      if (own_table_line || other_table_line) holds_table_line = true;
+      if (begins_with(text_start, kSectionMark)) in_play = true;
+    }
   }
   close_block(false);
   return blocks;

@@ -24,6 +24,8 @@ namespace veltraxin::hand_history {
 
 inline constexpr std::string_view kDealtTo = "Dealt to ";
 inline constexpr std::string_view kSummaryHeading = "*** SUMMARY ***";
+// Every section heading of a hand begins so ("*** HOLE CARDS ***").
+inline constexpr std::string_view kSectionMark = "*** ";
 
 struct HeroLookup {
   std::string name;
@@ -80,6 +82,14 @@ struct HandWalk {
 // only the one, Winamax may print the dealt cards before it.
 enum class FlopBracket { First, Last };
 
+// A hand prints each of its section headings once, in one order: a heading
+// met again, one met after a heading that follows it, or one only the other
+// room prints is what a text holding two hands' lines reads as. Fails with
+// "section '*** FLOP ***' appears twice", "section '*** FLOP ***' comes after
+// '*** RIVER ***'" or "section '*** PRE-FLOP ***' is not a PokerStars
+// section". Headings neither room prints are left alone.
+Status check_section_headings(const std::vector<std::string_view>& lines, PokerRoom room);
+
 // A "*** FLOP ***" to "*** SUMMARY ***" heading moves the walk to its street
 // and adds the cards it deals; false for any other line.
 bool read_street_heading(HandWalk& walk, std::string_view line, FlopBracket flop);
@@ -135,22 +145,32 @@ struct HandBlock {
 // Where a hand header starts in `line` at or after `from`, or npos.
 using HeaderFinder = std::size_t (*)(std::string_view line, std::size_t from);
 
+// True when a line, from its first written character, is a line of a hand's
+// seat list ("Seat 3: name ($2 in chips)").
+using SeatListLine = bool (*)(std::string_view text_start);
+
 // How a room's text is cut into hands: its own header, found anywhere on a
 // line; the start of its table line ("Table '"), which every hand prints
-// once, directly after its header; and the headers of hands the room does
-// not read (the other room's, its own older clients'), at a line's start.
+// once, directly after its header, and the other room's, which none of its
+// hands prints; the headers of hands the room does not read (the other
+// room's, its own older clients'), at a line's start; and the form of its
+// seat list's lines, which every hand prints before its first section.
 struct HandHeaders {
   HeaderFinder find;
   std::string_view table_line;
+  std::string_view other_table_line;
   std::span<const std::string_view> unread_headers;
+  SeatListLine seat_list_line;
 };
 
 // The hand blocks of a text. A new block starts at every header of the room,
 // also one that starts in the middle of a line, at every line that begins
-// with a header the room does not read, and at a line that begins with the
-// table line in a block that already holds one: a hand cut before its summary
-// and pasted above another whose header was dropped keeps only its own lines,
-// and the other's block, headerless, is set aside. A hand ends at the first
+// with a header the room does not read or with the other room's table line,
+// at a line that begins with the table line in a block that already holds
+// one, and at a seat-list line in a block past its first section heading: a
+// hand cut before its summary and pasted above another whose first lines were
+// dropped keeps only its own lines, and the other's block, headerless, is set
+// aside. A hand ends at the first
 // blank line after a written line of its summary: text after that which no
 // header starts is a block of its own, so that a hand holds only its own
 // lines. Blank lines before then stay in the hand, as pasted hands carry them

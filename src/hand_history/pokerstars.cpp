@@ -18,9 +18,6 @@ namespace {
 
 constexpr std::string_view kEuro = "\xE2\x82\xAC";
 constexpr std::string_view kPound = "\xC2\xA3";
-// The start of the line naming the table, printed once in every hand,
-// directly after its header.
-constexpr std::string_view kTableLine = "Table '";
 
 // Drops "$", "€" and "£" from the front, as many as there are.
 std::string_view drop_currency_symbols(std::string_view text) {
@@ -398,6 +395,21 @@ std::optional<std::uint32_t> parse_satellite_seat_count(std::string_view header)
   return parse_number_before(lowered, at);
 }
 
+bool is_pokerstars_seat_list_line(std::string_view line) {
+  constexpr std::string_view kSeat = "Seat ";
+  if (!starts_with(line, kSeat)) return false;
+  std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos || !parse_seat_number(line.substr(5, colon - 5))) {
+    return false;
+  }
+  // The stack's brackets hold "in chips"; a summary line never writes it.
+  std::size_t chips = line.find("in chips", colon);
+  if (chips == std::string_view::npos) return false;
+  std::size_t open = line.rfind('(', chips);
+  return open != std::string_view::npos && open > colon &&
+         line.find(')', chips) != std::string_view::npos;
+}
+
 std::optional<double> parse_seat_bounty(std::string_view seat_line) {
   constexpr std::string_view kChips = " in chips, ";
   constexpr std::string_view kBounty = " bounty";
@@ -446,8 +458,9 @@ Result<ImportedHand> parse_pokerstars_hand(std::string_view text) {
   auto lines = split_lines(text);
   if (lines.empty()) return make_error("PokerStars hand is empty");
   VX_TRY(Header header, parse_header(lines[0]));
+  VX_CHECK(check_section_headings(lines, PokerRoom::PokerStars));
 
-  std::optional<std::string> table_name = find_table_name(lines, kTableLine);
+  std::optional<std::string> table_name = find_table_name(lines, kPokerStarsTableLine);
   VX_TRY(HeroLookup hero, find_hero(lines));
   std::optional<std::uint8_t> button = find_button(lines);
 
@@ -494,7 +507,9 @@ std::size_t find_pokerstars_header(std::string_view line, std::size_t from) {
 
 constexpr std::array<std::string_view, 2> kUnreadHeaders{kWinamaxHandMarker,
                                                          kPokerStarsLegacyHandMarker};
-constexpr HandHeaders kPokerStarsTextHeaders{find_pokerstars_header, kTableLine, kUnreadHeaders};
+constexpr HandHeaders kPokerStarsTextHeaders{find_pokerstars_header, kPokerStarsTableLine,
+                                             kWinamaxTableLine, kUnreadHeaders,
+                                             is_pokerstars_seat_list_line};
 
 }  // namespace
 

@@ -21,7 +21,7 @@
 
 namespace veltraxin::hand_history {
 
-inline constexpr std::string_view kPokerStarsParserVersion = "pokerstars-txt/v5";
+inline constexpr std::string_view kPokerStarsParserVersion = "pokerstars-txt/v6";
 
 // A hand starts with one of these at the start of a line; Zoom (fast-fold)
 // tables print the second.
@@ -30,14 +30,24 @@ inline constexpr std::string_view kPokerStarsZoomHandMarker = "PokerStars Zoom H
 // Older clients headed their hands so; no parser here reads them.
 inline constexpr std::string_view kPokerStarsLegacyHandMarker = "PokerStars Game #";
 
+// The start of the line naming the table, printed once in every hand,
+// directly after its header.
+inline constexpr std::string_view kPokerStarsTableLine = "Table '";
+
 // The marker `line` begins with, if any.
 std::optional<std::string_view> pokerstars_marker_at_start(std::string_view line);
 
 // True when the text holds a hand marker exactly as written.
 bool detect_pokerstars_text(std::string_view text);
+// True for a line of a hand's seat list, "Seat 3: name ($2 in chips)" with
+// perhaps a bounty in the brackets and a note after them: the summary's
+// "Seat 3: name (big blind) collected ($0.24)" is none.
+bool is_pokerstars_seat_list_line(std::string_view line);
+
 // The hand blocks of a text, cut as split_hand_blocks cuts them: a new block
 // at every marker, also one in the middle of a line, at a Winamax or older
-// PokerStars header, and at a second table line.
+// PokerStars header, at a second table line or a Winamax one, and at a seat
+// list after a section heading.
 std::vector<std::string> split_pokerstars_hands(std::string_view text);
 // Every hand of the text, the ones that fail set aside; the text fails only
 // when none of its hands reads. Hands of games other than Hold'em fail.

@@ -17,9 +17,6 @@ namespace veltraxin::hand_history {
 namespace {
 
 constexpr std::string_view kEuro = "\xE2\x82\xAC";
-// The start of the line naming the table, printed once in every hand,
-// directly after its header.
-constexpr std::string_view kTableLine = "Table: '";
 constexpr std::string_view kBlindsNotKept =
     "Winamax parser currently extracts only normalized post-hand study fields; blind posting "
     "details are not preserved as separate actions.";
@@ -436,6 +433,14 @@ std::optional<WinamaxSeat> parse_winamax_seat_line(std::string_view line) {
   return parsed;
 }
 
+bool is_winamax_seat_list_line(std::string_view line) {
+  if (!starts_with(line, "Seat ")) return false;
+  std::string_view written = trim_end(line);
+  std::size_t open = written.rfind(" (");
+  return open != std::string_view::npos && written.find(')', open) == written.size() - 1 &&
+         parse_winamax_seat_line(written).has_value();
+}
+
 namespace {
 
 struct ActionKeyword {
@@ -586,7 +591,13 @@ std::size_t find_winamax_header(std::string_view line, std::size_t from) {
 
 constexpr std::array<std::string_view, 3> kUnreadHeaders{
     kPokerStarsHandMarker, kPokerStarsZoomHandMarker, kPokerStarsLegacyHandMarker};
-constexpr HandHeaders kWinamaxTextHeaders{find_winamax_header, kTableLine, kUnreadHeaders};
+// A PokerStars seat list is no Winamax hand's either.
+bool is_seat_list_line(std::string_view line) {
+  return is_winamax_seat_list_line(line) || is_pokerstars_seat_list_line(line);
+}
+
+constexpr HandHeaders kWinamaxTextHeaders{find_winamax_header, kWinamaxTableLine,
+                                          kPokerStarsTableLine, kUnreadHeaders, is_seat_list_line};
 
 }  // namespace
 
@@ -602,7 +613,8 @@ Result<ImportedHand> parse_winamax_hand(std::string_view text) {
   auto lines = split_lines(text);
   if (lines.empty()) return make_error("Winamax hand is empty");
   VX_TRY(Header header, parse_header(lines[0], lines));
-  std::optional<std::string> table_name = find_table_name(lines, kTableLine);
+  VX_CHECK(check_section_headings(lines, PokerRoom::Winamax));
+  std::optional<std::string> table_name = find_table_name(lines, kWinamaxTableLine);
   if (has_tournament_id(header.game_type) && table_name) {
     if (auto id = tournament_id_of_table(*table_name)) header.tournament_id = std::move(id);
   }

@@ -26,8 +26,11 @@
 
 namespace veltraxin::hand_history {
 
-inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v6";
+inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v7";
 inline constexpr std::string_view kWinamaxHandMarker = "Winamax Poker -";
+// The start of the line naming the table, printed once in every hand,
+// directly after its header.
+inline constexpr std::string_view kWinamaxTableLine = "Table: '";
 
 class WinamaxParser final : public HandHistoryParser {
  public:
@@ -43,9 +46,15 @@ bool detect_winamax_text(std::string_view text);
 // pass unchanged.
 std::vector<std::string> rewrite_winamax_markup(std::string_view text);
 
+// True for a line of a hand's seat list, "Seat 3: name (1500)" or "Seat 3:
+// name (1500, 5€ bounty)", the brackets ending the line: the summary's
+// "Seat 3: name (big blind) won 720" is none.
+bool is_winamax_seat_list_line(std::string_view line);
+
 // The hand texts, cut as split_hand_blocks cuts them: a new hand at every
-// marker, also one in the middle of a line, at a PokerStars header, and at a
-// second table line.
+// marker, also one in the middle of a line, at a PokerStars header, at a
+// second table line or a PokerStars one, and at a seat list of either room
+// after a section heading.
 std::vector<std::string> split_winamax_hands(std::string_view text);
 
 // Every hand of the text, the ones that fail set aside; the text fails only

@@ -53,7 +53,7 @@ TEST(HandReparse, RefreshesHandsOfAnOlderParserOnceAndCountsThoseThatNoLongerPar
 
   auto refreshed = persistence::load_imported_hand(database.db(), old_hand.id);
   ASSERT_TRUE(refreshed.ok() && refreshed->has_value());
-  EXPECT_EQ((*refreshed)->parser_version, "pokerstars-txt/v5");
+  EXPECT_EQ((*refreshed)->parser_version, "pokerstars-txt/v6");
   EXPECT_EQ((*refreshed)->table_name, "Alpha");
 
   // The next start selects only the row that still fails.
@@ -66,7 +66,7 @@ TEST(HandReparse, RefreshesHandsOfAnOlderParserOnceAndCountsThoseThatNoLongerPar
 // Rows an earlier build stored from texts it cut otherwise: one that read
 // the stray lines after its hand's blank line into the hand, one pasted with
 // blank lines between its sections, and hands cut before their summary that
-// read the next hand, its header line dropped, into themselves. The start-up
+// read the next hand into themselves, its first lines dropped. The start-up
 // re-parse gives each its own hand's values, the pasted one whole.
 TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
   auto without_identity = [](hand_history::ImportedHand hand) {
@@ -79,6 +79,12 @@ TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
   };
   auto headerless = [](std::string_view hand) {
     return std::string(hand.substr(hand.find('\n') + 1));
+  };
+  auto up_to = [](std::string_view hand, std::string_view end) {
+    return std::string(hand.substr(0, hand.find(end) + end.size()));
+  };
+  auto from = [](std::string_view hand, std::string_view start) {
+    return std::string(hand.substr(hand.find(start)));
   };
   struct Case {
     std::string raw_text;
@@ -96,6 +102,17 @@ TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
        "pokerstars-txt/v4"},
       {cut(testing::kHandW1) + headerless(testing::kHandW2) + "\n\n", cut(testing::kHandW1),
        "winamax-txt/v5"},
+      // Cut hands that read into themselves the other room's hand from its
+      // table line, or another hand from its seat list.
+      {up_to(testing::kHandH5Names, "Dealt to Hero [Ah Kd]\n") + "\n" +
+           from(testing::kHandW3Tournament, "Table: '") + "\n\n",
+       up_to(testing::kHandH5Names, "Dealt to Hero [Ah Kd]\n"), "pokerstars-txt/v5"},
+      {up_to(testing::kHandW3Tournament, "*** PRE-FLOP ***\n") +
+           from(testing::kHandH2, "Table '") + "\n\n",
+       up_to(testing::kHandW3Tournament, "*** PRE-FLOP ***\n"), "winamax-txt/v6"},
+      {up_to(testing::kHandH4AllInPosts, "Bigs: checks\n") + "\n" +
+           from(testing::kHandH3, "Seat 1:") + "\n\n",
+       up_to(testing::kHandH4AllInPosts, "Bigs: checks\n"), "pokerstars-txt/v5"},
   };
   testing::TempDatabase database;
   std::vector<hand_history::ImportedHand> stored;

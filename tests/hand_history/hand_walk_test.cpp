@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 
 #include "hand_history/hand_text.h"
 #include "hand_history/parser_registry.h"
+#include "hand_history/pokerstars.h"
 #include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
 #include "support/winamax_hands.h"
@@ -313,10 +316,12 @@ TEST(HandBlocks, a_hand_cut_before_its_summary_never_takes_in_another_hand) {
     EXPECT_EQ(noted->hands[0].raw_text, cut(hand) + "\nsee the turn");
     EXPECT_EQ(values(noted->hands[0]), values(alone->hands[0]));
 
-    // With neither its header nor its table line nothing tells where the next
-    // hand starts, and the lines of both read as one hand; it is never stored.
+    // A hand cut before its first section, followed by another hand's seat
+    // list: nothing in the cut hand's own lines tells where the next starts,
+    // and the lines of both read as one hand; it is never stored.
     const std::string untabled = headerless(headerless(next));
-    auto mixed = parse_with_registered_parsers(registry, cut(hand) + "\n" + untabled);
+    const std::string unplayed(hand.substr(0, hand.find("\n*** ") + 1));
+    auto mixed = parse_with_registered_parsers(registry, unplayed + untabled);
     ASSERT_FALSE(mixed.ok());
     EXPECT_EQ(mixed.error().message,
               std::string(parser) +
@@ -331,11 +336,346 @@ TEST(HandBlocks, a_hand_cut_before_its_summary_never_takes_in_another_hand) {
         elsewhere.replace(at, std::string_view(name).size(), other);
       }
     }
-    auto other_table = parse_with_registered_parsers(registry, cut(hand) + "\n" + elsewhere);
+    auto other_table = parse_with_registered_parsers(registry, unplayed + elsewhere);
     ASSERT_FALSE(other_table.ok());
     EXPECT_EQ(other_table.error().message,
               std::string(parser) + " parser error: players must not share seat 1");
   }
+}
+
+// The text from the line that begins with `start` (the first such line).
+std::string from_line(std::string_view hand, std::string_view start) {
+  std::size_t at = hand.find(start);
+  EXPECT_NE(at, std::string_view::npos) << start;
+  EXPECT_TRUE(at == 0 || hand[at - 1] == '\n') << start;
+  return std::string(hand.substr(at == std::string_view::npos ? hand.size() : at));
+}
+
+// The hand up to the end of the line that holds `last`, its line feed kept.
+std::string up_to_line(std::string_view hand, std::string_view last) {
+  std::size_t at = hand.find(last);
+  EXPECT_NE(at, std::string_view::npos) << last;
+  std::size_t end = hand.find('\n', at);
+  return std::string(hand.substr(0, end == std::string_view::npos ? hand.size() : end)) + "\n";
+}
+
+// The text with every `from` written as `to`.
+std::string renamed(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Everything a hand holds but its id and raw text.
+std::string hand_values(ImportedHand hand) {
+  hand.id.clear();
+  hand.raw_text.clear();
+  return write_imported_hand_json(hand);
+}
+
+// A hand prints each section heading once, in its room's order: a heading
+// met again, one after a heading that follows it, or one only the other room
+// prints is another hand's line, and the text is refused. The boards and show
+// downs of a hand run twice are headings of their own.
+TEST(HandSections, a_heading_again_out_of_order_or_of_the_other_room_refuses_the_hand) {
+  using testing::kHandH1;
+  using testing::kHandH3;
+  using testing::kHandW1;
+  using testing::kHandW2;
+  using testing::with;
+  const std::string_view boards_h3 =
+      "*** FLOP *** [2c 7h Ts]\n*** TURN *** [2c 7h Ts] [3d]\n*** RIVER *** [2c 7h Ts 3d] "
+      "[9s]\n*** SHOW DOWN ***\n";
+  const std::string twice_h3 = with(
+      with(kHandH3, boards_h3,
+           "*** FIRST FLOP *** [2c 7h Ts]\n*** FIRST TURN *** [2c 7h Ts] [3d]\n*** FIRST RIVER "
+           "*** [2c 7h Ts 3d] [9s]\n*** SECOND FLOP *** [4c 5h 6s]\n*** SECOND TURN *** [4c 5h "
+           "6s] [8d]\n*** SECOND RIVER *** [4c 5h 6s 8d] [Jc]\n*** FIRST SHOW DOWN ***\n"),
+      "Hero collected $60 from main pot", "*** SECOND SHOW DOWN ***\nHero collected $60 from main pot");
+  struct Case {
+    std::string text;
+    std::string_view error;  // none: the hand is stored
+  };
+  const Case cases[] = {
+      {with(kHandH1, "*** FLOP ***", "*** HOLE CARDS ***\n*** FLOP ***"),
+       "PokerStars parser error: section '*** HOLE CARDS ***' appears twice"},
+      {with(kHandH3, "*** FLOP *** [2c 7h Ts]\n*** TURN *** [2c 7h Ts] [3d]",
+            "*** TURN *** [2c 7h Ts] [3d]\n*** FLOP *** [2c 7h Ts]"),
+       "PokerStars parser error: section '*** FLOP ***' comes after '*** TURN ***'"},
+      {with(kHandH1, "*** HOLE CARDS ***", "*** PRE-FLOP ***"),
+       "PokerStars parser error: section '*** PRE-FLOP ***' is not a PokerStars section"},
+      {with(testing::kHandH4AllInPosts, "Hero: posts the ante", "*** ANTE/BLINDS ***\nHero: posts the ante"),
+       "PokerStars parser error: section '*** ANTE/BLINDS ***' is not a PokerStars section"},
+      {with(kHandW1, "*** FLOP ***", "*** PRE-FLOP ***\n*** FLOP ***"),
+       "Winamax parser error: section '*** PRE-FLOP ***' appears twice"},
+      {with(with(kHandW1, "*** ANTE/BLINDS ***\n", ""), "*** PRE-FLOP ***\n",
+            "*** PRE-FLOP ***\n*** ANTE/BLINDS ***\n"),
+       "Winamax parser error: section '*** ANTE/BLINDS ***' comes after '*** PRE-FLOP ***'"},
+      {with(kHandW1, "*** PRE-FLOP ***", "*** HOLE CARDS ***"),
+       "Winamax parser error: section '*** HOLE CARDS ***' is not a Winamax section"},
+      {"  " + with(kHandW1, "*** FLOP ***", "  *** PRE-FLOP ***\n*** FLOP ***"),
+       "Winamax parser error: section '*** PRE-FLOP ***' appears twice"},
+      // A whole hand followed directly by another hand's later lines.
+      {std::string(kHandW1) + "\n*** TURN *** [2c 7h Ts][3d]\nVillain checks",
+       "Winamax parser error: section '*** TURN ***' comes after '*** SUMMARY ***'"},
+      {std::string(kHandW1) + "\n" + from_line(testing::kHandW3Tournament, "Hero posts ante"),
+       "Winamax parser error: section '*** PRE-FLOP ***' appears twice"},
+      // A hand cut after its pre-flop heading, a note, then the table's next
+      // hand from its blinds.
+      {up_to_line(kHandW1, "*** PRE-FLOP ***") + "see the turn\n" +
+           from_line(kHandW2, "Other posts small blind"),
+       "Winamax parser error: section '*** PRE-FLOP ***' appears twice"},
+      // Hands run twice, each run's board written whole or street by street.
+      {twice_h3, ""},
+      {with(kHandH3, "*** TURN *** [2c 7h Ts] [3d]\n*** RIVER *** [2c 7h Ts 3d] [9s]",
+            "*** FIRST TURN *** [2c 7h Ts] [3d]\n*** SECOND TURN *** [2c 7h Ts] [Kh]\n*** FIRST "
+            "RIVER *** [2c 7h Ts 3d] [9s]\n*** SECOND RIVER *** [2c 7h Ts Kh] [4s]"),
+       ""},
+      {with(kHandW2, "*** TURN *** [2c 7h Ts][3d]\n*** RIVER *** [2c 7h Ts 3d][9s]",
+            "*** FIRST TURN *** [2c 7h Ts][3d]\n*** FIRST RIVER *** [2c 7h Ts 3d][9s]\n*** "
+            "SECOND TURN *** [2c 7h Ts][Kh]\n*** SECOND RIVER *** [2c 7h Ts Kh][4s]"),
+       ""},
+      {with(twice_h3, "*** FIRST SHOW DOWN ***\n", ""),
+       ""},
+      {with(with(twice_h3, "*** SECOND FLOP *** [4c 5h 6s]\n", ""), "*** FIRST FLOP ***",
+            "*** SECOND FLOP *** [4c 5h 6s]\n*** FIRST FLOP ***"),
+       "PokerStars parser error: section '*** FIRST FLOP ***' comes after '*** SECOND FLOP ***'"},
+      {with(twice_h3, "*** SECOND FLOP ***", "*** TURN *** [2c 7h Ts] [3d]\n*** SECOND FLOP ***"),
+       "PokerStars parser error: section '*** TURN ***' comes after '*** FIRST FLOP ***'"},
+  };
+  const ParserRegistry registry = build_parser_registry();
+  for (const Case& c : cases) {
+    for (const bool crlf : {false, true}) {
+      SCOPED_TRACE(c.text + (crlf ? " (CRLF)" : ""));
+      auto parsed =
+          parse_with_registered_parsers(registry, crlf ? testing::with_crlf(c.text) : c.text);
+      if (c.error.empty()) {
+        ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+        EXPECT_EQ(parsed->hands.size(), 1u);
+        EXPECT_TRUE(parsed->set_aside.empty());
+      } else {
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().message, c.error);
+      }
+    }
+  }
+}
+
+// Where another hand's first lines were lost, its table line of the other
+// room, or its seat list once the hand before it is in play, starts it: the
+// hand before is stored as it reads alone, and the rest is set aside.
+TEST(HandBlocks, the_other_rooms_table_line_or_a_seat_list_after_play_starts_the_next_hand) {
+  using testing::kHandH1;
+  using testing::kHandH2;
+  using testing::kHandW1;
+  using testing::kHandW2;
+  // Another table's hand, where no one sat at the first one.
+  const std::string elsewhere =
+      renamed(renamed(std::string(testing::kHandH3), "Hero", "Zoe"), "Seat 1:", "Seat 6:");
+  struct Case {
+    std::string hand;  // as it reads alone
+    std::string after;
+    std::string_view aside_start;
+  };
+  const Case cases[] = {
+      // A cash hand cut after its hole cards, then a tournament hand of the
+      // other room from its table line; and the other way round.
+      {up_to_line(kHandH1, "Dealt to Hero"), "\n" + from_line(testing::kHandW3Tournament, "Table: '"),
+       "Table: 'Hold'em Sunday"},
+      {up_to_line(kHandW1, "*** PRE-FLOP ***"), from_line(kHandH2, "Table '"), "Table 'Alpha'"},
+      {up_to_line(kHandW1, "*** PRE-FLOP ***"), "\n" + from_line(kHandH2, "Table '"),
+       "Table 'Alpha'"},
+      // A hand cut before its flop, then another table's hand from its seats.
+      {up_to_line(kHandH1, "Villain: calls $0.04"), "\n" + from_line(elsewhere, "Seat 6:"),
+       "Seat 6: Zoe"},
+      // Whole hands followed directly by the next hand's seat list.
+      {std::string(kHandW1) + "\n", from_line(kHandW2, "Seat 1:"), "Seat 1: Hero (4"},
+      {std::string(kHandH1) + "\n", from_line(kHandH2, "Seat 1:"), "Seat 1: Hero ($2"},
+      {std::string(testing::kHandW3Tournament) + "\n", from_line(kHandW2, "Seat 1:"),
+       "Seat 1: Hero (4"},
+      // A seat list of the other room's form.
+      {up_to_line(kHandW1, "*** PRE-FLOP ***"), from_line(kHandH2, "Seat 1:"), "Seat 1: Hero ($2"},
+      {up_to_line(kHandW1, "Villain calls"), "\n" + from_line(testing::kHandH3, "Seat 1:"),
+       "Seat 1: Hero ($100"},
+  };
+  const ParserRegistry registry = build_parser_registry();
+  for (const Case& c : cases) {
+    for (const bool crlf : {false, true}) {
+      SCOPED_TRACE(c.hand.substr(0, 20) + " then " + c.after.substr(0, 40) +
+                   (crlf ? " (CRLF)" : ""));
+      auto line_ends = [&](const std::string& text) {
+        return crlf ? testing::with_crlf(text) : text;
+      };
+      auto alone = parse_with_registered_parsers(registry, line_ends(c.hand));
+      auto parsed = parse_with_registered_parsers(registry, line_ends(c.hand + c.after));
+      ASSERT_TRUE(alone.ok()) << alone.error().message;
+      ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+      ASSERT_EQ(parsed->hands.size(), 1u);
+      EXPECT_EQ(hand_values(parsed->hands[0]), hand_values(alone->hands[0]));
+      EXPECT_EQ(trim_white_space(parsed->hands[0].raw_text), trim_white_space(c.hand));
+
+      const std::string error =
+          alone->hands[0].room == PokerRoom::PokerStars
+              ? "PokerStars parser error: PokerStars hand must start with 'PokerStars Hand #'"
+              : "Winamax parser error: Winamax hand must start with 'Winamax Poker -'";
+      ASSERT_EQ(parsed->set_aside.size(), 1u);
+      EXPECT_TRUE(starts_with(parsed->set_aside[0].raw_text, c.aside_start))
+          << parsed->set_aside[0].raw_text;
+      EXPECT_EQ(parsed->set_aside[0].hand_id, std::nullopt);
+      EXPECT_EQ(parsed->set_aside[0].error, error);
+    }
+  }
+}
+
+// Texts as a hand history breaks them: hand X whole, or cut anywhere from its
+// first section heading on; then nothing, blank lines or a note; then hand Y
+// from anywhere between its header and its first section heading: another
+// hand of X's room, X again, an older client's hand or the other room's.
+// Whatever the text, every hand it stores is one that X's or Y's piece
+// stores alone, and a hand a piece stores alone is stored or reported. Where
+// Y starts at a line that begins a hand in the text's room (a header, a table
+// line, a seat list), X's hand is stored.
+TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
+  struct Source {
+    std::string text;
+    PokerRoom room;
+  };
+  const std::string legacy =
+      "PokerStars Game #27853: Hold'em No Limit ($0.01/$0.02) - 2006/01/15 20:30:00 ET\n" +
+      std::string(testing::kHandH2.substr(testing::kHandH2.find('\n') + 1));
+  const std::vector<Source> pokerstars{{std::string(testing::kHandH1), PokerRoom::PokerStars},
+                                       {std::string(testing::kHandH2), PokerRoom::PokerStars},
+                                       {std::string(testing::kHandH3), PokerRoom::PokerStars},
+                                       {std::string(testing::kHandH4AllInPosts), PokerRoom::PokerStars},
+                                       {std::string(testing::kHandH5Names), PokerRoom::PokerStars}};
+  const std::vector<Source> winamax{{std::string(testing::kHandW1), PokerRoom::Winamax},
+                                    {std::string(testing::kHandW2), PokerRoom::Winamax},
+                                    {std::string(testing::kHandW3Tournament), PokerRoom::Winamax}};
+  const std::array<std::string_view, 5> separators{"", "\n", "\n\n", "see the turn\n",
+                                                   "\nsee the turn\n"};
+  auto lines_of = [](std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::string_view line : split_lines(text)) lines.emplace_back(line);
+    return lines;
+  };
+  auto first_heading = [](const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    while (at < lines.size() && !starts_with(lines[at], "*** ")) ++at;
+    return at;
+  };
+  auto joined = [](const std::vector<std::string>& lines, std::size_t begin, std::size_t end) {
+    std::string text;
+    for (std::size_t i = begin; i < end; ++i) text += lines[i] + "\n";
+    return text;
+  };
+
+  // A block's blank lines at its end are written once fewer in its hand's
+  // text when another block follows it than at the end of a text, and a
+  // summary reads them as blank lines of its own; they tell nothing.
+  auto hand_values = [](ImportedHand hand) {
+    if (hand.showdown) {
+      std::erase_if(hand.showdown->summary_lines,
+                    [](const std::string& line) { return is_blank(line); });
+      if (hand.showdown->shown_hole_cards.empty() && hand.showdown->summary_lines.empty()) {
+        hand.showdown.reset();
+      }
+    }
+    return hand_history::hand_values(std::move(hand));
+  };
+  const ParserRegistry registry = build_parser_registry();
+  std::mt19937 random(20261215);
+  auto pick = [&](std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+  };
+  std::size_t kept_checks = 0;
+  for (int round = 0; round < 800; ++round) {
+    const std::vector<Source>& x_room = pick(2) == 0 ? pokerstars : winamax;
+    const std::vector<Source>& other_room = &x_room == &pokerstars ? winamax : pokerstars;
+    const std::size_t x_index = pick(x_room.size());
+    const Source& x = x_room[x_index];
+    const auto x_lines = lines_of(x.text);
+    const std::size_t x_first = first_heading(x_lines);
+    const std::size_t x_end = x_first + 1 + pick(x_lines.size() - x_first);
+    const std::string_view separator = separators[pick(separators.size())];
+
+    Source y;
+    switch (pick(4)) {
+      case 0:
+        y = x_room[(x_index + 1 + pick(x_room.size() - 1)) % x_room.size()];
+        break;
+      case 1:
+        y = x;
+        break;
+      case 2:
+        y = {legacy, PokerRoom::PokerStars};
+        break;
+      default:
+        y = other_room[pick(other_room.size())];
+        break;
+    }
+    const auto y_lines = lines_of(y.text);
+    const std::size_t y_start = pick(first_heading(y_lines) + 1);
+
+    const bool crlf = pick(2) == 0;
+    auto line_ends = [&](const std::string& text) {
+      return crlf ? testing::with_crlf(text) : text;
+    };
+    const std::string x_piece = line_ends(joined(x_lines, 0, x_end) + std::string(separator));
+    const std::string y_piece = line_ends(joined(y_lines, y_start, y_lines.size()));
+    const std::string text = x_piece + y_piece;
+    SCOPED_TRACE(text);
+
+    auto parsed = parse_with_registered_parsers(registry, text);
+    auto x_alone = parse_with_registered_parsers(registry, x_piece);
+    auto y_alone = parse_with_registered_parsers(registry, y_piece);
+    std::vector<std::string> piece_hands;
+    for (const auto* alone : {&x_alone, &y_alone}) {
+      if (!alone->ok()) continue;
+      for (const ImportedHand& hand : (*alone)->hands) piece_hands.push_back(hand_values(hand));
+    }
+    std::vector<std::string> stored;
+    if (parsed.ok()) {
+      for (const ImportedHand& hand : parsed->hands) stored.push_back(hand_values(hand));
+    }
+    for (const std::string& hand : stored) {
+      EXPECT_NE(std::find(piece_hands.begin(), piece_hands.end(), hand), piece_hands.end())
+          << "a stored hand no piece stores alone: " << hand;
+    }
+
+    // Reported: the text failed, or a block set aside starts where the piece does.
+    auto reported = [&](std::string_view piece) {
+      if (!parsed.ok()) return true;
+      std::string_view first_line = piece.substr(0, piece.find_first_of("\r\n"));
+      return std::any_of(parsed->set_aside.begin(), parsed->set_aside.end(),
+                         [&](const SetAsideHand& aside) {
+                           return starts_with(aside.raw_text, first_line);
+                         });
+    };
+    auto is_stored = [&](const ImportedHand& hand) {
+      return std::find(stored.begin(), stored.end(), hand_values(hand)) != stored.end();
+    };
+    for (const auto& [alone, piece] : {std::pair{&x_alone, &x_piece}, std::pair{&y_alone, &y_piece}}) {
+      if (!alone->ok()) continue;
+      for (const ImportedHand& hand : (*alone)->hands) {
+        EXPECT_TRUE(is_stored(hand) || reported(*piece)) << "lost: " << hand.hand_id;
+      }
+    }
+
+    // Y starts at a line that begins a hand in the text's room.
+    const PokerRoom text_room = detect_pokerstars_text(text) ? PokerRoom::PokerStars
+                                                             : PokerRoom::Winamax;
+    const bool seat_list_read = y.room == text_room || text_room == PokerRoom::Winamax;
+    const bool y_starts_a_hand = y_start <= 1 || (y_start == 2 && seat_list_read);
+    if (x.room == text_room && y_starts_a_hand && x_alone.ok()) {
+      ++kept_checks;
+      for (const ImportedHand& hand : x_alone->hands) {
+        EXPECT_TRUE(is_stored(hand)) << "not kept: " << hand.hand_id;
+      }
+    }
+  }
+  EXPECT_GT(kept_checks, 100u);
 }
 
 }  // namespace
