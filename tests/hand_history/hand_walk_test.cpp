@@ -471,9 +471,10 @@ TEST(HandBlocks, the_other_rooms_table_line_or_a_seat_list_after_play_starts_the
   using testing::kHandH2;
   using testing::kHandW1;
   using testing::kHandW2;
-  // Another table's hand, where no one sat at the first one.
-  const std::string elsewhere =
-      renamed(renamed(std::string(testing::kHandH3), "Hero", "Zoe"), "Seat 1:", "Seat 6:");
+  // Another table's hand, where no one sat at the first one, in other seats.
+  const std::string elsewhere = renamed(
+      renamed(renamed(std::string(testing::kHandH3), "Hero", "Zoe"), "Seat 1:", "Seat 6:"),
+      "Seat 2:", "Seat 5:");
   struct Case {
     std::string hand;  // as it reads alone
     std::string after;
