@@ -17,9 +17,11 @@
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +68,46 @@ Result<hand_history::ImportedHand> decode_stored_hand(std::string_view text);
 
 inline constexpr std::size_t kHandScanBatchRows = 64;
 
+namespace detail {
+
+// The batches one scan has in flight. The pipeline's steps pass them on as
+// plain pointers and this owns them: when a step throws, oneTBB cancels the
+// pipeline and drops the tokens still waiting at a serial step without
+// destroying them, so a token that owned its batch would leak it. However
+// the scan ends, its batches go with it.
+// The mutex is the scan's own: its steps take it under the database lock,
+// and take nothing while they hold it.
+template <class Batch>
+class BatchesInFlight {
+ public:
+  // A new empty batch, held here until `drop`.
+  Batch& add() {
+    auto batch = std::make_unique<Batch>();
+    Batch& added = *batch;
+    std::lock_guard<std::mutex> guard(mutex_);
+    batches_.push_back(std::move(batch));
+    return added;
+  }
+
+  // Frees a batch whose hands are all taken (outside the lock).
+  void drop(const Batch& batch) {
+    std::unique_ptr<Batch> dropped;
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto it =
+        std::find_if(batches_.begin(), batches_.end(),
+                     [&](const std::unique_ptr<Batch>& held) { return held.get() == &batch; });
+    dropped = std::move(*it);
+    *it = std::move(batches_.back());
+    batches_.pop_back();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Batch>> batches_;  // guarded by mutex_
+};
+
+}  // namespace detail
+
 // Reads the query's hands in order. `examine(const ImportedHand&)` runs on the
 // worker threads, several hands side by side, and returns what the caller
 // wants of one hand (any movable value); `take(ImportedHand&, Found&)` then
@@ -88,14 +130,15 @@ Status scan_imported_hands(Database& database, const HandScanQuery& query, Exami
     bool more_rows = true;
     std::atomic<bool> stopped{false};
     Status outcome;
+    detail::BatchesInFlight<Batch> batches;
     const auto read = [&](tbb::flow_control& control) -> Batch* {
       if (!more_rows || stopped.load(std::memory_order_relaxed)) {
         control.stop();
         return nullptr;
       }
-      auto batch = std::make_unique<Batch>();
-      more_rows = read_hand_rows(statement, kHandScanBatchRows, batch->rows);
-      return batch.release();
+      Batch& batch = batches.add();
+      more_rows = read_hand_rows(statement, kHandScanBatchRows, batch.rows);
+      return &batch;
     };
     const auto decode = [&](Batch* batch) -> Batch* {
       if (stopped.load(std::memory_order_relaxed)) return batch;
@@ -114,20 +157,22 @@ Status scan_imported_hands(Database& database, const HandScanQuery& query, Exami
       if (!batch->failure && batch->rows.read_error) batch->failure = batch->rows.read_error;
       return batch;
     };
-    const auto hand_over = [&](Batch* owned) {
-      std::unique_ptr<Batch> batch(owned);
-      if (stopped.load(std::memory_order_relaxed)) return;
-      for (std::size_t i = 0; i < batch->hands.size(); ++i) {
-        if (auto taken = take(batch->hands[i], batch->found[i]); !taken) {
+    const auto take_all = [&](Batch& batch) {
+      for (std::size_t i = 0; i < batch.hands.size(); ++i) {
+        if (auto taken = take(batch.hands[i], batch.found[i]); !taken) {
           outcome = std::move(taken);
           stopped = true;
           return;
         }
       }
-      if (batch->failure) {
-        outcome = std::move(*batch->failure);
+      if (batch.failure) {
+        outcome = std::move(*batch.failure);
         stopped = true;
       }
+    };
+    const auto hand_over = [&](Batch* batch) {
+      if (!stopped.load(std::memory_order_relaxed)) take_all(*batch);
+      batches.drop(*batch);
     };
     // Isolated: while it waits, this thread (which holds the database lock)
     // runs only the scan's own work, never another task that might want it.
