@@ -48,9 +48,17 @@ HandScanQuery all_imported_hands_query();
 // One tournament's hands, in the same order (load_tournament_hands).
 HandScanQuery tournament_hands_query(std::string_view tournament_id);
 
-// The size of the database's pages, which hold the stored hands' JSON with
-// room to spare: what a caller writing every hand out again can reserve.
-Result<std::size_t> stored_pages_bytes(Database& database);
+// What a caller writing every stored hand out again can size its answer
+// from, where the file's size would count every other table too: how many
+// hands there are, and the mean length of their JSON in a sample of a few
+// hundred spread evenly over the table (every hand of a smaller store).
+// Neither reads every hand: the count walks the smallest index, and the
+// sample reads its own rows only.
+struct StoredHandsSize {
+  std::size_t hands = 0;
+  std::size_t mean_json_bytes = 0;  // 0 without a hand
+};
+Result<StoredHandsSize> stored_hands_size(Database& database);
 
 // Rows of one scan step: the `hand_json` texts read in a row, and the error
 // that stopped the reading after them, if any.

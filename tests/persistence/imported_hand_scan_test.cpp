@@ -195,13 +195,5 @@ TEST(ImportedHandScan, a_step_that_throws_leaves_no_batch_behind) {
   }
 }
 
-TEST(ImportedHandScan, the_pages_hold_at_least_the_stored_json) {
-  TempDatabase db;
-  store_hands(db);
-  const std::size_t json_bytes =
-      std::stoul(db.scalar("SELECT SUM(LENGTH(CAST(hand_json AS BLOB))) FROM imported_hands"));
-  EXPECT_GE(stored_pages_bytes(db.db()).value(), json_bytes);
-}
-
 }  // namespace
 }  // namespace veltraxin::persistence
