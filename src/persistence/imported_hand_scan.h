@@ -120,7 +120,9 @@ class BatchesInFlight {
 // worker threads, several hands side by side, and returns what the caller
 // wants of one hand (any movable value); `take(ImportedHand&, Found&)` then
 // runs for each hand in list order, one at a time, and may stop the scan with
-// an error of its own.
+// an error of its own. An exception either throws (a failed allocation) ends
+// the scan too, and reaches the caller as it was thrown once every batch is
+// freed.
 template <class Examine, class Take>
 Status scan_imported_hands(Database& database, const HandScanQuery& query, Examine&& examine,
                            Take&& take) {
