@@ -65,6 +65,13 @@
 //
 // At 40,960 hands the list takes 0.89 s (SQLite's read 169 ms): its time
 // grows with the history, not faster.
+//
+// The list reserves its answer for the hands alone, from their count and the
+// mean length of a sample of their JSON, with an eighth to spare: 334 MB for
+// the 296 MB answer, where it used to reserve the whole 490 MB database file
+// (which a store with solve data makes gigabytes). Its figures stay as they
+// were: 1.91 s against 1.94 s, 4.7-5.5x the read against 5.2-6.0x, 348 MB at
+// its peak against 348 MB (medians of three runs each, on a shared machine).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>

@@ -17,6 +17,10 @@ void invoke_or_reject(CommandHandler& handler, const std::string& name, CallPayl
   }
 }
 
+Answer out_of_memory_answer(const std::string& name) {
+  return Answer::failure(fmt::format("Not enough memory to run {}", json::clip_quoted_value(name)));
+}
+
 Answer Answer::success(std::string json_text) {
   return Answer{true, std::move(json_text), {}, false};
 }

@@ -45,6 +45,10 @@ class CommandHandler {
 void invoke_or_reject(CommandHandler& handler, const std::string& name, CallPayload payload,
                       Responder respond);
 
+// The answer to a call that ran out of memory: "Not enough memory to run
+// {name}", the name cut short like any echoed value.
+Answer out_of_memory_answer(const std::string& name);
+
 // A JSON string literal holding `text` (quotes, backslashes and control
 // characters escaped).
 std::string json_string_literal(std::string_view text);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <exception>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -103,22 +104,29 @@ bool CommandTable::invoke(const std::string& name, CallPayload payload, Responde
 }
 
 Answer CommandTable::run(const std::string& name, const CallPayload& payload) const {
-  const CommandBody& body = bodies_.find(name)->second;
-  if (!body)
-    return answer_from(make_error(fmt::format("Command {} is not available in this build", name)));
-  json::Value arguments;
-  if (!payload.bytes) {
-    // An empty body is a call without arguments.
-    auto parsed = json::parse(payload.body.empty() ? std::string_view("{}") : payload.body);
-    if (!parsed) {
-      return answer_from(make_error(
-          fmt::format("Command arguments are not valid JSON: {}", parsed.error().message)));
-    }
-    arguments = std::move(*parsed);
-  }
-  CommandCall call(name, payload.bytes, arguments, state_, app_);
   try {
+    const CommandBody& body = bodies_.find(name)->second;
+    if (!body) {
+      return answer_from(
+          make_error(fmt::format("Command {} is not available in this build", name)));
+    }
+    json::Value arguments;
+    if (!payload.bytes) {
+      // An empty body is a call without arguments.
+      auto parsed = json::parse(payload.body.empty() ? std::string_view("{}") : payload.body);
+      if (!parsed) {
+        return answer_from(make_error(
+            fmt::format("Command arguments are not valid JSON: {}", parsed.error().message)));
+      }
+      arguments = std::move(*parsed);
+    }
+    CommandCall call(name, payload.bytes, arguments, state_, app_);
     return answer_from(body(call));
+  } catch (const std::bad_alloc&) {
+    // The call's own memory is freed by now, so the page hears in words what
+    // went wrong and the next call runs as usual.
+    VX_ERROR("veltraxin_lib::app", "command {} ran out of memory", name);
+    return out_of_memory_answer(name);
   } catch (const std::exception& e) {
     // A broken invariant inside a body is reported to the page like any
     // failure; the handler stays usable for the next call.

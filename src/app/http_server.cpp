@@ -10,6 +10,7 @@
 #include <cctype>
 #include <chrono>
 #include <future>
+#include <new>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -211,6 +212,8 @@ void HttpServer::serve_invoke(const httplib::Request& request, httplib::Response
   bool queued = command_thread_.post([this, name, payload = std::move(payload), respond]() mutable {
     try {
       invoke_or_reject(handler_, name, std::move(payload), respond);
+    } catch (const std::bad_alloc&) {
+      respond(out_of_memory_answer(name));
     } catch (const std::exception& e) {
       respond(Answer::failure(e.what()));
     }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -17,21 +19,59 @@ namespace veltraxin::commands {
 namespace fs = std::filesystem;
 
 namespace {
+
 constexpr std::string_view kManualSource = "manual_text";
+
+// The list's answer is about as long as the hands' stored JSON: hundreds of
+// megabytes for a long history. Grown as it fills, it would be copied over
+// and over, and the middle-sized buffers it let go would stay in the
+// allocator's heap; so it is reserved once, up front, for what the stored
+// hands project, with an eighth to spare. The projection counts the hands
+// and samples their JSON, and never looks at the rest of the database file
+// (solve checkpoints, the library, free pages), so what the list reserves
+// follows its hands alone.
+std::size_t with_margin(std::size_t bytes) {
+  return bytes + bytes / 8;
+}
+
+// Should the hands run longer than projected, the answer grows to what the
+// hands written so far project instead, and by a quarter at least, so that it
+// is copied seldom. `hands_in` counts the hand that does not fit.
+std::size_t answer_room(std::size_t capacity, std::size_t needed, std::size_t hands_in,
+                        std::size_t hands_stored) {
+  std::size_t room = std::max(needed, capacity + capacity / 4);
+  if (hands_stored > hands_in) room = std::max(room, with_margin(needed / hands_in * hands_stored));
+  return room;
+}
+
+// Moves the answer into exactly `room` bytes. std::string::reserve would take
+// at least twice the room it has, whatever it is asked for; a string reserved
+// from empty takes what it is asked.
+void grow_to(std::string& answer, std::size_t room) {
+  std::string grown;
+  grown.reserve(room);
+  grown += answer;
+  answer.swap(grown);
+}
+
 }  // namespace
 
 Result<std::string> list_imported_hands(persistence::Database& db) {
-  // The answer is about as long as the stored JSON. Reserving the pages that
-  // hold it lets a history of hundreds of megabytes be written without being
-  // copied as it grows; the room it does not fill is never touched, so it
-  // costs address space, not memory.
-  VX_TRY(std::size_t room, persistence::stored_pages_bytes(db));
+  VX_TRY(persistence::StoredHandsSize stored, persistence::stored_hands_size(db));
   std::string answer;
-  answer.reserve(room + 2);
+  // Each hand with its comma, and the two brackets.
+  answer.reserve(with_margin(stored.hands * (stored.mean_json_bytes + 1)) + 2);
   answer += '[';
+  std::size_t hands_in = 0;
   VX_CHECK(persistence::scan_imported_hands(
       db, persistence::all_imported_hands_query(), hand_history::write_imported_hand_json,
       [&](const hand_history::ImportedHand&, const std::string& hand_json) -> Status {
+        ++hands_in;
+        // A comma before the hand, and room for the closing bracket after it.
+        const std::size_t needed = answer.size() + 1 + hand_json.size() + 1;
+        if (needed > answer.capacity()) {
+          grow_to(answer, answer_room(answer.capacity(), needed, hands_in, stored.hands));
+        }
         if (answer.size() > 1) answer += ',';
         answer += hand_json;
         return {};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "persistence/imported_hand_store.h"
@@ -15,6 +16,11 @@ constexpr std::string_view kAllHands =
 constexpr std::string_view kTournamentHands =
     "SELECT hand_json FROM imported_hands WHERE tournament_id = ?1 ORDER BY played_at DESC, "
     "created_at DESC";
+constexpr std::string_view kCountHands = "SELECT count(*) FROM imported_hands";
+constexpr std::string_view kSampleJsonBytes =
+    "SELECT avg(length(CAST(hand_json AS BLOB))) FROM imported_hands WHERE rowid IN "
+    "(SELECT rowid FROM imported_hands WHERE rowid % ?1 = 0)";
+constexpr std::size_t kSizeSample = 256;
 
 }  // namespace
 
@@ -26,16 +32,31 @@ HandScanQuery tournament_hands_query(std::string_view tournament_id) {
   return HandScanQuery{kTournamentHands, {sql_text(std::string(tournament_id))}};
 }
 
-Result<std::size_t> stored_pages_bytes(Database& database) {
-  return database.with_connection([](sqlite3* connection) -> Result<std::size_t> {
-    VX_TRY(Statement statement,
-           Statement::prepare(connection,
-                              "SELECT page_count * page_size FROM pragma_page_count(), "
-                              "pragma_page_size()"));
-    VX_TRY(bool row, statement.step());
-    if (!row) return std::size_t{0};
-    VX_TRY(std::int64_t bytes, statement.int64(0));
-    return static_cast<std::size_t>(std::max<std::int64_t>(bytes, 0));
+Result<StoredHandsSize> stored_hands_size(Database& database) {
+  return database.with_connection([](sqlite3* connection) -> Result<StoredHandsSize> {
+    StoredHandsSize size;
+    {
+      VX_TRY(Statement count, Statement::prepare(connection, kCountHands));
+      VX_TRY(bool row, count.step());
+      if (row) {
+        VX_TRY(std::int64_t hands, count.int64(0));
+        size.hands = static_cast<std::size_t>(std::max<std::int64_t>(hands, 0));
+      }
+    }
+    if (size.hands == 0) return size;
+    // Hands are stored in the order they were imported, so rows spread over
+    // the rowids stand for the whole history, where the first hands listed
+    // are only its latest days.
+    const auto every =
+        static_cast<std::int64_t>(std::max<std::size_t>(size.hands / kSizeSample, 1));
+    VX_TRY(Statement sample, Statement::prepare(connection, kSampleJsonBytes));
+    VX_CHECK(sample.bind_all({SqlValue(every)}));
+    VX_TRY(bool row, sample.step());
+    if (!row) return size;
+    // None when no rowid of the sample is left (hands deleted in between).
+    VX_TRY(std::optional<double> mean, sample.optional_real(0));
+    if (mean) size.mean_json_bytes = static_cast<std::size_t>(std::max(*mean, 0.0));
+    return size;
   });
 }
 

@@ -17,9 +17,11 @@
 #include <tbb/parallel_pipeline.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,9 +48,17 @@ HandScanQuery all_imported_hands_query();
 // One tournament's hands, in the same order (load_tournament_hands).
 HandScanQuery tournament_hands_query(std::string_view tournament_id);
 
-// The size of the database's pages, which hold the stored hands' JSON with
-// room to spare: what a caller writing every hand out again can reserve.
-Result<std::size_t> stored_pages_bytes(Database& database);
+// What a caller writing every stored hand out again can size its answer
+// from, where the file's size would count every other table too: how many
+// hands there are, and the mean length of their JSON in a sample of a few
+// hundred spread evenly over the table (every hand of a smaller store).
+// Neither reads every hand: the count walks the smallest index, and the
+// sample reads its own rows only.
+struct StoredHandsSize {
+  std::size_t hands = 0;
+  std::size_t mean_json_bytes = 0;  // 0 without a hand
+};
+Result<StoredHandsSize> stored_hands_size(Database& database);
 
 // Rows of one scan step: the `hand_json` texts read in a row, and the error
 // that stopped the reading after them, if any.
@@ -66,11 +76,53 @@ Result<hand_history::ImportedHand> decode_stored_hand(std::string_view text);
 
 inline constexpr std::size_t kHandScanBatchRows = 64;
 
+namespace detail {
+
+// The batches one scan has in flight. The pipeline's steps pass them on as
+// plain pointers and this owns them: when a step throws, oneTBB cancels the
+// pipeline and drops the tokens still waiting at a serial step without
+// destroying them, so a token that owned its batch would leak it. However
+// the scan ends, its batches go with it.
+// The mutex is the scan's own: its steps take it under the database lock,
+// and take nothing while they hold it.
+template <class Batch>
+class BatchesInFlight {
+ public:
+  // A new empty batch, held here until `drop`.
+  Batch& add() {
+    auto batch = std::make_unique<Batch>();
+    Batch& added = *batch;
+    std::lock_guard<std::mutex> guard(mutex_);
+    batches_.push_back(std::move(batch));
+    return added;
+  }
+
+  // Frees a batch whose hands are all taken (outside the lock).
+  void drop(const Batch& batch) {
+    std::unique_ptr<Batch> dropped;
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto it =
+        std::find_if(batches_.begin(), batches_.end(),
+                     [&](const std::unique_ptr<Batch>& held) { return held.get() == &batch; });
+    dropped = std::move(*it);
+    *it = std::move(batches_.back());
+    batches_.pop_back();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Batch>> batches_;  // guarded by mutex_
+};
+
+}  // namespace detail
+
 // Reads the query's hands in order. `examine(const ImportedHand&)` runs on the
 // worker threads, several hands side by side, and returns what the caller
 // wants of one hand (any movable value); `take(ImportedHand&, Found&)` then
 // runs for each hand in list order, one at a time, and may stop the scan with
-// an error of its own.
+// an error of its own. An exception either throws (a failed allocation) ends
+// the scan too, and reaches the caller as it was thrown once every batch is
+// freed.
 template <class Examine, class Take>
 Status scan_imported_hands(Database& database, const HandScanQuery& query, Examine&& examine,
                            Take&& take) {
@@ -88,14 +140,15 @@ Status scan_imported_hands(Database& database, const HandScanQuery& query, Exami
     bool more_rows = true;
     std::atomic<bool> stopped{false};
     Status outcome;
+    detail::BatchesInFlight<Batch> batches;
     const auto read = [&](tbb::flow_control& control) -> Batch* {
       if (!more_rows || stopped.load(std::memory_order_relaxed)) {
         control.stop();
         return nullptr;
       }
-      auto batch = std::make_unique<Batch>();
-      more_rows = read_hand_rows(statement, kHandScanBatchRows, batch->rows);
-      return batch.release();
+      Batch& batch = batches.add();
+      more_rows = read_hand_rows(statement, kHandScanBatchRows, batch.rows);
+      return &batch;
     };
     const auto decode = [&](Batch* batch) -> Batch* {
       if (stopped.load(std::memory_order_relaxed)) return batch;
@@ -114,20 +167,22 @@ Status scan_imported_hands(Database& database, const HandScanQuery& query, Exami
       if (!batch->failure && batch->rows.read_error) batch->failure = batch->rows.read_error;
       return batch;
     };
-    const auto hand_over = [&](Batch* owned) {
-      std::unique_ptr<Batch> batch(owned);
-      if (stopped.load(std::memory_order_relaxed)) return;
-      for (std::size_t i = 0; i < batch->hands.size(); ++i) {
-        if (auto taken = take(batch->hands[i], batch->found[i]); !taken) {
+    const auto take_all = [&](Batch& batch) {
+      for (std::size_t i = 0; i < batch.hands.size(); ++i) {
+        if (auto taken = take(batch.hands[i], batch.found[i]); !taken) {
           outcome = std::move(taken);
           stopped = true;
           return;
         }
       }
-      if (batch->failure) {
-        outcome = std::move(*batch->failure);
+      if (batch.failure) {
+        outcome = std::move(*batch.failure);
         stopped = true;
       }
+    };
+    const auto hand_over = [&](Batch* batch) {
+      if (!stopped.load(std::memory_order_relaxed)) take_all(*batch);
+      batches.drop(*batch);
     };
     // Isolated: while it waits, this thread (which holds the database lock)
     // runs only the scan's own work, never another task that might want it.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -182,6 +183,21 @@ TEST_F(CommandTableTest, BodyOutcomesReachThePageUnchanged) {
       call("pause_solve", "{\"solveId\":").error.rfind("Command arguments are not valid JSON: ", 0),
       0u);
   EXPECT_TRUE(call("pause_solve", "").ok);  // an empty body is an empty argument object
+}
+
+TEST_F(CommandTableTest, ACommandThatRunsOutOfMemorySaysSoInWords) {
+  // One command answered on the caller's thread, one from a task.
+  for (std::string name : {"list_imported_hands", "get_spot_explanation"}) {
+    SCOPED_TRACE(name);
+    table.set_body(name, [](CommandCall&) -> Result<std::string> { throw std::bad_alloc(); });
+    Answer answer = call(name, "{}");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_FALSE(answer.not_found);
+    EXPECT_EQ(answer.error, "Not enough memory to run " + name);
+    EXPECT_EQ(answer.json, "\"Not enough memory to run " + name + "\"");
+  }
+  // The table answers the next call as usual.
+  EXPECT_EQ(call("compute_spr", R"({"stackEffective":1000,"pot":0})").json, "0.0");
 }
 
 TEST_F(CommandTableTest, AsynchronousCommandsAnswerFromATaskAndSyncOnesOnTheCaller) {

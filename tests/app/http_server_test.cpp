@@ -17,10 +17,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <thread>
 
 namespace veltraxin::app {
 namespace {
+
+// A handler that runs out of memory before any command body runs, as when
+// the call's task cannot be queued.
+class OutOfMemoryHandler : public CommandHandler {
+ public:
+  bool invoke(const std::string&, CallPayload, Responder) override { throw std::bad_alloc(); }
+};
 
 // A running server on a free port with one test command wired in:
 // `compute_spr` answers 1.5 and emits "solve-progress" {"n":<count>}.
@@ -37,7 +45,14 @@ class ServerFixture : public ::testing::Test {
       return std::string("1.5");
     });
     token = *new_access_token();
-    server = std::make_unique<HttpServer>(*table, hub, generate_context(), token);
+    serve(*table);
+  }
+
+  void TearDown() override { stop(); }
+
+  // Serves `handler` until stop() (or the end of the test).
+  void serve(CommandHandler& handler) {
+    server = std::make_unique<HttpServer>(handler, hub, generate_context(), token);
     port = *server->bind(0);
     listener = std::thread([this] { server->run(); });
     // Wait until the listener accepts.
@@ -48,7 +63,7 @@ class ServerFixture : public ::testing::Test {
     }
   }
 
-  void TearDown() override {
+  void stop() {
     server->stop();
     if (listener.joinable()) listener.join();
   }
@@ -69,6 +84,7 @@ class ServerFixture : public ::testing::Test {
 
   std::shared_ptr<EventHub> hub;
   std::unique_ptr<CommandTable> table;
+  OutOfMemoryHandler out_of_memory;
   std::unique_ptr<HttpServer> server;
   std::string token;
   std::uint16_t port = 0;
@@ -116,6 +132,15 @@ TEST_F(ServerFixture, InvokeAnswersOnlyCallersWithTheTokenFromOurOwnOrigin) {
     EXPECT_EQ(response->get_header_value_count("Content-Type"), 1u);
     EXPECT_EQ(response->get_header_value("Content-Type"), "application/json");
   }
+}
+
+TEST_F(ServerFixture, ACallThatRunsOutOfMemoryBeforeItsCommandRunsSaysSoInWords) {
+  stop();
+  serve(out_of_memory);
+  auto response = client().Post("/invoke/compute_spr", with_token(), "{}", "application/json");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 400);
+  EXPECT_EQ(response->body, "\"Not enough memory to run compute_spr\"");
 }
 
 TEST_F(ServerFixture, OctetStreamBodyIsTheRawBytePayload) {

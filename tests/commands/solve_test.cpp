@@ -21,6 +21,7 @@
 #include "json/value.h"
 #include "persistence/solve_store.h"
 #include "persistence/study_store.h"
+#include "support/address_space.h"
 #include "support/recording_events.h"
 #include "support/solve_fixture.h"
 #include "support/solve_session_access.h"
@@ -613,14 +614,6 @@ TEST_F(StartSolve, ARowSavedOnItsSecondTryLogsNoFailure) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// The address space this process has mapped, in bytes.
-std::size_t mapped_bytes() {
-  std::ifstream statm("/proc/self/statm");
-  std::size_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
-
 // The fingerprint thread that cannot be created (no room left for its stack)
 // fails the solve with its reason, instead of ending the process.
 TEST_F(StartSolve, AThreadThatCannotBeCreatedFailsTheSolve) {
@@ -639,7 +632,7 @@ TEST_F(StartSolve, AThreadThatCannotBeCreatedFailsTheSolve) {
   auto starved_solve = [&] {
     PreparedSolve prepared = prepare_solve(config, std::nullopt);
     // Less room than one thread stack.
-    const rlim_t limit = mapped_bytes() + (4u << 20);
+    const rlim_t limit = testing::mapped_bytes() + (4u << 20);
     const rlimit address_space{limit, limit};
     if (::setrlimit(RLIMIT_AS, &address_space) != 0) std::_Exit(2);
     solve_worker_main(worker_input(state, config, status, database.handle()), std::move(prepared));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -133,12 +135,64 @@ TEST(ImportedHandScan, the_caller_can_stop_a_scan_with_its_own_error) {
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM imported_hands"), std::to_string(kHands));
 }
 
-TEST(ImportedHandScan, the_pages_hold_at_least_the_stored_json) {
+// What examine() answers in the test below: it counts the instances alive,
+// so that a batch left behind shows.
+class Counted {
+ public:
+  Counted() { ++alive; }
+  Counted(const Counted&) { ++alive; }
+  Counted(Counted&&) noexcept { ++alive; }
+  Counted& operator=(const Counted&) = default;
+  Counted& operator=(Counted&&) noexcept = default;
+  ~Counted() { --alive; }
+
+  static inline std::atomic<int> alive{0};
+};
+
+TEST(ImportedHandScan, a_step_that_throws_leaves_no_batch_behind) {
   TempDatabase db;
   store_hands(db);
-  const std::size_t json_bytes =
-      std::stoul(db.scalar("SELECT SUM(LENGTH(CAST(hand_json AS BLOB))) FROM imported_hands"));
-  EXPECT_GE(stored_pages_bytes(db.db()).value(), json_bytes);
+  const PlainRead all = read_plainly(db);
+  ASSERT_EQ(all.ids.size(), static_cast<std::size_t>(kHands));
+  struct Case {
+    const char* name;
+    bool in_examine;  // else in take
+    std::size_t at;   // the hand, in list order, whose step throws
+  };
+  // Out of memory while writing a hand is what throws in practice; the other
+  // batches are then still being read, decoded or waiting their turn.
+  const std::vector<Case> cases = {
+      {"take, in the first batch", false, 10},
+      {"take, in a middle batch", false, 2 * kHandScanBatchRows + 5},
+      {"take, at the very last hand", false, kHands - 1},
+      {"examine, in the first batch", true, 10},
+      {"examine, in a middle batch", true, 3 * kHandScanBatchRows + 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& thrower = all.ids[c.at];
+    std::size_t taken = 0;
+    const auto examine = [&](const ImportedHand& hand) {
+      if (c.in_examine && hand.id == thrower) throw std::bad_alloc();
+      return Counted{};
+    };
+    const auto take = [&](ImportedHand& hand, Counted&) -> Status {
+      if (!c.in_examine && hand.id == thrower) throw std::bad_alloc();
+      ++taken;
+      return {};
+    };
+    EXPECT_THROW((void)scan_imported_hands(db.db(), all_imported_hands_query(), examine, take),
+                 std::bad_alloc);
+    EXPECT_EQ(Counted::alive.load(), 0);
+    // The hands before the one that threw, and none after it.
+    if (c.in_examine) {
+      EXPECT_LE(taken, c.at);
+    } else {
+      EXPECT_EQ(taken, c.at);
+    }
+    // The lock and the statement are let go: the next scan reads every hand.
+    EXPECT_EQ(scan(db).ids, all.ids);
+  }
 }
 
 }  // namespace
