@@ -96,9 +96,18 @@ bool CommandTable::invoke(const std::string& name, CallPayload payload, Responde
     respond(run(name, payload));
     return true;
   }
-  auto task = [this, name, payload = std::move(payload), respond] { respond(run(name, payload)); };
-  if (auto started = app_.start_worker(name, task); !started) {
-    respond(answer_from(started.error()));
+  // Starting the task allocates too: a call that cannot start for want of
+  // memory is answered like one whose body ran out.
+  try {
+    auto task = [this, name, payload = std::move(payload), respond] {
+      respond(run(name, payload));
+    };
+    if (auto started = app_.start_worker(name, task); !started) {
+      respond(answer_from(started.error()));
+    }
+  } catch (const std::bad_alloc&) {
+    VX_ERROR("veltraxin_lib::app", "command {} ran out of memory", name);
+    respond(out_of_memory_answer(name));
   }
   return true;
 }

@@ -30,6 +30,10 @@ Status WorkerThreads::start(std::string name, std::function<void()> body) {
   } catch (const std::system_error& e) {
     finished();
     return make_error("Failed to start " + name + " thread: " + e.what());
+  } catch (...) {
+    // Out of memory for the thread's state: it never ran, so it is not counted.
+    finished();
+    throw;
   }
   return {};
 }

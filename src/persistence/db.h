@@ -4,7 +4,8 @@
 // `Database` is shared by reference count between the command handlers and the
 // worker threads. Its mutex guards the optional connection: every store
 // operation takes it for all of its statements, and it is a leaf in the
-// application's lock order (no other lock is taken while it is held). The
+// application's lock order (no other lock is taken while it is held, but for
+// a hand scan's own, which guards only its batches and takes nothing). The
 // connection is opened without SQLite's own mutex, so nothing may touch it
 // without holding this lock.
 
