@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <random>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +19,13 @@
 
 namespace veltraxin::hand_history {
 namespace {
+
+// Everything a hand holds but its id and raw text.
+std::string hand_values(ImportedHand hand) {
+  hand.id.clear();
+  hand.raw_text.clear();
+  return write_imported_hand_json(hand);
+}
 
 TEST(FinishedHands, a_hand_is_finished_once_a_blank_line_follows_it) {
   struct Case {
@@ -53,8 +60,8 @@ TEST(FinishedHands, a_quiet_file_gives_its_last_hand_only_once_it_reached_its_su
 }
 
 // A finished hand ends at the blank line after its summary: any text after
-// it that no header starts is cut as a block of its own and set aside, and the hand reads as it does
-// alone, its raw text ending in the blank line as between two hands.
+// it that no header starts is cut as a block of its own and set aside, and the hand reads as it
+// does alone, its raw text ending in the blank line as between two hands.
 TEST(HandBlocks, a_hand_reads_only_its_own_lines_whatever_follows_its_blank_line) {
   using testing::kHandH1;
   using testing::kHandW1;
@@ -90,12 +97,6 @@ TEST(HandBlocks, a_hand_reads_only_its_own_lines_whatever_follows_its_blank_line
       {kHandW1, "a note " + std::string(testing::kHandW2), {"a note "}, 2},
   };
   const ParserRegistry registry = build_parser_registry();
-  // Everything the hand holds but its id and raw text.
-  auto values = [](ImportedHand hand) {
-    hand.id.clear();
-    hand.raw_text.clear();
-    return write_imported_hand_json(hand);
-  };
   for (const Case& c : cases) {
     for (const bool crlf : {false, true}) {
       SCOPED_TRACE(std::string(c.hand.substr(0, 10)) + " then " + c.after.substr(0, 40) +
@@ -106,7 +107,7 @@ TEST(HandBlocks, a_hand_reads_only_its_own_lines_whatever_follows_its_blank_line
           registry, line_ends(std::string(c.hand) + "\n\n" + c.after + "\n"));
       ASSERT_TRUE(alone.ok() && parsed.ok());
       ASSERT_EQ(parsed->hands.size(), c.hands);
-      EXPECT_EQ(values(parsed->hands.front()), values(alone->hands.front()));
+      EXPECT_EQ(hand_values(parsed->hands.front()), hand_values(alone->hands.front()));
       EXPECT_EQ(parsed->hands.front().raw_text, std::string(c.hand) + "\n");
 
       const std::string error =
@@ -130,13 +131,15 @@ TEST(HandBlocks, a_hand_reads_only_its_own_lines_whatever_follows_its_blank_line
 }
 
 // Everything a hand holds but its id, its raw text and the blank lines of its
-// summary, which a paste may add.
+// summary, which a paste may add; a show down of blank lines only is none.
 std::string pasted_values(ImportedHand hand) {
-  hand.id.clear();
-  hand.raw_text.clear();
-  if (hand.showdown)
+  if (hand.showdown) {
     std::erase_if(hand.showdown->summary_lines, [](auto& l) { return is_blank(l); });
-  return write_imported_hand_json(hand);
+    if (hand.showdown->shown_hole_cards.empty() && hand.showdown->summary_lines.empty()) {
+      hand.showdown.reset();
+    }
+  }
+  return hand_values(std::move(hand));
 }
 
 // The lines of `text` that start with one of `prefixes`, by index.
@@ -272,12 +275,6 @@ TEST(HandBlocks, a_hand_cut_before_its_summary_never_takes_in_another_hand) {
       {kHandH1, legacy_hand, "PokerStars Game #", 1},
   };
   const ParserRegistry registry = build_parser_registry();
-  // Everything the hand holds but its id and raw text.
-  auto values = [](ImportedHand hand) {
-    hand.id.clear();
-    hand.raw_text.clear();
-    return write_imported_hand_json(hand);
-  };
   for (const Case& c : cases) {
     for (const bool crlf : {false, true}) {
       SCOPED_TRACE(c.after.substr(0, 60) + (crlf ? " (CRLF)" : ""));
@@ -286,7 +283,7 @@ TEST(HandBlocks, a_hand_cut_before_its_summary_never_takes_in_another_hand) {
       auto parsed = parse_with_registered_parsers(registry, crlf ? testing::with_crlf(text) : text);
       ASSERT_TRUE(alone.ok() && parsed.ok());
       ASSERT_EQ(parsed->hands.size(), 1u);
-      EXPECT_EQ(values(parsed->hands[0]), values(alone->hands[0]));
+      EXPECT_EQ(hand_values(parsed->hands[0]), hand_values(alone->hands[0]));
       EXPECT_EQ(trim_white_space(parsed->hands[0].raw_text), trim_white_space(cut(c.hand)));
 
       const std::string error =
@@ -314,7 +311,7 @@ TEST(HandBlocks, a_hand_cut_before_its_summary_never_takes_in_another_hand) {
     ASSERT_EQ(noted->hands.size(), 1u);
     EXPECT_TRUE(noted->set_aside.empty());
     EXPECT_EQ(noted->hands[0].raw_text, cut(hand) + "\nsee the turn");
-    EXPECT_EQ(values(noted->hands[0]), values(alone->hands[0]));
+    EXPECT_EQ(hand_values(noted->hands[0]), hand_values(alone->hands[0]));
 
     // A hand cut before its first section, followed by another hand's seat
     // list: nothing in the cut hand's own lines tells where the next starts,
@@ -368,13 +365,6 @@ std::string renamed(std::string text, std::string_view from, std::string_view to
   return text;
 }
 
-// Everything a hand holds but its id and raw text.
-std::string hand_values(ImportedHand hand) {
-  hand.id.clear();
-  hand.raw_text.clear();
-  return write_imported_hand_json(hand);
-}
-
 // A hand prints each section heading once, in its room's order: a heading
 // met again, one after a heading that follows it, or one only the other room
 // prints is another hand's line, and the text is refused. The boards and show
@@ -393,7 +383,8 @@ TEST(HandSections, a_heading_again_out_of_order_or_of_the_other_room_refuses_the
            "*** FIRST FLOP *** [2c 7h Ts]\n*** FIRST TURN *** [2c 7h Ts] [3d]\n*** FIRST RIVER "
            "*** [2c 7h Ts 3d] [9s]\n*** SECOND FLOP *** [4c 5h 6s]\n*** SECOND TURN *** [4c 5h "
            "6s] [8d]\n*** SECOND RIVER *** [4c 5h 6s 8d] [Jc]\n*** FIRST SHOW DOWN ***\n"),
-      "Hero collected $60 from main pot", "*** SECOND SHOW DOWN ***\nHero collected $60 from main pot");
+      "Hero collected $60 from main pot",
+      "*** SECOND SHOW DOWN ***\nHero collected $60 from main pot");
   struct Case {
     std::string text;
     std::string_view error;  // none: the hand is stored
@@ -406,7 +397,8 @@ TEST(HandSections, a_heading_again_out_of_order_or_of_the_other_room_refuses_the
        "PokerStars parser error: section '*** FLOP ***' comes after '*** TURN ***'"},
       {with(kHandH1, "*** HOLE CARDS ***", "*** PRE-FLOP ***"),
        "PokerStars parser error: section '*** PRE-FLOP ***' is not a PokerStars section"},
-      {with(testing::kHandH4AllInPosts, "Hero: posts the ante", "*** ANTE/BLINDS ***\nHero: posts the ante"),
+      {with(testing::kHandH4AllInPosts, "Hero: posts the ante",
+            "*** ANTE/BLINDS ***\nHero: posts the ante"),
        "PokerStars parser error: section '*** ANTE/BLINDS ***' is not a PokerStars section"},
       {with(kHandW1, "*** FLOP ***", "*** PRE-FLOP ***\n*** FLOP ***"),
        "Winamax parser error: section '*** PRE-FLOP ***' appears twice"},
@@ -437,8 +429,7 @@ TEST(HandSections, a_heading_again_out_of_order_or_of_the_other_room_refuses_the
             "*** FIRST TURN *** [2c 7h Ts][3d]\n*** FIRST RIVER *** [2c 7h Ts 3d][9s]\n*** "
             "SECOND TURN *** [2c 7h Ts][Kh]\n*** SECOND RIVER *** [2c 7h Ts Kh][4s]"),
        ""},
-      {with(twice_h3, "*** FIRST SHOW DOWN ***\n", ""),
-       ""},
+      {with(twice_h3, "*** FIRST SHOW DOWN ***\n", ""), ""},
       {with(with(twice_h3, "*** SECOND FLOP *** [4c 5h 6s]\n", ""), "*** FIRST FLOP ***",
             "*** SECOND FLOP *** [4c 5h 6s]\n*** FIRST FLOP ***"),
        "PokerStars parser error: section '*** FIRST FLOP ***' comes after '*** SECOND FLOP ***'"},
@@ -472,9 +463,9 @@ TEST(HandBlocks, the_other_rooms_table_line_or_a_seat_list_after_play_starts_the
   using testing::kHandW1;
   using testing::kHandW2;
   // Another table's hand, where no one sat at the first one, in other seats.
-  const std::string elsewhere = renamed(
-      renamed(renamed(std::string(testing::kHandH3), "Hero", "Zoe"), "Seat 1:", "Seat 6:"),
-      "Seat 2:", "Seat 5:");
+  const std::string elsewhere =
+      renamed(renamed(renamed(std::string(testing::kHandH3), "Hero", "Zoe"), "Seat 1:", "Seat 6:"),
+              "Seat 2:", "Seat 5:");
   struct Case {
     std::string hand;  // as it reads alone
     std::string after;
@@ -483,8 +474,8 @@ TEST(HandBlocks, the_other_rooms_table_line_or_a_seat_list_after_play_starts_the
   const Case cases[] = {
       // A cash hand cut after its hole cards, then a tournament hand of the
       // other room from its table line; and the other way round.
-      {up_to_line(kHandH1, "Dealt to Hero"), "\n" + from_line(testing::kHandW3Tournament, "Table: '"),
-       "Table: 'Hold'em Sunday"},
+      {up_to_line(kHandH1, "Dealt to Hero"),
+       "\n" + from_line(testing::kHandW3Tournament, "Table: '"), "Table: 'Hold'em Sunday"},
       {up_to_line(kHandW1, "*** PRE-FLOP ***"), from_line(kHandH2, "Table '"), "Table 'Alpha'"},
       {up_to_line(kHandW1, "*** PRE-FLOP ***"), "\n" + from_line(kHandH2, "Table '"),
        "Table 'Alpha'"},
@@ -546,11 +537,12 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
   const std::string legacy =
       "PokerStars Game #27853: Hold'em No Limit ($0.01/$0.02) - 2006/01/15 20:30:00 ET\n" +
       std::string(testing::kHandH2.substr(testing::kHandH2.find('\n') + 1));
-  const std::vector<Source> pokerstars{{std::string(testing::kHandH1), PokerRoom::PokerStars},
-                                       {std::string(testing::kHandH2), PokerRoom::PokerStars},
-                                       {std::string(testing::kHandH3), PokerRoom::PokerStars},
-                                       {std::string(testing::kHandH4AllInPosts), PokerRoom::PokerStars},
-                                       {std::string(testing::kHandH5Names), PokerRoom::PokerStars}};
+  const std::vector<Source> pokerstars{
+      {std::string(testing::kHandH1), PokerRoom::PokerStars},
+      {std::string(testing::kHandH2), PokerRoom::PokerStars},
+      {std::string(testing::kHandH3), PokerRoom::PokerStars},
+      {std::string(testing::kHandH4AllInPosts), PokerRoom::PokerStars},
+      {std::string(testing::kHandH5Names), PokerRoom::PokerStars}};
   const std::vector<Source> winamax{{std::string(testing::kHandW1), PokerRoom::Winamax},
                                     {std::string(testing::kHandW2), PokerRoom::Winamax},
                                     {std::string(testing::kHandW3Tournament), PokerRoom::Winamax}};
@@ -574,17 +566,8 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
 
   // A block's blank lines at its end are written once fewer in its hand's
   // text when another block follows it than at the end of a text, and a
-  // summary reads them as blank lines of its own; they tell nothing.
-  auto hand_values = [](ImportedHand hand) {
-    if (hand.showdown) {
-      std::erase_if(hand.showdown->summary_lines,
-                    [](const std::string& line) { return is_blank(line); });
-      if (hand.showdown->shown_hole_cards.empty() && hand.showdown->summary_lines.empty()) {
-        hand.showdown.reset();
-      }
-    }
-    return hand_history::hand_values(std::move(hand));
-  };
+  // summary reads them as blank lines of its own: the hands are compared as
+  // pasted ones are.
   const ParserRegistry registry = build_parser_registry();
   std::mt19937 random(20261215);
   auto pick = [&](std::size_t count) {
@@ -634,11 +617,11 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
     std::vector<std::string> piece_hands;
     for (const auto* alone : {&x_alone, &y_alone}) {
       if (!alone->ok()) continue;
-      for (const ImportedHand& hand : (*alone)->hands) piece_hands.push_back(hand_values(hand));
+      for (const ImportedHand& hand : (*alone)->hands) piece_hands.push_back(pasted_values(hand));
     }
     std::vector<std::string> stored;
     if (parsed.ok()) {
-      for (const ImportedHand& hand : parsed->hands) stored.push_back(hand_values(hand));
+      for (const ImportedHand& hand : parsed->hands) stored.push_back(pasted_values(hand));
     }
     for (const std::string& hand : stored) {
       EXPECT_NE(std::find(piece_hands.begin(), piece_hands.end(), hand), piece_hands.end())
@@ -649,15 +632,15 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
     auto reported = [&](std::string_view piece) {
       if (!parsed.ok()) return true;
       std::string_view first_line = piece.substr(0, piece.find_first_of("\r\n"));
-      return std::any_of(parsed->set_aside.begin(), parsed->set_aside.end(),
-                         [&](const SetAsideHand& aside) {
-                           return starts_with(aside.raw_text, first_line);
-                         });
+      return std::any_of(
+          parsed->set_aside.begin(), parsed->set_aside.end(),
+          [&](const SetAsideHand& aside) { return starts_with(aside.raw_text, first_line); });
     };
     auto is_stored = [&](const ImportedHand& hand) {
-      return std::find(stored.begin(), stored.end(), hand_values(hand)) != stored.end();
+      return std::find(stored.begin(), stored.end(), pasted_values(hand)) != stored.end();
     };
-    for (const auto& [alone, piece] : {std::pair{&x_alone, &x_piece}, std::pair{&y_alone, &y_piece}}) {
+    for (const auto& [alone, piece] :
+         {std::pair{&x_alone, &x_piece}, std::pair{&y_alone, &y_piece}}) {
       if (!alone->ok()) continue;
       for (const ImportedHand& hand : (*alone)->hands) {
         EXPECT_TRUE(is_stored(hand) || reported(*piece)) << "lost: " << hand.hand_id;
@@ -665,8 +648,8 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
     }
 
     // Y starts at a line that begins a hand in the text's room.
-    const PokerRoom text_room = detect_pokerstars_text(text) ? PokerRoom::PokerStars
-                                                             : PokerRoom::Winamax;
+    const PokerRoom text_room =
+        detect_pokerstars_text(text) ? PokerRoom::PokerStars : PokerRoom::Winamax;
     const bool seat_list_read = y.room == text_room || text_room == PokerRoom::Winamax;
     const bool y_starts_a_hand = y_start <= 1 || (y_start == 2 && seat_list_read);
     if (x.room == text_room && y_starts_a_hand && x_alone.ok()) {
