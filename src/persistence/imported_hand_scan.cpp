@@ -17,6 +17,9 @@ constexpr std::string_view kTournamentHands =
     "SELECT hand_json FROM imported_hands WHERE tournament_id = ?1 ORDER BY played_at DESC, "
     "created_at DESC";
 constexpr std::string_view kCountHands = "SELECT count(*) FROM imported_hands";
+// The sampled rowids come from a scan of the smallest index, so only the
+// sampled rows of the table are read: a plain WHERE on the table would walk
+// every row's pages.
 constexpr std::string_view kSampleJsonBytes =
     "SELECT avg(length(CAST(hand_json AS BLOB))) FROM imported_hands WHERE rowid IN "
     "(SELECT rowid FROM imported_hands WHERE rowid % ?1 = 0)";
