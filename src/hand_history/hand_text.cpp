@@ -161,15 +161,18 @@ std::string_view trim_leading_white_space_from(std::string_view text) {
   return text.substr(pos);
 }
 
-std::string_view trim_white_space(std::string_view text) {
-  const std::size_t begin = text.size() - trim_leading_white_space(text).size();
+std::string_view trim_trailing_white_space(std::string_view text) {
   std::size_t end = text.size();
-  while (end > begin) {
+  while (end > 0) {
     std::size_t len = white_space_length_before(text, end);
     if (len == 0) break;
     end -= len;
   }
-  return text.substr(begin, end - begin);
+  return text.substr(0, end);
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  return trim_trailing_white_space(trim_leading_white_space(text));
 }
 
 bool is_blank(std::string_view text) {

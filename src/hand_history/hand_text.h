@@ -46,6 +46,8 @@ inline std::string_view trim_leading_white_space(std::string_view text) {
   }
   return trim_leading_white_space_from(text);
 }
+// The text up to its last character that is not white space.
+std::string_view trim_trailing_white_space(std::string_view text);
 bool is_blank(std::string_view text);
 // The pieces between runs of white space, none of them empty.
 std::vector<std::string_view> split_white_space(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "core/uuid.h"
@@ -31,6 +32,27 @@ Status read_collected_line(HandWalk& walk, std::string_view line, MoneyReader mo
   VX_TRY(double amount, money(rest.substr(0, from)));
   walk.collected = walk.collected.value_or(0.0) + amount;
   return {};
+}
+
+// "Seat N:", the start every seat line shares with the summary's lines.
+bool starts_with_seat_number(std::string_view text) {
+  constexpr std::string_view kSeat = "Seat ";
+  std::size_t at = kSeat.size();
+  while (at < text.size() && is_digit(text[at])) ++at;
+  return at > kSeat.size() && at < text.size() && text[at] == ':';
+}
+
+// Where the first word holding a digit starts, or the text's size.
+std::size_t first_word_with_digit(std::string_view text) {
+  std::size_t word = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ') {
+      word = i + 1;
+    } else if (is_digit(text[i])) {
+      return word;
+    }
+  }
+  return text.size();
 }
 
 // starts_with for a non-empty prefix, its first byte compared in line: the
@@ -196,42 +218,120 @@ bool read_street_heading(HandWalk& walk, std::string_view line, FlopBracket flop
   return false;
 }
 
-bool read_ante_line(HandWalk& walk, std::string_view line, std::string_view marker,
-                    MoneyReader money) {
-  std::size_t at = line.find(marker);
-  if (at == std::string_view::npos) return false;
-  std::string_view amount_text = line.substr(at + marker.size());
-  if (std::size_t cut = amount_text.find(" and is all-in"); cut != std::string_view::npos) {
-    amount_text = amount_text.substr(0, cut);
+std::string_view without_amount_ending(std::string_view text) {
+  if (std::size_t cut = text.find(" and is all-in"); cut != std::string_view::npos) {
+    return text.substr(0, cut);
   }
-  if (auto amount = tolerated_money(amount_text, money)) {
-    walk.antes.push_back(ImportedAnte{std::string(trim_white_space(line.substr(0, at))), *amount});
+  constexpr std::string_view kOutOfPosition = " out of position";
+  constexpr std::string_view kCapReached = " and has reached the ";
+  text = trim_trailing_white_space(text);
+  if (ends_with(text, kOutOfPosition)) return text.substr(0, text.size() - kOutOfPosition.size());
+  if (ends_with(text, " cap")) {
+    if (std::size_t cut = text.rfind(kCapReached); cut != std::string_view::npos) {
+      return text.substr(0, cut);
+    }
+  }
+  return text;
+}
+
+bool holds_seat(const std::vector<ImportedPlayer>& seats, std::string_view name) {
+  name = trim_white_space(name);
+  return std::any_of(seats.begin(), seats.end(),
+                     [&](const ImportedPlayer& seat) { return seat.name == name; });
+}
+
+Status check_seated(const std::vector<ImportedPlayer>& seats, std::string_view name,
+                    std::string_view deed) {
+  // A hand without a seat, or a line without a name, is refused for that.
+  if (seats.empty() || is_blank(name) || holds_seat(seats, name)) return {};
+  return make_error(fmt::format("player '{}' {} but holds no seat", trim_white_space(name), deed));
+}
+
+Result<bool> read_post_line(HandWalk& walk, std::string_view line, const PostGrammar& grammar) {
+  auto name = seat_name_at_start(
+      line, walk.players, [&](std::string_view rest) { return starts_with(rest, grammar.marker); });
+  std::size_t name_end = 0;
+  if (name) {
+    name_end = name->size();
+  } else {
+    // Without a seated name, only a line that names its post reads as one,
+    // not a chat line that quotes the word.
+    name_end = line.find(grammar.marker);
+    if (name_end == std::string_view::npos) return false;
+    const std::string_view post = line.substr(name_end + grammar.marker.size());
+    if (!starts_with(post, "small ") && !starts_with(post, "big ") &&
+        !starts_with(post, grammar.ante_words)) {
+      return false;
+    }
+    VX_CHECK(check_seated(walk.players, line.substr(0, name_end), "posts"));
+  }
+  const std::string_view player = trim_white_space(line.substr(0, name_end));
+  std::string_view rest = line.substr(name_end + grammar.marker.size());
+  const bool ante = starts_with(rest, grammar.ante_words);
+  if (ante) rest.remove_prefix(grammar.ante_words.size());
+  rest = without_amount_ending(rest);
+  // A blind's amount follows the words that name it ("posts small & big
+  // blinds $0.03"); Winamax writes a space inside large ones ("1 500").
+  if (!ante) rest = rest.substr(std::min(rest.size(), first_word_with_digit(rest)));
+  auto amount = finite_money(rest, grammar.money);
+  if (!amount) return make_error(fmt::format("Invalid amount in line: {}", line));
+  if (ante) {
+    walk.antes.push_back(ImportedAnte{std::string(player), *amount});
+  } else if (player == walk.hero) {
+    walk.hero_blinds += *amount;
   }
   return true;
 }
 
-void add_shown_cards(HandWalk& walk, std::string_view line, std::size_t name_end) {
+std::string_view add_shown_cards(HandWalk& walk, std::string_view line, std::size_t name_end) {
   ShownHoleCards shown;
   shown.player_name = std::string(trim_white_space(line.substr(0, name_end)));
   if (auto cards = text_between(line, "[", "]")) shown.cards = parse_card_tokens(*cards);
   walk.shown.push_back(std::move(shown));
+  return walk.shown.back().player_name;
 }
 
+namespace {
+
+// Every "Dealt to name [cards]" line names a seated player, the hero's first.
+Status check_dealt_to_line(const HandWalk& walk, std::string_view line) {
+  auto name = text_between(line, kDealtTo, " [");
+  if (!name) return {};
+  return check_seated(walk.players, *name, "is dealt cards");
+}
+
+Status read_action_line(HandWalk& walk, std::string_view line, const StreetGrammar& grammar) {
+  // The header and the table line, which come before the seats, are never
+  // actions, whatever words a table's name holds.
+  if (walk.players.empty()) return {};
+  auto read = grammar.action_line(line, walk.players);
+  if (!read) return {};
+  if (!read->seated) VX_CHECK(check_seated(walk.players, read->action.player_name, "acts"));
+  if (!read->amounts_read) return make_error(fmt::format("Invalid amount in line: {}", line));
+  walk.street_actions[static_cast<std::size_t>(walk.street)].push_back(std::move(read->action));
+  return {};
+}
+
+}  // namespace
+
 Status read_street_line(HandWalk& walk, std::string_view line, const StreetGrammar& grammar) {
+  if (walk.street != ActionStreet::Summary && starts_with(line, kDealtTo)) {
+    return check_dealt_to_line(walk, line);
+  }
   switch (walk.street) {
     case ActionStreet::Preflop:
     case ActionStreet::Flop:
     case ActionStreet::Turn:
     case ActionStreet::River:
-      if (auto action = grammar.action_line(line, walk.players)) {
-        walk.street_actions[static_cast<std::size_t>(walk.street)].push_back(std::move(*action));
-      }
+      VX_CHECK(read_action_line(walk, line, grammar));
       break;
     case ActionStreet::Summary:
       VX_CHECK(grammar.summary_line(walk, line));
       break;
     case ActionStreet::Showdown:
-      grammar.showdown_line(walk, line);
+      if (auto player = grammar.showdown_line(walk, line)) {
+        VX_CHECK(check_seated(walk.players, *player, "shows"));
+      }
       break;
   }
   return read_collected_line(walk, line, grammar.money);
@@ -285,9 +385,12 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
   enum class Summary { NotYet, Heading, Written, Ended };
   Summary summary = Summary::NotYet;
   bool holds_table_line = false;
-  bool read_hand = false;    // the block starts at a header of the room
-  bool unread_hand = false;  // the block starts at a header the room does not read
-  bool in_play = false;      // the block holds a section heading
+  bool read_hand = false;  // the block starts at a header of the room
+  // How far the block's seat list has come: it ends at the first written
+  // line after it that is no seat line (a post, an action, a heading).
+  enum class SeatList { NotYet, Open, Ended };
+  SeatList seat_list = SeatList::NotYet;
+  bool in_play = false;  // the block holds a section heading
   auto close_block = [&](bool cut_short) {
     if (block.empty()) return;
     blocks.push_back(HandBlock{join_lines(block), cut_short});
@@ -295,7 +398,7 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
     summary = Summary::NotYet;
     holds_table_line = false;
     read_hand = false;
-    unread_hand = false;
+    seat_list = SeatList::NotYet;
     in_play = false;
   };
   auto add_line = [&](std::string_view line, std::string_view text_start) {
@@ -322,21 +425,21 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
   for (std::string_view line : split_lines(text)) {
     // A hand cut before its summary runs on to the next header, so whatever
     // shows that another hand begins must end it: a header the room does not
-    // read, a table line where the next hand's header was dropped (a second
-    // one of the room's, or any of the other room's), or a seat list once
-    // play has begun, where its table line was dropped too. A hand the room
-    // does not read keeps the one table line it prints, of either form, and
-    // is not searched for a seat list: the other room's summary may write
-    // what reads as one ("Seat 1: Hero (button) collected ($0.24)").
+    // read, a second table line where the next hand's header was dropped (of
+    // either room's form: the first one a block holds is its own, as some
+    // clients wrote "Table '" without the colon), or a seat list once the
+    // hand's own has ended, where its table line was dropped too. A hand the
+    // room does not read is not searched for a seat list: the other room's
+    // summary may write what reads as one ("Seat 1: Hero (button) collected
+    // ($0.24)").
     const std::string_view text_start = trim_leading_white_space(line);
-    const bool own_table_line = begins_with(text_start, headers.table_line);
-    const bool other_table_line = begins_with(text_start, headers.other_table_line);
+    const bool table_line = begins_with(text_start, headers.table_line) ||
+                            begins_with(text_start, headers.other_table_line);
     const bool unread_header = starts_unread_hand(text_start);
-    if ((own_table_line && holds_table_line) ||
-        (other_table_line && (holds_table_line || !unread_hand)) ||
-        (read_hand && in_play && begins_with(text_start, "Seat ") &&
-         headers.seat_list_line(text_start)) ||
-        unread_header) {
+    const bool seat_line = read_hand && begins_with(text_start, "Seat ");
+    const bool seat_list_line = seat_line && headers.seat_list_line(text_start);
+    if ((table_line && holds_table_line) ||
+        (seat_list_line && (in_play || seat_list == SeatList::Ended)) || unread_header) {
       close_block(false);
     }
     // Each header on the line starts a block; the text before a header that
@@ -358,11 +461,17 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
     add_line(line.substr(piece), piece == 0 ? text_start : line.substr(piece));
     if (header_on_line) read_hand = true;
     // Unless a header later on the line started another block, whose table
-    // line or heading this is not.
+    // line, seat or heading this is not. Any line that starts "Seat N:" keeps
+    // the seat list open, so that a seat with a note of a form not foreseen
+    // never parts a hand from the rest of its seats.
     if (piece == 0) {
-      if (unread_header) unread_hand = true;
-      if (own_table_line || other_table_line) holds_table_line = true;
+      if (table_line) holds_table_line = true;
       if (begins_with(text_start, kSectionMark)) in_play = true;
+      if (seat_list_line || (seat_line && starts_with_seat_number(text_start))) {
+        if (seat_list == SeatList::NotYet) seat_list = SeatList::Open;
+      } else if (seat_list == SeatList::Open && !text_start.empty()) {
+        seat_list = SeatList::Ended;
+      }
     }
   }
   close_block(false);

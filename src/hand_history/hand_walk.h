@@ -93,26 +93,64 @@ Status check_section_headings(const std::vector<std::string_view>& lines, PokerR
 // A "*** FLOP ***" to "*** SUMMARY ***" heading moves the walk to its street
 // and adds the cards it deals; false for any other line.
 bool read_street_heading(HandWalk& walk, std::string_view line, FlopBracket flop);
-// "name<marker>amount", with any "and is all-in" after the amount: false
-// when the line has no `marker`; an amount that does not read is left out.
-bool read_ante_line(HandWalk& walk, std::string_view line, std::string_view marker,
-                    MoneyReader money);
+// How a room writes its posts: "name: posts small blind $0.01" and "name:
+// posts the ante 10" at PokerStars, "name posts big blind 0.02€" and "name
+// posts ante 25" at Winamax.
+struct PostGrammar {
+  std::string_view marker;      // ": posts ", " posts "
+  std::string_view ante_words;  // "the ante ", "ante "
+  MoneyReader money;
+};
+
+// A post of a blind or an ante: the ante is kept, a blind the hero posts
+// counts toward the hero's preflop total. False for a line that is no post;
+// a post by a player without a seat, or whose amount does not read, refuses
+// the hand.
+Result<bool> read_post_line(HandWalk& walk, std::string_view line, const PostGrammar& grammar);
 
 // A showdown line's player (the text before `name_end`, trimmed) and the
-// cards of its first [..] group.
-void add_shown_cards(HandWalk& walk, std::string_view line, std::size_t name_end);
+// cards of its first [..] group; gives the player.
+std::string_view add_shown_cards(HandWalk& walk, std::string_view line, std::size_t name_end);
+
+// The text of an amount without what the clients write after it: " and is
+// all-in" (and anything after that), " and has reached the $80 cap" (capped
+// tables), " out of position" (a blind posted on arrival).
+std::string_view without_amount_ending(std::string_view text);
+
+// Whether a seat line declared `name`.
+bool holds_seat(const std::vector<ImportedPlayer>& seats, std::string_view name);
+// Every player who posts, acts, shows or is dealt cards holds a seat: a line
+// naming another is what a text holding two hands' lines reads as. Fails with
+// "player 'Cid' acts but holds no seat", `deed` being "posts", "acts", "shows"
+// or "is dealt cards". A hand without seats and a blank name pass here: they
+// are refused for what they are.
+Status check_seated(const std::vector<ImportedPlayer>& seats, std::string_view name,
+                    std::string_view deed);
+
+// An action a room read off a line, with what the walk checks of it: the
+// player it names holds a seat, and every amount the line writes reads.
+struct ActionRead {
+  ImportedAction action;
+  bool seated = false;
+  bool amounts_read = true;
+};
 
 // How a room reads the lines under a street heading.
 struct StreetGrammar {
-  std::optional<ImportedAction> (*action_line)(std::string_view line,
-                                               const std::vector<ImportedPlayer>& seats);
+  std::optional<ActionRead> (*action_line)(std::string_view line,
+                                           const std::vector<ImportedPlayer>& seats);
   Status (*summary_line)(HandWalk& walk, std::string_view line);
-  void (*showdown_line)(HandWalk& walk, std::string_view line);
+  // The player a showdown line shows cards of, with the cards added to the
+  // walk; none for a line that shows none.
+  std::optional<std::string_view> (*showdown_line)(HandWalk& walk, std::string_view line);
   MoneyReader money;  // the finite reading, for what the hero collected
 };
 
 // A line under the current street heading: an action, a summary or a
-// showdown line as the street asks, then the hero's collected pots.
+// showdown line as the street asks, then the hero's collected pots. An action
+// line is read once the seat list is; an action by a player without a seat,
+// or with an amount that does not read ("calls $0.01Seat 1: Cid ($5 in
+// chips)", where another hand was glued on), refuses the hand.
 Status read_street_line(HandWalk& walk, std::string_view line, const StreetGrammar& grammar);
 
 // What a room read outside the walk.
@@ -151,10 +189,10 @@ using SeatListLine = bool (*)(std::string_view text_start);
 
 // How a room's text is cut into hands: its own header, found anywhere on a
 // line; the start of its table line ("Table '"), which every hand prints
-// once, directly after its header, and the other room's, which none of its
-// hands prints; the headers of hands the room does not read (the other
-// room's, its own older clients'), at a line's start; and the form of its
-// seat list's lines, which every hand prints before its first section.
+// once, directly after its header, and the other room's, which some clients
+// wrote in its place ("Table 'Nagoya'" without Winamax's colon); the headers of hands the room does
+// not read (the other room's, its own older clients'), at a line's start; and the form of its seat
+// list's lines, which every hand prints before its first section.
 struct HandHeaders {
   HeaderFinder find;
   std::string_view table_line;
@@ -165,12 +203,14 @@ struct HandHeaders {
 
 // The hand blocks of a text. A new block starts at every header of the room,
 // also one that starts in the middle of a line, at every line that begins
-// with a header the room does not read or with the other room's table line,
-// at a line that begins with the table line in a block that already holds
-// one, and at a seat-list line in a block past its first section heading: a
-// hand cut before its summary and pasted above another whose first lines were
-// dropped keeps only its own lines, and the other's block, headerless, is set
-// aside. A hand ends at the first
+// with a header the room does not read, at a line that begins with a table
+// line of either room's form in a block that already holds one (the first is
+// the block's own), and, in a block that starts at the room's header, at a
+// seat-list line once the block's own seat list has ended (a post, an action,
+// a heading or any other written line came after it): a hand cut before its
+// summary and pasted above another whose first lines were dropped keeps only
+// its own lines, and the other's block, headerless, is set aside. A hand ends
+// at the first
 // blank line after a written line of its summary: text after that which no
 // header starts is a block of its own, so that a hand holds only its own
 // lines. Blank lines before then stay in the hand, as pasted hands carry them

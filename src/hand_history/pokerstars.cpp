@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::string_view kEuro = "\xE2\x82\xAC";
 constexpr std::string_view kPound = "\xC2\xA3";
+// A chat line: "name said, \"...\"".
+constexpr std::string_view kSaid = " said, \"";
 
 // Drops "$", "€" and "£" from the front, as many as there are.
 std::string_view drop_currency_symbols(std::string_view text) {
@@ -148,6 +150,29 @@ std::string_view date_text_of(std::string_view piece) {
 
 // ---- Lines
 
+// What follows a seat line's name: "$2.00 in chips" or "1500 in chips, $2.50
+// bounty", then ")" and nothing but a note the client writes there: " is
+// sitting out", or " out of hand" with its reason.
+bool is_stack_in_brackets(std::string_view text) {
+  constexpr std::string_view kInChips = " in chips";
+  std::size_t chips = text.find(kInChips);
+  if (chips == std::string_view::npos || chips == 0) return false;
+  const std::string_view stack = text.substr(0, chips);
+  if (stack.find(' ') != std::string_view::npos || !tolerated_money(stack)) return false;
+  std::string_view rest = text.substr(chips + kInChips.size());
+  std::size_t close = rest.find(')');
+  if (close == std::string_view::npos) return false;
+  if (close > 0) {
+    constexpr std::string_view kBounty = " bounty";
+    const std::string_view bounty = rest.substr(0, close);
+    if (!starts_with(bounty, ", ") || !ends_with(bounty, kBounty)) return false;
+    const std::string_view amount = bounty.substr(2, bounty.size() - 2 - kBounty.size());
+    if (amount.find(' ') != std::string_view::npos || !tolerated_money(amount)) return false;
+  }
+  const std::string_view note = trim_trailing_white_space(rest.substr(close + 1));
+  return note.empty() || note == " is sitting out" || starts_with(note, " out of hand");
+}
+
 std::optional<std::uint8_t> find_button(const std::vector<std::string_view>& lines) {
   for (std::string_view line : lines) {
     if (!contains(line, " is the button")) continue;
@@ -179,19 +204,6 @@ Status read_seat_line(HandWalk& walk, std::string_view line) {
   walk.stacks.push_back(ImportedStack{name, stack});
   if (auto bounty = parse_seat_bounty(line)) walk.bounties.push_back(ImportedBounty{name, *bounty});
   return {};
-}
-
-// A blind the hero posts: the amount is the last word, before any all-in note.
-void read_hero_blind(HandWalk& walk, std::string_view line) {
-  std::string prefix = walk.hero + ": posts ";
-  if (!starts_with(line, prefix)) return;
-  std::string_view rest = line.substr(prefix.size());
-  if (std::size_t cut = rest.find(" and is all-in"); cut != std::string_view::npos) {
-    rest = rest.substr(0, cut);
-  }
-  auto words = split_white_space(rest);
-  if (words.empty()) return;
-  if (auto amount = tolerated_money(words.back())) walk.hero_blinds += *amount;
 }
 
 void read_uncalled_bet(HandWalk& walk, std::string_view line) {
@@ -230,29 +242,33 @@ Status read_summary_line(HandWalk& walk, std::string_view line) {
   return {};
 }
 
-void read_showdown_line(HandWalk& walk, std::string_view line) {
+std::optional<std::string_view> read_showdown_line(HandWalk& walk, std::string_view line) {
   constexpr std::string_view kShows = ": shows [";
-  if (!contains(line, kShows)) return;
+  if (!contains(line, kShows)) return std::nullopt;
   auto name = seat_name_at_start(line, walk.players,
                                  [&](std::string_view rest) { return starts_with(rest, kShows); });
-  add_shown_cards(walk, line, name ? name->size() : line.find(':'));
+  return add_shown_cards(walk, line, name ? name->size() : line.find(':'));
 }
 
-std::optional<ImportedAction> read_action_line(std::string_view line,
-                                               const std::vector<ImportedPlayer>& seats) {
-  return parse_pokerstars_action_line(line, seats);
-}
+// A line where a player posts: "name: posts small blind $0.01", "name: posts
+// the ante 10".
+constexpr PostGrammar kPostGrammar{": posts ", "the ante ", parse_pokerstars_money};
 
-constexpr StreetGrammar kStreetGrammar{read_action_line, read_summary_line, read_showdown_line,
-                                       parse_pokerstars_finite_money};
+constexpr StreetGrammar kStreetGrammar{read_pokerstars_action, read_summary_line,
+                                       read_showdown_line, parse_pokerstars_finite_money};
 
 Status read_line(HandWalk& walk, std::string_view line) {
-  if (starts_with(line, "Seat ") && contains(line, ":") && contains(line, " in chips")) {
+  // The summary writes a line for every seat, which a name holding "in
+  // chips" would make read as a seat line.
+  if (walk.street != ActionStreet::Summary && starts_with(line, "Seat ") && contains(line, ":") &&
+      contains(line, " in chips")) {
     return read_seat_line(walk, line);
   }
-  if (read_ante_line(walk, line, ": posts the ante ", parse_pokerstars_money)) return {};
+  if (walk.street == ActionStreet::Preflop && !walk.players.empty()) {
+    VX_TRY(bool post, read_post_line(walk, line, kPostGrammar));
+    if (post) return {};
+  }
   if (read_street_heading(walk, line, FlopBracket::First)) return {};
-  if (walk.street == ActionStreet::Preflop) read_hero_blind(walk, line);
   read_uncalled_bet(walk, line);
   return read_street_line(walk, line, kStreetGrammar);
 }
@@ -336,36 +352,50 @@ std::optional<ImportedAction> parse_pokerstars_action_line(std::string_view line
 
 std::optional<ImportedAction> parse_pokerstars_action_line(
     std::string_view line, const std::vector<ImportedPlayer>& seats) {
+  auto read = read_pokerstars_action(line, seats);
+  if (!read) return std::nullopt;
+  return std::move(read->action);
+}
+
+std::optional<ActionRead> read_pokerstars_action(std::string_view line,
+                                                 const std::vector<ImportedPlayer>& seats) {
   auto name = seat_name_at_start(line, seats,
                                  [](std::string_view rest) { return starts_with(rest, ": "); });
   std::size_t colon = name ? name->size() : line.find(": ");
   if (colon == std::string_view::npos) return std::nullopt;
+  // What a player says at the table is no action, whatever it quotes.
+  if (!name && contains(line.substr(0, colon), kSaid)) return std::nullopt;
   std::string_view text = trim_white_space(line.substr(colon + 2));
-  if (std::size_t cut = text.find(" and is all-in"); cut != std::string_view::npos) {
-    text = text.substr(0, cut);
-  }
-  ImportedAction action;
-  action.player_name = std::string(line.substr(0, colon));
-  action.raw = std::string(line);
+  text = without_amount_ending(text);
+  ActionRead read;
+  read.seated = name.has_value();
+  ImportedAction& action = read.action;
+  auto amount_of = [&](std::string_view amount_text) {
+    auto amount = tolerated_money(amount_text);
+    if (!amount) read.amounts_read = false;
+    return amount;
+  };
   if (text == "folds") {
     action.action = "fold";
   } else if (text == "checks") {
     action.action = "check";
   } else if (starts_with(text, "calls ")) {
     action.action = "call";
-    action.amount = tolerated_money(text.substr(6));
+    action.amount = amount_of(text.substr(6));
   } else if (starts_with(text, "bets ")) {
     action.action = "bet";
-    action.amount = tolerated_money(text.substr(5));
+    action.amount = amount_of(text.substr(5));
   } else if (starts_with(text, "raises ")) {
     action.action = "raise";
     auto parts = split_at(text.substr(7), " to ");
-    action.amount = tolerated_money(parts[0]);
-    if (parts.size() > 1) action.total_amount = tolerated_money(parts[1]);
+    action.amount = amount_of(parts[0]);
+    if (parts.size() > 1) action.total_amount = amount_of(parts[1]);
   } else {
     return std::nullopt;
   }
-  return action;
+  action.player_name = std::string(line.substr(0, colon));
+  action.raw = std::string(line);
+  return read;
 }
 
 std::optional<std::uint32_t> parse_number_before(std::string_view text, std::size_t position) {
@@ -399,15 +429,18 @@ bool is_pokerstars_seat_list_line(std::string_view line) {
   constexpr std::string_view kSeat = "Seat ";
   if (!starts_with(line, kSeat)) return false;
   std::size_t colon = line.find(':');
-  if (colon == std::string_view::npos || !parse_seat_number(line.substr(5, colon - 5))) {
+  if (colon == std::string_view::npos || !parse_seat_number(line.substr(5, colon - 5)) ||
+      !starts_with(line.substr(colon), ": ")) {
     return false;
   }
-  // The stack's brackets hold "in chips"; a summary line never writes it.
-  std::size_t chips = line.find("in chips", colon);
-  if (chips == std::string_view::npos) return false;
-  std::size_t open = line.rfind('(', chips);
-  return open != std::string_view::npos && open > colon &&
-         line.find(')', chips) != std::string_view::npos;
+  // The stack's brackets are the last but a note on the line; a name may hold
+  // brackets of its own ("Roni (LBK)"), so every bracket after the name's
+  // first character is tried.
+  for (std::size_t open = line.find(" (", colon + 2); open != std::string_view::npos;
+       open = line.find(" (", open + 1)) {
+    if (open > colon + 2 && is_stack_in_brackets(line.substr(open + 2))) return true;
+  }
+  return false;
 }
 
 std::optional<double> parse_seat_bounty(std::string_view seat_line) {

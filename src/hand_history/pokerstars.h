@@ -17,11 +17,12 @@
 #include "core/clock.h"
 #include "core/result.h"
 #include "hand_history/hand_history_parser.h"
+#include "hand_history/hand_walk.h"
 #include "hand_history/imported_hand.h"
 
 namespace veltraxin::hand_history {
 
-inline constexpr std::string_view kPokerStarsParserVersion = "pokerstars-txt/v6";
+inline constexpr std::string_view kPokerStarsParserVersion = "pokerstars-txt/v7";
 
 // A hand starts with one of these at the start of a line; Zoom (fast-fold)
 // tables print the second.
@@ -39,15 +40,18 @@ std::optional<std::string_view> pokerstars_marker_at_start(std::string_view line
 
 // True when the text holds a hand marker exactly as written.
 bool detect_pokerstars_text(std::string_view text);
-// True for a line of a hand's seat list, "Seat 3: name ($2 in chips)" with
-// perhaps a bounty in the brackets and a note after them: the summary's
-// "Seat 3: name (big blind) collected ($0.24)" is none.
+// True for a line of a hand's seat list, exactly "Seat 3: name (" then an
+// amount, " in chips", perhaps ", $2.50 bounty", ")", and perhaps " is
+// sitting out" or " out of hand" with its reason. The summary's "Seat 3:
+// name (big blind) collected ($0.24)" is none, and nor is the summary line of
+// a player whose name holds brackets ("Seat 2: Roni (in chips) folded before
+// Flop").
 bool is_pokerstars_seat_list_line(std::string_view line);
 
 // The hand blocks of a text, cut as split_hand_blocks cuts them: a new block
 // at every marker, also one in the middle of a line, at a Winamax or older
-// PokerStars header, at a second table line or a Winamax one, and at a seat
-// list after a section heading.
+// PokerStars header, at a second table line of either room's form, and at a
+// seat list after the hand's own seat list has ended.
 std::vector<std::string> split_pokerstars_hands(std::string_view text);
 // Every hand of the text, the ones that fail set aside; the text fails only
 // when none of its hands reads. Hands of games other than Hold'em fail.
@@ -63,6 +67,11 @@ Result<ImportedHand> parse_pokerstars_hand(std::string_view text);
 std::optional<ImportedAction> parse_pokerstars_action_line(std::string_view line);
 std::optional<ImportedAction> parse_pokerstars_action_line(
     std::string_view line, const std::vector<ImportedPlayer>& seats);
+// The same, telling the hand walk whether the player holds a seat and every
+// amount read. The endings clients write after an amount (" and is all-in",
+// " and has reached the $80 cap") are no part of it.
+std::optional<ActionRead> read_pokerstars_action(std::string_view line,
+                                                 const std::vector<ImportedPlayer>& seats);
 
 // The header's date piece as a UTC time; the error is the reason only.
 Result<Timestamp> parse_pokerstars_date(std::string_view header);

@@ -34,13 +34,6 @@ std::string_view strip_trailing_once(std::string_view text, std::string_view suf
   return text;
 }
 
-// The line without the white space at its end.
-std::string_view trim_end(std::string_view line) {
-  std::string_view trimmed = trim_white_space(line);
-  if (trimmed.empty()) return {};
-  return line.substr(0, static_cast<std::size_t>(trimmed.data() - line.data()) + trimmed.size());
-}
-
 // An amount the parse can go on without (ante, bounty, action, stack of a
 // would-be seat line): unreadable or non-finite gives none.
 std::optional<double> tolerated_money(std::string_view text) {
@@ -310,24 +303,27 @@ Status read_summary_line(HandWalk& walk, std::string_view line) {
   return {};
 }
 
-void read_showdown_line(HandWalk& walk, std::string_view line) {
-  if (!contains(line, " shows [")) return;
+std::optional<std::string_view> read_showdown_line(HandWalk& walk, std::string_view line) {
+  if (!contains(line, " shows [")) return std::nullopt;
   auto name = seat_name_at_start(
       line, walk.players, [](std::string_view rest) { return starts_with(rest, " shows ["); });
-  add_shown_cards(walk, line, name ? name->size() : line.find(" shows "));
+  return add_shown_cards(walk, line, name ? name->size() : line.find(" shows "));
 }
 
-std::optional<ImportedAction> read_action_line(std::string_view line,
-                                               const std::vector<ImportedPlayer>& seats) {
-  return parse_winamax_action_line(line, seats);
-}
+// "name posts big blind 0.02€", "name posts ante 25".
+constexpr PostGrammar kPostGrammar{" posts ", "ante ", parse_winamax_money_amount};
 
-constexpr StreetGrammar kStreetGrammar{read_action_line, read_summary_line, read_showdown_line,
+constexpr StreetGrammar kStreetGrammar{read_winamax_action, read_summary_line, read_showdown_line,
                                        parse_winamax_finite_money};
 
 Status read_line(HandWalk& walk, std::string_view line) {
-  if (read_seat_line(walk, line)) return {};
-  if (read_ante_line(walk, line, " posts ante ", parse_winamax_money_amount)) return {};
+  // The summary's line of a player whose name holds brackets may read as a
+  // seat ("Seat 2: Roni (5) won 10€").
+  if (walk.street != ActionStreet::Summary && read_seat_line(walk, line)) return {};
+  if (walk.street == ActionStreet::Preflop && !walk.players.empty()) {
+    VX_TRY(bool post, read_post_line(walk, line, kPostGrammar));
+    if (post) return {};
+  }
   if (read_street_heading(walk, line, FlopBracket::Last)) return {};
   return read_street_line(walk, line, kStreetGrammar);
 }
@@ -435,7 +431,7 @@ std::optional<WinamaxSeat> parse_winamax_seat_line(std::string_view line) {
 
 bool is_winamax_seat_list_line(std::string_view line) {
   if (!starts_with(line, "Seat ")) return false;
-  std::string_view written = trim_end(line);
+  std::string_view written = trim_trailing_white_space(line);
   std::size_t open = written.rfind(" (");
   return open != std::string_view::npos && written.find(')', open) == written.size() - 1 &&
          parse_winamax_seat_line(written).has_value();
@@ -455,24 +451,28 @@ constexpr std::array<ActionKeyword, 5> kActionKeywords{{{" folds", "fold"},
                                                         {" raises ", "raise"}}};
 
 // The action of `keyword` by `player`, whose argument follows at `argument`.
-ImportedAction winamax_action(std::string_view line, std::string_view player,
-                              const ActionKeyword& keyword, std::string_view argument) {
-  if (std::size_t cut = argument.find(" and is all-in"); cut != std::string_view::npos) {
-    argument = argument.substr(0, cut);
-  }
-  argument = trim_white_space(argument);
-  ImportedAction action;
+ActionRead winamax_action(std::string_view line, std::string_view player,
+                          const ActionKeyword& keyword, std::string_view argument, bool seated) {
+  argument = trim_white_space(without_amount_ending(argument));
+  ActionRead read;
+  read.seated = seated;
+  auto amount_of = [&](std::string_view amount_text) {
+    auto amount = tolerated_money(amount_text);
+    if (!amount) read.amounts_read = false;
+    return amount;
+  };
+  ImportedAction& action = read.action;
   action.player_name = std::string(trim_white_space(player));
   action.action = std::string(keyword.action);
   if (keyword.action == "call" || keyword.action == "bet") {
-    action.amount = tolerated_money(argument);
+    action.amount = amount_of(argument);
   } else if (keyword.action == "raise") {
     auto parts = split_at(argument, " to ");
-    action.amount = tolerated_money(parts[0]);
-    if (parts.size() > 1) action.total_amount = tolerated_money(parts[1]);
+    action.amount = amount_of(parts[0]);
+    if (parts.size() > 1) action.total_amount = amount_of(parts[1]);
   }
   action.raw = std::string(line);
-  return action;
+  return read;
 }
 
 }  // namespace
@@ -483,6 +483,13 @@ std::optional<ImportedAction> parse_winamax_action_line(std::string_view line) {
 
 std::optional<ImportedAction> parse_winamax_action_line(std::string_view line,
                                                         const std::vector<ImportedPlayer>& seats) {
+  auto read = read_winamax_action(line, seats);
+  if (!read) return std::nullopt;
+  return std::move(read->action);
+}
+
+std::optional<ActionRead> read_winamax_action(std::string_view line,
+                                              const std::vector<ImportedPlayer>& seats) {
   // The line of a seated player is an action when a keyword follows the
   // name: the name may hold a keyword itself ("Jo calls Mom posts big
   // blind 200" is no call).
@@ -492,7 +499,7 @@ std::optional<ImportedAction> parse_winamax_action_line(std::string_view line,
     std::string_view rest = line.substr(name->size());
     for (const ActionKeyword& keyword : kActionKeywords) {
       if (starts_with(rest, keyword.text)) {
-        return winamax_action(line, *name, keyword, rest.substr(keyword.text.size()));
+        return winamax_action(line, *name, keyword, rest.substr(keyword.text.size()), true);
       }
     }
     return std::nullopt;
@@ -500,7 +507,8 @@ std::optional<ImportedAction> parse_winamax_action_line(std::string_view line,
   for (const ActionKeyword& keyword : kActionKeywords) {
     std::size_t at = line.find(keyword.text);
     if (at == std::string_view::npos) continue;
-    return winamax_action(line, line.substr(0, at), keyword, line.substr(at + keyword.text.size()));
+    return winamax_action(line, line.substr(0, at), keyword, line.substr(at + keyword.text.size()),
+                          false);
   }
   return std::nullopt;
 }
@@ -566,7 +574,7 @@ std::vector<std::string> rewrite_winamax_markup(std::string_view text) {
     if (markup.kind == MarkupKind::Dropped) continue;
     if (starts_with(line, kDealtTo) && !contains(line, "[")) {
       if (auto cards = next_cards_line(lines, i + 1)) {
-        out.push_back(fmt::format("{} [{}]", trim_end(line), cards->cards));
+        out.push_back(fmt::format("{} [{}]", trim_trailing_white_space(line), cards->cards));
         i = cards->index;
         continue;
       }

@@ -22,11 +22,12 @@
 
 #include "core/result.h"
 #include "hand_history/hand_history_parser.h"
+#include "hand_history/hand_walk.h"
 #include "hand_history/imported_hand.h"
 
 namespace veltraxin::hand_history {
 
-inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v7";
+inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v8";
 inline constexpr std::string_view kWinamaxHandMarker = "Winamax Poker -";
 // The start of the line naming the table, printed once in every hand,
 // directly after its header.
@@ -89,6 +90,10 @@ std::optional<WinamaxSeat> parse_winamax_seat_line(std::string_view line);
 std::optional<ImportedAction> parse_winamax_action_line(std::string_view line);
 std::optional<ImportedAction> parse_winamax_action_line(std::string_view line,
                                                         const std::vector<ImportedPlayer>& seats);
+// The same, telling the hand walk whether the player holds a seat and every
+// amount read. The ending " and is all-in" is no part of an amount.
+std::optional<ActionRead> read_winamax_action(std::string_view line,
+                                              const std::vector<ImportedPlayer>& seats);
 
 // Forum card lines: "ah kd 10c" gives "Ah Kd Tc".
 std::string normalize_winamax_card_line(std::string_view line);

@@ -53,7 +53,7 @@ TEST(HandReparse, RefreshesHandsOfAnOlderParserOnceAndCountsThoseThatNoLongerPar
 
   auto refreshed = persistence::load_imported_hand(database.db(), old_hand.id);
   ASSERT_TRUE(refreshed.ok() && refreshed->has_value());
-  EXPECT_EQ((*refreshed)->parser_version, "pokerstars-txt/v6");
+  EXPECT_EQ((*refreshed)->parser_version, "pokerstars-txt/v7");
   EXPECT_EQ((*refreshed)->table_name, "Alpha");
 
   // The next start selects only the row that still fails.

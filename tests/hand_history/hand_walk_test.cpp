@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "hand_history/hand_text.h"
@@ -313,11 +314,11 @@ TEST(HandBlocks, a_hand_cut_before_its_summary_never_takes_in_another_hand) {
     EXPECT_EQ(noted->hands[0].raw_text, cut(hand) + "\nsee the turn");
     EXPECT_EQ(hand_values(noted->hands[0]), hand_values(alone->hands[0]));
 
-    // A hand cut before its first section, followed by another hand's seat
-    // list: nothing in the cut hand's own lines tells where the next starts,
-    // and the lines of both read as one hand; it is never stored.
+    // A hand cut after its seat list, followed by another hand's seat list:
+    // nothing in the cut hand's own lines tells where the next starts, and
+    // the lines of both read as one hand; it is never stored.
     const std::string untabled = headerless(headerless(next));
-    const std::string unplayed(hand.substr(0, hand.find("\n*** ") + 1));
+    const std::string unplayed(hand.substr(0, hand.find('\n', hand.find("Seat 2: Villain")) + 1));
     auto mixed = parse_with_registered_parsers(registry, unplayed + untabled);
     ASSERT_FALSE(mixed.ok());
     EXPECT_EQ(mixed.error().message,
@@ -521,18 +522,221 @@ TEST(HandBlocks, the_other_rooms_table_line_or_a_seat_list_after_play_starts_the
   }
 }
 
+// Hands #100 and W1 as another table played them: Dan (the hero) and Cid in
+// seats 4 and 5, where no one of the first hands sat.
+std::string at_another_table(std::string hand) {
+  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"Hero", "Dan"},
+                                 {"Villain", "Cid"},
+                                 {"Seat 1:", "Seat 4:"},
+                                 {"Seat 2:", "Seat 5:"},
+                                 {"Seat #1", "Seat #4"},
+                                 {"'Alpha'", "'Gamma'"},
+                                 {"'Nice 01'", "'Nice 02'"},
+                                 {"Hand #100", "Hand #900"},
+                                 {"#1234567-10-", "#7654321-3-"}}) {
+    hand = renamed(std::move(hand), from, to);
+  }
+  return hand;
+}
+
+// The hand up to the end of the line that holds `last`, without its line
+// feed, so that whatever follows is glued onto that line.
+std::string glued_after(std::string_view hand, std::string_view last) {
+  std::string text = up_to_line(hand, last);
+  text.pop_back();
+  return text;
+}
+
+// A line of another hand inside a hand: its seat list once the hand's own
+// has ended, a post, action or cards of a player without a seat, or an
+// amount run into another hand's line. The text never stores a hand; the
+// cut hand is refused with what gives it away.
+TEST(HandBlocks, another_hands_line_inside_a_hand_never_makes_a_stored_hand) {
+  using testing::kHandH1;
+  using testing::kHandW1;
+  const std::string pokerstars_elsewhere = at_another_table(std::string(kHandH1));
+  const std::string winamax_elsewhere = at_another_table(std::string(kHandW1));
+  const std::string pokerstars_blinds = up_to_line(kHandH1, "Villain: posts big blind");
+  const std::string winamax_blinds = up_to_line(kHandW1, "Villain posts big blind");
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      // Cut after the blinds: another table's seat list ends the cut hand,
+      // which has no cards dealt; its posts, or its cards, name no seat.
+      {pokerstars_blinds + from_line(pokerstars_elsewhere, "Seat 4:"),
+       "PokerStars parser error: Missing 'Dealt to' line for hero cards"},
+      {pokerstars_blinds + from_line(pokerstars_elsewhere, "Dan: posts small blind"),
+       "PokerStars parser error: player 'Dan' posts but holds no seat"},
+      {pokerstars_blinds + from_line(pokerstars_elsewhere, "*** HOLE CARDS ***"),
+       "PokerStars parser error: player 'Dan' is dealt cards but holds no seat"},
+      {winamax_blinds + from_line(winamax_elsewhere, "Seat 4:"),
+       "Winamax parser error: Missing 'Dealt to' line for hero cards"},
+      {winamax_blinds + from_line(winamax_elsewhere, "Dan posts small blind"),
+       "Winamax parser error: player 'Dan' posts but holds no seat"},
+      {winamax_blinds + from_line(winamax_elsewhere, "Dealt to Dan"),
+       "Winamax parser error: player 'Dan' is dealt cards but holds no seat"},
+      // Cut after the hero's cards: another hand's action.
+      {up_to_line(kHandH1, "Dealt to Hero") + from_line(pokerstars_elsewhere, "Dan: raises"),
+       "PokerStars parser error: player 'Dan' acts but holds no seat"},
+      {up_to_line(kHandW1, "*** PRE-FLOP ***") + from_line(winamax_elsewhere, "Dan raises"),
+       "Winamax parser error: player 'Dan' acts but holds no seat"},
+      // Another hand's seat line, table line or heading glued onto an amount.
+      {glued_after(kHandH1, "Villain: calls $0.04") + from_line(pokerstars_elsewhere, "Seat 4:"),
+       "PokerStars parser error: Invalid amount in line: Villain: calls $0.04Seat 4: Dan ($2.00 "
+       "in chips)"},
+      {glued_after(kHandH1, "Hero: raises") + from_line(pokerstars_elsewhere, "Seat 4:"),
+       "PokerStars parser error: Invalid amount in line: Hero: raises $0.04 to $0.06Seat 4: Dan "
+       "($2.00 in chips)"},
+      {glued_after(kHandH1, "Villain: posts big blind") +
+           from_line(pokerstars_elsewhere, "Dan: posts small blind"),
+       "PokerStars parser error: Invalid amount in line: Villain: posts big blind $0.02Dan: posts "
+       "small blind $0.01"},
+      {glued_after(kHandH1, "Villain: calls $0.04") + from_line(pokerstars_elsewhere, "Table '"),
+       "PokerStars parser error: Invalid amount in line: Villain: calls $0.04Table 'Gamma' 6-max "
+       "Seat #4 is the button"},
+      {glued_after(kHandH1, "Villain: calls $0.04") +
+           from_line(pokerstars_elsewhere, "*** HOLE CARDS ***"),
+       "PokerStars parser error: Invalid amount in line: Villain: calls $0.04*** HOLE CARDS ***"},
+      {glued_after(kHandW1, "Villain calls") + from_line(winamax_elsewhere, "Seat 4:"),
+       "Winamax parser error: Invalid amount in line: Villain calls 0.04\u20acSeat 4: Dan "
+       "(2\u20ac)"},
+      {glued_after(kHandW1, "Hero raises") + from_line(winamax_elsewhere, "Seat 4:"),
+       "Winamax parser error: Invalid amount in line: Hero raises 0.04\u20ac to "
+       "0.06\u20acSeat 4: Dan (2\u20ac)"},
+      {glued_after(kHandW1, "Villain posts big blind") +
+           from_line(winamax_elsewhere, "Dan posts small blind"),
+       "Winamax parser error: Invalid amount in line: Villain posts big blind 0.02\u20acDan posts "
+       "small blind 0.01\u20ac"},
+      {glued_after(kHandW1, "Villain calls") + from_line(winamax_elsewhere, "Table: '"),
+       "Winamax parser error: Invalid amount in line: Villain calls 0.04\u20acTable: 'Nice 02' "
+       "6-max (real money) Seat #4 is the button"},
+      {glued_after(kHandW1, "Villain calls") + from_line(winamax_elsewhere, "*** FLOP ***"),
+       "Winamax parser error: Invalid amount in line: Villain calls 0.04\u20ac*** FLOP *** [2c "
+       "7h Ts]"},
+  };
+  const ParserRegistry registry = build_parser_registry();
+  for (const Case& c : cases) {
+    for (const bool crlf : {false, true}) {
+      SCOPED_TRACE(c.text + (crlf ? " (CRLF)" : ""));
+      auto parsed =
+          parse_with_registered_parsers(registry, crlf ? testing::with_crlf(c.text) : c.text);
+      ASSERT_FALSE(parsed.ok()) << parsed->hands.size() << " hands stored";
+      EXPECT_EQ(parsed.error().message, c.error);
+    }
+  }
+
+  // Among other hands, the refused one is reported with its id.
+  const std::string text = testing::session_text({testing::kHandH2}) + cases[1].text;
+  auto parsed = parse_with_registered_parsers(registry, text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  ASSERT_EQ(parsed->hands.size(), 1u);
+  EXPECT_EQ(parsed->hands[0].hand_id, "101");
+  ASSERT_EQ(parsed->set_aside.size(), 1u);
+  EXPECT_EQ(parsed->set_aside[0].hand_id, "100");
+  EXPECT_EQ(parsed->set_aside[0].error,
+            "PokerStars parser error: player 'Dan' posts but holds no seat");
+}
+
+// What the clients write after an amount is no part of it: the hand reads as
+// it does without it.
+TEST(HandBlocks, the_endings_clients_write_after_an_amount_keep_it_read) {
+  using testing::kHandH1;
+  using testing::kHandW1;
+  struct Case {
+    std::string_view hand;
+    std::string_view line;
+    std::string_view ending;
+  };
+  const Case cases[] = {
+      {kHandH1, "Villain: calls $0.04", " and is all-in"},
+      {kHandH1, "Villain: calls $0.04", " and has reached the $80 cap"},
+      {kHandH1, "Hero: raises $0.04 to $0.06", " and has reached the $80 cap"},
+      {kHandH1, "Villain: posts big blind $0.02", " and is all-in"},
+      {kHandW1, "Villain calls 0.04\u20ac", " and is all-in"},
+      {kHandW1, "Hero raises 0.04\u20ac to 0.06\u20ac", " and is all-in"},
+      {kHandW1, "Villain posts big blind 0.02\u20ac", " out of position"},
+  };
+  const ParserRegistry registry = build_parser_registry();
+  for (const Case& c : cases) {
+    const std::string text =
+        testing::with(c.hand, c.line, std::string(c.line) + std::string(c.ending));
+    for (const bool crlf : {false, true}) {
+      SCOPED_TRACE(std::string(c.line) + std::string(c.ending) + (crlf ? " (CRLF)" : ""));
+      auto line_ends = [&](std::string_view t) {
+        return crlf ? testing::with_crlf(t) : std::string(t);
+      };
+      auto plain = parse_with_registered_parsers(registry, line_ends(c.hand));
+      auto ended = parse_with_registered_parsers(registry, line_ends(text));
+      ASSERT_TRUE(plain.ok() && ended.ok());
+      ASSERT_EQ(ended->hands.size(), 1u);
+      std::string expected = hand_values(plain->hands[0]);
+      expected = renamed(expected, std::string(c.line) + "\"",
+                         std::string(c.line) + std::string(c.ending) + "\"");
+      EXPECT_EQ(hand_values(ended->hands[0]), expected);
+    }
+  }
+}
+
+// Every player who acts or is dealt cards holds a seat, and every bet, call
+// and raise has its amount (and a raise "to" its total): what no hand read
+// from one hand's lines can miss.
+std::string first_fault(const ImportedHand& hand) {
+  auto seated = [&](const std::string& name) {
+    return std::any_of(hand.players.begin(), hand.players.end(),
+                       [&](const ImportedPlayer& player) { return player.name == name; });
+  };
+  if (!seated(hand.hero_name)) return "unseated hero " + hand.hero_name;
+  for (const ImportedStreetActions& street : hand.actions_by_street) {
+    for (const ImportedAction& action : street.actions) {
+      if (!seated(action.player_name)) return "unseated actor: " + action.raw;
+      const bool sized =
+          action.action == "call" || action.action == "bet" || action.action == "raise";
+      if (sized && !action.amount) return "no amount: " + action.raw;
+      if (action.action == "raise" && contains(action.raw, " to ") && !action.total_amount) {
+        return "no total: " + action.raw;
+      }
+    }
+  }
+  return {};
+}
+
+// The fixture with every player renamed, so that it shares no player with
+// any other fixture.
+std::string with_other_players(std::string text) {
+  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"Hero", "Dan"},
+                                 {"Villain", "Cid"},
+                                 {"Shorty", "Eve"},
+                                 {"Mid", "Fay"},
+                                 {"Tiny", "Gus"},
+                                 {"Bigs", "Hal"},
+                                 {"Keltu :D", "Ivy :P"},
+                                 {"a: b", "c: d"},
+                                 {"Other", "Kim"},
+                                 {"Jo calls Mom", "Lu bets Max"},
+                                 {"Zed", "Ned"}}) {
+    text = renamed(std::move(text), from, to);
+  }
+  return text;
+}
+
 // Texts as a hand history breaks them: hand X whole, or cut anywhere from its
-// first section heading on; then nothing, blank lines or a note; then hand Y
-// from anywhere between its header and its first section heading: another
-// hand of X's room, X again, an older client's hand or the other room's.
-// Whatever the text, every hand it stores is one that X's or Y's piece
-// stores alone, and a hand a piece stores alone is stored or reported. Where
-// Y starts at a line that begins a hand in the text's room (a header, a table
-// line, a seat list), X's hand is stored.
+// table line on; then nothing, blank lines or a note, or the next text glued
+// onto X's last line; then hand Y from anywhere between its header and its
+// first section heading: another hand of X's room, X again, an older
+// client's hand, the other room's, or one of these played by other players.
+// Whatever the text, every hand it stores seats every player who acts or is
+// dealt cards and reads every amount; every hand a piece stores alone is
+// stored, a duplicate or reported. Where X and Y share no player and X goes
+// past its seat list, every hand stored is one that X's or Y's piece stores
+// alone. Where nothing is glued and Y starts at a line that begins a hand in
+// the text's room (a header, a table line, a seat list), X's hand is stored.
 TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
   struct Source {
     std::string text;
     PokerRoom room;
+    bool other_players = false;
   };
   const std::string legacy =
       "PokerStars Game #27853: Hold'em No Limit ($0.01/$0.02) - 2006/01/15 20:30:00 ET\n" +
@@ -546,8 +750,8 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
   const std::vector<Source> winamax{{std::string(testing::kHandW1), PokerRoom::Winamax},
                                     {std::string(testing::kHandW2), PokerRoom::Winamax},
                                     {std::string(testing::kHandW3Tournament), PokerRoom::Winamax}};
-  const std::array<std::string_view, 5> separators{"", "\n", "\n\n", "see the turn\n",
-                                                   "\nsee the turn\n"};
+  const std::array<std::string_view, 6> separators{
+      "", "\n", "\n\n", "see the turn\n", "\nsee the turn\n", "glued"};
   auto lines_of = [](std::string_view text) {
     std::vector<std::string> lines;
     for (std::string_view line : split_lines(text)) lines.emplace_back(line);
@@ -556,6 +760,12 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
   auto first_heading = [](const std::vector<std::string>& lines) {
     std::size_t at = 0;
     while (at < lines.size() && !starts_with(lines[at], "*** ")) ++at;
+    return at;
+  };
+  // The index of the line after the seat list.
+  auto seat_list_end = [](const std::vector<std::string>& lines) {
+    std::size_t at = 2;
+    while (at < lines.size() && starts_with(lines[at], "Seat ")) ++at;
     return at;
   };
   auto joined = [](const std::vector<std::string>& lines, std::size_t begin, std::size_t end) {
@@ -574,15 +784,16 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
     return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
   };
   std::size_t kept_checks = 0;
-  for (int round = 0; round < 800; ++round) {
+  std::size_t apart_checks = 0;
+  for (int round = 0; round < 1500; ++round) {
     const std::vector<Source>& x_room = pick(2) == 0 ? pokerstars : winamax;
     const std::vector<Source>& other_room = &x_room == &pokerstars ? winamax : pokerstars;
     const std::size_t x_index = pick(x_room.size());
     const Source& x = x_room[x_index];
     const auto x_lines = lines_of(x.text);
-    const std::size_t x_first = first_heading(x_lines);
-    const std::size_t x_end = x_first + 1 + pick(x_lines.size() - x_first);
+    const std::size_t x_end = 2 + pick(x_lines.size() - 1);
     const std::string_view separator = separators[pick(separators.size())];
+    const bool glued = separator == "glued";
 
     Source y;
     switch (pick(4)) {
@@ -599,6 +810,7 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
         y = other_room[pick(other_room.size())];
         break;
     }
+    if (pick(2) == 0) y = {with_other_players(y.text), y.room, true};
     const auto y_lines = lines_of(y.text);
     const std::size_t y_start = pick(first_heading(y_lines) + 1);
 
@@ -606,7 +818,13 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
     auto line_ends = [&](const std::string& text) {
       return crlf ? testing::with_crlf(text) : text;
     };
-    const std::string x_piece = line_ends(joined(x_lines, 0, x_end) + std::string(separator));
+    std::string x_text = joined(x_lines, 0, x_end);
+    if (glued) {
+      x_text.pop_back();
+    } else {
+      x_text += separator;
+    }
+    const std::string x_piece = line_ends(x_text);
     const std::string y_piece = line_ends(joined(y_lines, y_start, y_lines.size()));
     const std::string text = x_piece + y_piece;
     SCOPED_TRACE(text);
@@ -614,36 +832,58 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
     auto parsed = parse_with_registered_parsers(registry, text);
     auto x_alone = parse_with_registered_parsers(registry, x_piece);
     auto y_alone = parse_with_registered_parsers(registry, y_piece);
+    // Where Y is glued on, its first line is one of X's: the text's pieces
+    // are then X with that line, and Y after it.
+    const std::string x_line_piece = glued ? line_ends(x_text + y_lines[y_start] + "\n") : x_piece;
+    const std::string y_line_piece =
+        glued ? line_ends(joined(y_lines, y_start + 1, y_lines.size())) : y_piece;
+    auto x_line_alone = parse_with_registered_parsers(registry, x_line_piece);
+    auto y_line_alone = parse_with_registered_parsers(registry, y_line_piece);
     std::vector<std::string> piece_hands;
-    for (const auto* alone : {&x_alone, &y_alone}) {
+    for (const auto* alone : {&x_alone, &y_alone, &x_line_alone, &y_line_alone}) {
       if (!alone->ok()) continue;
       for (const ImportedHand& hand : (*alone)->hands) piece_hands.push_back(pasted_values(hand));
     }
     std::vector<std::string> stored;
     if (parsed.ok()) {
-      for (const ImportedHand& hand : parsed->hands) stored.push_back(pasted_values(hand));
+      for (const ImportedHand& hand : parsed->hands) {
+        EXPECT_EQ(first_fault(hand), "");
+        stored.push_back(pasted_values(hand));
+      }
     }
-    for (const std::string& hand : stored) {
-      EXPECT_NE(std::find(piece_hands.begin(), piece_hands.end(), hand), piece_hands.end())
-          << "a stored hand no piece stores alone: " << hand;
+    if (y.other_players && x_end > seat_list_end(x_lines)) {
+      ++apart_checks;
+      for (const std::string& hand : stored) {
+        EXPECT_NE(std::find(piece_hands.begin(), piece_hands.end(), hand), piece_hands.end())
+            << "a stored hand no piece stores alone: " << hand;
+      }
     }
 
-    // Reported: the text failed, or a block set aside starts where the piece does.
+    // Reported: the text failed, or a block set aside holds the piece's first
+    // line (the other room's header glued onto a line starts no block).
     auto reported = [&](std::string_view piece) {
       if (!parsed.ok()) return true;
       std::string_view first_line = piece.substr(0, piece.find_first_of("\r\n"));
       return std::any_of(
           parsed->set_aside.begin(), parsed->set_aside.end(),
-          [&](const SetAsideHand& aside) { return starts_with(aside.raw_text, first_line); });
+          [&](const SetAsideHand& aside) { return contains(aside.raw_text, first_line); });
     };
     auto is_stored = [&](const ImportedHand& hand) {
       return std::find(stored.begin(), stored.end(), pasted_values(hand)) != stored.end();
     };
-    for (const auto& [alone, piece] :
-         {std::pair{&x_alone, &x_piece}, std::pair{&y_alone, &y_piece}}) {
+    auto is_duplicate = [&](const ImportedHand& hand) {
+      return parsed.ok() &&
+             std::any_of(parsed->hands.begin(), parsed->hands.end(), [&](const ImportedHand& h) {
+               return h.room == hand.room && h.hand_id == hand.hand_id;
+             });
+    };
+    for (const auto& [alone, piece, line_piece] : {std::tuple{&x_alone, &x_piece, &x_line_piece},
+                                                   std::tuple{&y_alone, &y_piece, &y_line_piece}}) {
       if (!alone->ok()) continue;
       for (const ImportedHand& hand : (*alone)->hands) {
-        EXPECT_TRUE(is_stored(hand) || reported(*piece)) << "lost: " << hand.hand_id;
+        EXPECT_TRUE(is_stored(hand) || is_duplicate(hand) || reported(*piece) ||
+                    reported(*line_piece))
+            << "lost: " << hand.hand_id;
       }
     }
 
@@ -652,7 +892,7 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
         detect_pokerstars_text(text) ? PokerRoom::PokerStars : PokerRoom::Winamax;
     const bool seat_list_read = y.room == text_room || text_room == PokerRoom::Winamax;
     const bool y_starts_a_hand = y_start <= 1 || (y_start == 2 && seat_list_read);
-    if (x.room == text_room && y_starts_a_hand && x_alone.ok()) {
+    if (!glued && x.room == text_room && y_starts_a_hand && x_alone.ok()) {
       ++kept_checks;
       for (const ImportedHand& hand : x_alone->hands) {
         EXPECT_TRUE(is_stored(hand)) << "not kept: " << hand.hand_id;
@@ -660,6 +900,7 @@ TEST(HandBlocks, a_text_of_two_hands_stores_only_hands_its_pieces_store_alone) {
     }
   }
   EXPECT_GT(kept_checks, 100u);
+  EXPECT_GT(apart_checks, 300u);
 }
 
 }  // namespace

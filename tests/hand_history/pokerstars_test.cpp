@@ -60,7 +60,7 @@ TEST(PokerStarsHand, heads_up_cash_hand_reads_every_field) {
             (ImportedAction{"Hero", "raise", 0.04, 0.06, "Hero: raises $0.04 to $0.06"}));
   EXPECT_EQ(h.result, (ImportedResult{std::nullopt, "USD", 0.24, 0.0, std::nullopt}));
   EXPECT_TRUE(h.parse_warnings.empty());
-  EXPECT_EQ(h.parser_version, "pokerstars-txt/v6");
+  EXPECT_EQ(h.parser_version, "pokerstars-txt/v7");
   EXPECT_EQ(h.import_status, HandImportStatus::Parsed);
   EXPECT_EQ(h.source, HandHistorySource::Imported);
   EXPECT_EQ(h.raw_text, kHandH1);
@@ -161,15 +161,86 @@ TEST(PokerStarsHand, zoom_euro_and_pound_tables_read) {
   EXPECT_EQ(e.result.rake, 0.5);
 }
 
-TEST(PokerStarsHand, tolerated_amounts_that_do_not_read_are_dropped) {
-  std::string text = with(kHandH1, "Hero: posts small blind $0.01",
-                          "Hero: posts the ante $nan\nVillain: posts the ante $x\n"
-                          "Hero: posts small blind $0.01");
-  text = with(text, "Villain: calls $0.04", "Villain: calls $inf");
-  ImportedHand h = parse(text);
-  EXPECT_TRUE(h.antes.empty());
-  EXPECT_EQ(h.actions_by_street[0].actions[1].amount, std::nullopt);
-  EXPECT_EQ(h.actions_by_street[0].actions[1].action, "call");
+// An action or a post is never kept without its amount: the hand is refused,
+// naming the line.
+TEST(PokerStarsHand, an_amount_that_does_not_read_refuses_the_hand) {
+  struct Case {
+    std::string_view line;
+    std::string_view written;
+  };
+  const Case cases[] = {
+      {"Villain: calls $0.04", "Villain: calls $inf"},
+      {"Villain: calls $0.04", "Villain: calls $0.04 then $0.02"},
+      {"Hero: raises $0.04 to $0.06", "Hero: raises $0.04 to $0.06!"},
+      {"Hero: posts small blind $0.01", "Hero: posts the ante $nan\nHero: posts small blind $0.01"},
+      {"Hero: posts small blind $0.01", "Hero: posts small blind $x"},
+  };
+  for (const Case& c : cases) {
+    const std::string_view bad = c.written.substr(0, c.written.find('\n'));
+    EXPECT_EQ(error_of(with(kHandH1, c.line, c.written)),
+              "Invalid amount in line: " + std::string(bad));
+  }
+}
+
+// "Seat 2: Roni (in chips) folded before Flop" is Roni's summary line, not a
+// seat: a name in brackets keeps the hand whole, as a plain name does.
+TEST(PokerStarsText, a_name_in_brackets_keeps_the_hand_whole) {
+  // Sam sits in seat 3 and folds; his summary line comes before the others'.
+  std::string plain = with(kHandH1, "Board [2c 7h Ts 3d 9s]",
+                           "Board [2c 7h Ts 3d 9s]\nSeat 3: Sam folded before Flop (didn't bet)");
+  plain = with(plain, "Seat 2: Villain ($2.00 in chips)",
+               "Seat 2: Villain ($2.00 in chips)\nSeat 3: Sam ($2.00 in chips)");
+  plain = with(plain, "Dealt to Hero [Ah Kd]", "Dealt to Hero [Ah Kd]\nSam: folds");
+  auto with_name = [](std::string text, std::string_view name) {
+    for (std::size_t at = text.find("Sam"); at != std::string::npos;
+         at = text.find("Sam", at + name.size())) {
+      text.replace(at, 3, name);
+    }
+    return text;
+  };
+  auto plain_read = parse_pokerstars_text(plain);
+  ASSERT_TRUE(plain_read.ok()) << plain_read.error().message;
+  ImportedHand expected = plain_read->hands[0];
+  expected.id.clear();
+  expected.raw_text.clear();
+  const std::string expected_json = write_imported_hand_json(expected);
+  for (std::string_view name : {"Roni (in chips)", "Roni (LBK)", "MerVit ($5 in chips)"}) {
+    const std::string bracketed = with_name(plain, name);
+    SCOPED_TRACE(bracketed);
+    auto read = parse_pokerstars_text(bracketed);
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_TRUE(read->set_aside.empty());
+    ASSERT_EQ(read->hands.size(), 1u);
+    EXPECT_EQ(read->hands[0].raw_text, bracketed);
+    ImportedHand got = read->hands[0];
+    got.id.clear();
+    got.raw_text.clear();
+    EXPECT_EQ(write_imported_hand_json(got), with_name(expected_json, name));
+  }
+}
+
+// A seat-list line is exactly "Seat N: name (amount in chips[, bounty])" with
+// perhaps a note the client writes after it.
+TEST(PokerStarsLines, a_seat_list_line_has_the_exact_form) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"Seat 3: Bob ($2 in chips)", true},
+      {"Seat 3: Bob (1,500 in chips, $2.50 bounty)", true},
+      {"Seat 3: Bob ($2 in chips) is sitting out", true},
+      {"Seat 3: Bob (1500 in chips) out of hand (moved from another table into small blind)", true},
+      {"Seat 3: Roni (LBK) ($2 in chips)", true},
+      {"Seat 3: Roni (in chips) ($2 in chips)", true},
+      {"Seat 2: Roni (in chips) folded before Flop (didn't bet)", false},
+      {"Seat 2: MerVit (Added Parens) (big blind) collected ($0.24)", false},
+      {"Seat 2: Bob ($2 in chips) folded before Flop", false},
+      {"Seat 2: Bob ($2 in chips, gone)", false},
+      {"Seat 2: Bob (two in chips)", false},
+      {"Seat 1: Hero (button) collected ($0.24)", false},
+      {"Seat 1: ($2 in chips)", false},
+      {"Seat x: Bob ($2 in chips)", false},
+  };
+  for (const auto& [line, seat] : cases) {
+    EXPECT_EQ(is_pokerstars_seat_list_line(line), seat) << line;
+  }
 }
 
 TEST(PokerStarsHand, tournament_hands_classify_and_read_bounties) {
@@ -438,10 +509,12 @@ TEST(PokerStarsText, a_header_in_the_middle_of_a_line_starts_a_hand) {
   std::string_view h1 = kHandH1;
   struct Case {
     std::string_view cut;  // what of hand #100 was written
+    std::string error;
   };
   const Case cases[] = {
-      {h1},                                        // all but the line feed
-      {h1.substr(0, h1.find("Hero: bets") + 12)},  // in the middle of the flop
+      {h1, std::string(kCutShortHand)},  // all but the line feed
+      // In the middle of the flop, where the bet's amount was cut.
+      {h1.substr(0, h1.find("Hero: bets") + 12), "Invalid amount in line: Hero: bets $"},
   };
   for (const auto& c : cases) {
     std::string text = std::string(c.cut) + std::string(kHandH2) + "\n";
@@ -452,8 +525,7 @@ TEST(PokerStarsText, a_header_in_the_middle_of_a_line_starts_a_hand) {
     EXPECT_EQ(parsed->hands[0].raw_text, kHandH2);
     EXPECT_EQ(parsed->hands[0].stacks.size(), 2u);
     ASSERT_EQ(parsed->set_aside.size(), 1u);
-    EXPECT_EQ(parsed->set_aside[0],
-              (SetAsideHand{"100", std::string(kCutShortHand), std::string(c.cut)}));
+    EXPECT_EQ(parsed->set_aside[0], (SetAsideHand{"100", c.error, std::string(c.cut)}));
   }
   // A header after blank space at the start of a line cuts nothing short.
   auto indented = parse_pokerstars_text(std::string(kHandH1) + "\n  " + std::string(kHandH2));

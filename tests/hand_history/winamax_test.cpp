@@ -75,7 +75,7 @@ TEST(WinamaxHand, plain_cash_hand_reads_every_field) {
   EXPECT_EQ(h.showdown->summary_lines.size(), 2u);
   EXPECT_EQ(h.result, (ImportedResult{std::nullopt, "EUR", 0.12, 0.0, 0.12}));
   EXPECT_EQ(h.parse_warnings, std::vector<std::string>{std::string(kBlindsWarning)});
-  EXPECT_EQ(h.parser_version, "winamax-txt/v7");
+  EXPECT_EQ(h.parser_version, "winamax-txt/v8");
   EXPECT_EQ(h.import_status, HandImportStatus::Parsed);
   EXPECT_EQ(h.source, HandHistorySource::Imported);
   EXPECT_EQ(h.raw_text, kHandW1);
@@ -172,18 +172,57 @@ TEST(WinamaxHand, non_finite_amounts_fail_where_money_is_needed_and_drop_elsewhe
     EXPECT_EQ(error_of(with(kHandW1, c.from, c.to)), c.error) << c.to;
   }
 
-  std::string tolerated = with(kHandW1, "Villain calls 0.04\u20ac", "Villain calls inf\u20ac");
-  tolerated =
-      with(tolerated, "Seat 2: Villain (2\u20ac)",
-           "Seat 2: Villain (2\u20ac)\nSeat 3: Ghost (nan\u20ac)\nSeat 4: B (5, inf bounty)");
-  tolerated = with(tolerated, "*** ANTE/BLINDS ***", "*** ANTE/BLINDS ***\nHero posts ante 1e400");
-  ImportedHand h = parse(tolerated);
+  // An action or a post is never kept without its amount.
+  EXPECT_EQ(error_of(with(kHandW1, "Villain calls 0.04\u20ac", "Villain calls inf\u20ac")),
+            "Invalid amount in line: Villain calls inf\u20ac");
   EXPECT_EQ(
-      h.actions_by_street[0].actions[1],
-      (ImportedAction{"Villain", "call", std::nullopt, std::nullopt, "Villain calls inf\u20ac"}));
+      error_of(with(kHandW1, "*** ANTE/BLINDS ***", "*** ANTE/BLINDS ***\nHero posts ante 1e400")),
+      "Invalid amount in line: Hero posts ante 1e400");
+
+  // A would-be seat whose stack does not read is no seat; a bounty that does
+  // not read is left out.
+  const std::string tolerated =
+      with(kHandW1, "Seat 2: Villain (2\u20ac)",
+           "Seat 2: Villain (2\u20ac)\nSeat 3: Ghost (nan\u20ac)\nSeat 4: B (5, inf bounty)");
+  ImportedHand h = parse(tolerated);
   EXPECT_EQ(h.players, (std::vector<ImportedPlayer>{{1, "Hero"}, {2, "Villain"}, {4, "B"}}));
   EXPECT_TRUE(h.bounties.empty());
-  EXPECT_TRUE(h.antes.empty());
+}
+
+// Some clients wrote the table line without its colon ("Table 'Nagoya'"):
+// such a file stores the same hands, whole, with no table name.
+TEST(WinamaxText, a_table_line_without_its_colon_keeps_every_hand_whole) {
+  const std::string with_colons = testing::session_text({kHandW1, kHandW2, kHandW3Tournament});
+  std::string without_colons = with_colons;
+  for (std::size_t at = without_colons.find("Table: '"); at != std::string::npos;
+       at = without_colons.find("Table: '", at)) {
+    without_colons.erase(at + 5, 1);
+  }
+  for (const bool crlf : {false, true}) {
+    SCOPED_TRACE(crlf ? "CRLF" : "LF");
+    auto line_ends = [&](const std::string& text) {
+      return crlf ? testing::with_crlf(text) : text;
+    };
+    auto colons = parse_winamax_text(line_ends(with_colons));
+    auto plain = parse_winamax_text(line_ends(without_colons));
+    ASSERT_TRUE(colons.ok() && plain.ok());
+    EXPECT_TRUE(plain->set_aside.empty());
+    ASSERT_EQ(plain->hands.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      ImportedHand expected = colons->hands[i];
+      ImportedHand read = plain->hands[i];
+      EXPECT_EQ(read.table_name, std::nullopt);
+      EXPECT_EQ(read.raw_text.size() + 1, expected.raw_text.size());
+      // The tournament's id comes from the header where no table name gives it.
+      if (i == 2) expected.tournament_id = "2271234567";
+      for (ImportedHand* hand : {&expected, &read}) {
+        hand->id.clear();
+        hand->raw_text.clear();
+        hand->table_name.reset();
+      }
+      EXPECT_EQ(read, expected) << i;
+    }
+  }
 }
 
 TEST(WinamaxHand, each_fault_has_its_own_message_in_check_order) {
