@@ -224,6 +224,9 @@ std::string_view without_amount_ending(std::string_view text) {
   }
   constexpr std::string_view kOutOfPosition = " out of position";
   constexpr std::string_view kCapReached = " and has reached the ";
+  // Only an ending, or a line pasted with spaces after it, ends in a letter
+  // or white space; an amount never does but for its "k" or "M".
+  if (text.empty() || is_digit(text.back())) return text;
   text = trim_trailing_white_space(text);
   if (ends_with(text, kOutOfPosition)) return text.substr(0, text.size() - kOutOfPosition.size());
   if (ends_with(text, " cap")) {
@@ -248,6 +251,8 @@ Status check_seated(const std::vector<ImportedPlayer>& seats, std::string_view n
 }
 
 Result<bool> read_post_line(HandWalk& walk, std::string_view line, const PostGrammar& grammar) {
+  // Most lines of the walk are no post: one search tells.
+  if (line.find(grammar.marker) == std::string_view::npos) return false;
   auto name = seat_name_at_start(
       line, walk.players, [&](std::string_view rest) { return starts_with(rest, grammar.marker); });
   std::size_t name_end = 0;

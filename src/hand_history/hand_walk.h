@@ -150,7 +150,8 @@ struct StreetGrammar {
 // showdown line as the street asks, then the hero's collected pots. An action
 // line is read once the seat list is; an action by a player without a seat,
 // or with an amount that does not read ("calls $0.01Seat 1: Cid ($5 in
-// chips)", where another hand was glued on), refuses the hand.
+// chips)", where another hand was glued on), refuses the hand, and so do
+// cards shown by, or dealt to ("Dealt to Cid [..]"), a player without a seat.
 Status read_street_line(HandWalk& walk, std::string_view line, const StreetGrammar& grammar);
 
 // What a room read outside the walk.

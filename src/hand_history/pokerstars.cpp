@@ -150,15 +150,30 @@ std::string_view date_text_of(std::string_view piece) {
 
 // ---- Lines
 
+// The shape of an amount as the seat list writes it: "$1,500.25", "1500",
+// "€2", "1.5k". Read without a copy, as the text cut tries it on every line
+// that starts "Seat ".
+bool has_amount_shape(std::string_view text) {
+  text = drop_currency_symbols(text);
+  if (!text.empty() && (text.back() == 'k' || text.back() == 'M')) text.remove_suffix(1);
+  bool digit = false;
+  for (char c : text) {
+    if (is_digit(c)) {
+      digit = true;
+    } else if (c != ',' && c != '.') {
+      return false;
+    }
+  }
+  return digit;
+}
+
 // What follows a seat line's name: "$2.00 in chips" or "1500 in chips, $2.50
 // bounty", then ")" and nothing but a note the client writes there: " is
 // sitting out", or " out of hand" with its reason.
 bool is_stack_in_brackets(std::string_view text) {
   constexpr std::string_view kInChips = " in chips";
   std::size_t chips = text.find(kInChips);
-  if (chips == std::string_view::npos || chips == 0) return false;
-  const std::string_view stack = text.substr(0, chips);
-  if (stack.find(' ') != std::string_view::npos || !tolerated_money(stack)) return false;
+  if (chips == std::string_view::npos || !has_amount_shape(text.substr(0, chips))) return false;
   std::string_view rest = text.substr(chips + kInChips.size());
   std::size_t close = rest.find(')');
   if (close == std::string_view::npos) return false;
@@ -166,8 +181,7 @@ bool is_stack_in_brackets(std::string_view text) {
     constexpr std::string_view kBounty = " bounty";
     const std::string_view bounty = rest.substr(0, close);
     if (!starts_with(bounty, ", ") || !ends_with(bounty, kBounty)) return false;
-    const std::string_view amount = bounty.substr(2, bounty.size() - 2 - kBounty.size());
-    if (amount.find(' ') != std::string_view::npos || !tolerated_money(amount)) return false;
+    if (!has_amount_shape(bounty.substr(2, bounty.size() - 2 - kBounty.size()))) return false;
   }
   const std::string_view note = trim_trailing_white_space(rest.substr(close + 1));
   return note.empty() || note == " is sitting out" || starts_with(note, " out of hand");
