@@ -72,6 +72,13 @@
 // (which a store with solve data makes gigabytes). Its figures stay as they
 // were: 1.91 s against 1.94 s, 4.7-5.5x the read against 5.2-6.0x, 348 MB at
 // its peak against 348 MB (medians of three runs each, on a shared machine).
+//
+// That reserve is bounded by the database's pages, which hold every hand's
+// JSON, and an answer that outgrows it grows by half its room at a time,
+// never by a projection from the hands listed so far. Here the projection
+// is below the file and the answer never grows, so the figures stay as they
+// were: 2.54 s against 2.53 s, 350-358 MB at its peak against 355-360 MB
+// (medians and ranges of three runs each, on a machine busy with builds).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>

@@ -29,19 +29,29 @@ constexpr std::string_view kManualSource = "manual_text";
 // hands project, with an eighth to spare. The projection counts the hands
 // and samples their JSON, and never looks at the rest of the database file
 // (solve checkpoints, the library, free pages), so what the list reserves
-// follows its hands alone.
+// follows its hands alone. The sample is a few hundred hands, and one very
+// long hand among them (a chat line of megabytes) projects a history
+// hundreds of times its size; the database's pages hold every hand's JSON,
+// so the reserve never asks for more than they do.
 std::size_t with_margin(std::size_t bytes) {
   return bytes + bytes / 8;
 }
 
-// Should the hands run longer than projected, the answer grows to what the
-// hands written so far project instead, and by a quarter at least, so that it
-// is copied seldom. `hands_in` counts the hand that does not fit.
-std::size_t answer_room(std::size_t capacity, std::size_t needed, std::size_t hands_in,
-                        std::size_t hands_stored) {
-  std::size_t room = std::max(needed, capacity + capacity / 4);
-  if (hands_stored > hands_in) room = std::max(room, with_margin(needed / hands_in * hands_stored));
-  return room;
+std::size_t first_room(const persistence::StoredHandsSize& stored) {
+  // Each hand with its comma, and the two brackets.
+  const std::size_t projected = with_margin(stored.hands * (stored.mean_json_bytes + 1));
+  return std::min(projected, stored.pages_bytes) + 2;
+}
+
+// Should the hands run longer than the room, the answer grows by half its
+// room (or to the hand that does not fit, where that is more). Its growth
+// follows what it holds: a projection from the hands written so far would
+// take the first hands listed, the latest played, for the whole history,
+// and a few very long ones would have it ask for a hundred times its size.
+// By half, the answer is copied a few times over in all, and while it moves
+// the old room and the new hold at most two and a half times the answer.
+std::size_t answer_room(std::size_t capacity, std::size_t needed) {
+  return std::max(needed, capacity + capacity / 2);
 }
 
 // Moves the answer into exactly `room` bytes. std::string::reserve would take
@@ -59,19 +69,14 @@ void grow_to(std::string& answer, std::size_t room) {
 Result<std::string> list_imported_hands(persistence::Database& db) {
   VX_TRY(persistence::StoredHandsSize stored, persistence::stored_hands_size(db));
   std::string answer;
-  // Each hand with its comma, and the two brackets.
-  answer.reserve(with_margin(stored.hands * (stored.mean_json_bytes + 1)) + 2);
+  answer.reserve(first_room(stored));
   answer += '[';
-  std::size_t hands_in = 0;
   VX_CHECK(persistence::scan_imported_hands(
       db, persistence::all_imported_hands_query(), hand_history::write_imported_hand_json,
       [&](const hand_history::ImportedHand&, const std::string& hand_json) -> Status {
-        ++hands_in;
         // A comma before the hand, and room for the closing bracket after it.
         const std::size_t needed = answer.size() + 1 + hand_json.size() + 1;
-        if (needed > answer.capacity()) {
-          grow_to(answer, answer_room(answer.capacity(), needed, hands_in, stored.hands));
-        }
+        if (needed > answer.capacity()) grow_to(answer, answer_room(answer.capacity(), needed));
         if (answer.size() > 1) answer += ',';
         answer += hand_json;
         return {};

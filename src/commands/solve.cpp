@@ -237,7 +237,7 @@ void publish_final_status(SharedSolveStatus& status, const solver::SolveState& s
 
 // The failure being handled, as text.
 std::string describe_failure() {
-  return exception_text(std::current_exception(), "unknown failure");
+  return failure_text(std::current_exception(), "unknown failure");
 }
 
 // The reasons a result could not be stored, each said once.

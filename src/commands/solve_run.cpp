@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kLogTarget = "veltraxin_lib::commands::solve";
 constexpr const char* kEngineLogTarget = "veltraxin_lib::solver::engine";
+constexpr std::string_view kUnknownEngineFailure = "unknown failure in the solve engine";
 
 // Below this average-strategy mass the metric is the regret proxy, not a
 // true exploitability, and cannot end the run as converged.
@@ -105,10 +106,8 @@ class RunJob {
       // The engine's tables and tree were many allocations; hand the freed
       // pages back before the results are stored and sent.
       malloc_trim(0);
-    } catch (const std::exception& e) {
-      fail(e.what());
     } catch (...) {
-      fail("unknown failure in the solve engine");
+      fail(failure_text(std::current_exception(), kUnknownEngineFailure));
     }
     state_.extended_quality = solver::grade_solve_state(state_);
     return SolveRunResult{std::move(state_), std::move(maps_)};
@@ -366,8 +365,7 @@ PreparedSolve prepare_solve(std::shared_ptr<const solver::SolveConfig> config,
     prepared.init_ms = whole_ms(Clock::now() - init_start);
   } catch (...) {
     prepared.engine.reset();
-    prepared.failure =
-        exception_text(std::current_exception(), "unknown failure in the solve engine");
+    prepared.failure = failure_text(std::current_exception(), kUnknownEngineFailure);
   }
   return prepared;
 }

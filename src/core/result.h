@@ -4,6 +4,7 @@
 
 #include <cassert>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,25 @@ inline std::string exception_text(const std::exception_ptr& failure, std::string
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
     return e.what();
+  } catch (...) {
+    return std::string(unknown);
+  }
+}
+
+// A failed allocation as a user reads it, where its what() is "std::bad_alloc".
+inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
+
+// The text of a failure that ends a run the user waits on (a solve): as
+// exception_text, with a failed allocation in words.
+inline std::string failure_text(const std::exception& failure) {
+  if (dynamic_cast<const std::bad_alloc*>(&failure)) return std::string(kNotEnoughMemory);
+  return failure.what();
+}
+inline std::string failure_text(const std::exception_ptr& failure, std::string_view unknown) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return failure_text(e);
   } catch (...) {
     return std::string(unknown);
   }

@@ -24,6 +24,17 @@ constexpr std::string_view kSampleJsonBytes =
     "SELECT avg(length(CAST(hand_json AS BLOB))) FROM imported_hands WHERE rowid IN "
     "(SELECT rowid FROM imported_hands WHERE rowid % ?1 = 0)";
 constexpr std::size_t kSizeSample = 256;
+constexpr std::string_view kPagesBytes =
+    "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()";
+
+// The one integer a query answers (a count, a size); 0 without a row.
+Result<std::size_t> single_integer(sqlite3* connection, std::string_view sql) {
+  VX_TRY(Statement statement, Statement::prepare(connection, sql));
+  VX_TRY(bool row, statement.step());
+  if (!row) return std::size_t{0};
+  VX_TRY(std::int64_t value, statement.int64(0));
+  return static_cast<std::size_t>(std::max<std::int64_t>(value, 0));
+}
 
 }  // namespace
 
@@ -38,15 +49,9 @@ HandScanQuery tournament_hands_query(std::string_view tournament_id) {
 Result<StoredHandsSize> stored_hands_size(Database& database) {
   return database.with_connection([](sqlite3* connection) -> Result<StoredHandsSize> {
     StoredHandsSize size;
-    {
-      VX_TRY(Statement count, Statement::prepare(connection, kCountHands));
-      VX_TRY(bool row, count.step());
-      if (row) {
-        VX_TRY(std::int64_t hands, count.int64(0));
-        size.hands = static_cast<std::size_t>(std::max<std::int64_t>(hands, 0));
-      }
-    }
+    VX_TRY(size.hands, single_integer(connection, kCountHands));
     if (size.hands == 0) return size;
+    VX_TRY(size.pages_bytes, single_integer(connection, kPagesBytes));
     // Hands are stored in the order they were imported, so rows spread over
     // the rowids stand for the whole history, where the first hands listed
     // are only its latest days.

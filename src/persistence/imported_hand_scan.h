@@ -53,10 +53,14 @@ HandScanQuery tournament_hands_query(std::string_view tournament_id);
 // hands there are, and the mean length of their JSON in a sample of a few
 // hundred spread evenly over the table (every hand of a smaller store).
 // Neither reads every hand: the count walks the smallest index, and the
-// sample reads its own rows only.
+// sample reads its own rows only. A mean of a few hundred hands can be far
+// off (one very long hand in the sample, or long hands it skips), so the
+// size of the database's pages comes too: they hold every hand's JSON, so
+// the hands' JSON is never longer.
 struct StoredHandsSize {
   std::size_t hands = 0;
   std::size_t mean_json_bytes = 0;  // 0 without a hand
+  std::size_t pages_bytes = 0;      // the whole database, every table in it
 };
 Result<StoredHandsSize> stored_hands_size(Database& database);
 

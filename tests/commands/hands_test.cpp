@@ -23,11 +23,15 @@ namespace {
 using hand_history::ImportedHand;
 using testing::TempDatabase;
 
+// The length of a chat line in hand `n`'s text, as a talkative table leaves
+// in a history; 0 for none.
+using ChatBytes = std::size_t (*)(int n);
+
 // `count` hands of four shapes in turn (heads-up, three-way all-in, a
 // tournament hand, a hand with odd names), so that their JSON differs in
-// length as a real history's does; with `long_every_other`, every other hand
-// stored also carries a long parse warning.
-void store_hands(TempDatabase& db, int count, bool long_every_other = false) {
+// length as a real history's does, played a minute apart in the order they
+// are stored; `chat` gives some of them a chat line of its length.
+void store_hands(TempDatabase& db, int count, ChatBytes chat = nullptr) {
   std::vector<ImportedHand> shapes;
   for (std::string_view text :
        {testing::kHandH1, testing::kHandH3, testing::kHandH4AllInPosts, testing::kHandH5Names}) {
@@ -40,7 +44,9 @@ void store_hands(TempDatabase& db, int count, bool long_every_other = false) {
     hand.id = "list-" + std::to_string(n);
     hand.hand_id = std::to_string(5000 + n);
     hand.date += std::chrono::minutes(n);
-    if (long_every_other && n % 2 == 0) hand.parse_warnings.push_back(std::string(3000, 'w'));
+    if (const std::size_t bytes = chat ? chat(n) : 0) {
+      hand.raw_text += "\nVillain said, \"" + std::string(bytes, 'z') + "\"";
+    }
     ASSERT_TRUE(persistence::save_imported_hand(db.db(), hand).value());
   }
 }
@@ -70,35 +76,55 @@ std::string listed_plainly(TempDatabase& db) {
 
 TEST(HandList, what_the_answer_reserves_follows_the_hands_not_the_rest_of_the_file) {
   constexpr std::size_t kOtherData = 8u << 20;
+  // Hand n is the (n + 1)th row stored. The size sample takes every
+  // (count / 256)th row: every other row of a store of 520 to 767 hands
+  // (hands 1, 3, 5, ...), and every fourth of 1,024 (hands 3, 7, 11, ...).
   struct Case {
     const char* name;
     int hands;
-    bool long_every_other;
+    ChatBytes chat;
+    std::size_t other_data;
+    // The most the answer may reserve, as a multiple of its own length.
+    double room_per_byte;
   };
   const std::vector<Case> cases = {
-      {"no hand", 0, false},
-      {"one hand", 1, false},
-      {"a few hands", 5, false},
-      {"hands of several scan batches", 5 * 64 + 7, false},
-      // The size sample takes every other row of a store this size, and the
-      // hands it skips run long: the projection falls short, and the answer
-      // grows to what the hands written so far project.
-      {"hands longer than the sample of them", 520, true},
+      {"no hand", 0, nullptr, kOtherData, 1.25},
+      {"one hand", 1, nullptr, kOtherData, 1.25},
+      {"a few hands", 5, nullptr, kOtherData, 1.25},
+      {"hands of several scan batches", 5 * 64 + 7, nullptr, kOtherData, 1.25},
+      // The sample skips the long hands: the projection falls short, and the
+      // answer grows by half its room at a time.
+      {"hands longer than the sample of them", 520,
+       [](int n) -> std::size_t { return n % 2 == 0 ? 3000 : 0; }, kOtherData, 1.5},
+      // The first hands listed (the last played) are ten long ones the sample
+      // skips, two megabytes in all: they outgrow the room the sample gives
+      // long before the list ends, and the rest of the history is short.
+      {"first hands listed far longer than the sample", 600,
+       [](int n) -> std::size_t { return n >= 580 && n % 2 == 0 ? 200'000 : 0; }, kOtherData, 1.5},
+      // One hand in the sample stands for four, its four megabytes for
+      // sixteen: the database bounds the room, and it holds a hand's text
+      // twice over (as itself, and inside the hand's JSON).
+      {"one far longer hand in the sample", 1024,
+       [](int n) -> std::size_t { return n == 11 ? 4'000'000 : 0; }, 0, 2.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDatabase db;
-    store_hands(db, c.hands, c.long_every_other);
-    store_other_data(db, kOtherData);
-    ASSERT_GT(database_bytes(db), kOtherData);
+    store_hands(db, c.hands, c.chat);
+    if (c.other_data > 0) {
+      store_other_data(db, c.other_data);
+      ASSERT_GT(database_bytes(db), c.other_data);
+    }
 
     auto answer = list_imported_hands(db.db());
     ASSERT_TRUE(answer.ok()) << answer.error().message;
     EXPECT_EQ(*answer, listed_plainly(db));
-    // An eighth to spare over a fair projection, and less than a quarter
-    // where the answer had to grow.
-    EXPECT_LE(answer->capacity(),
-              std::max(answer->size() + answer->size() / 4, std::string().capacity()));
+    const auto most_room =
+        static_cast<std::size_t>(static_cast<double>(answer->size()) * c.room_per_byte);
+    EXPECT_LE(answer->capacity(), std::max(most_room, std::string().capacity()));
+    // Each hand's JSON lies within the database's pages, and so does the
+    // room reserved for them.
+    EXPECT_LE(answer->capacity(), database_bytes(db) + 2);
   }
 }
 

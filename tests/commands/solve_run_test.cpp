@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <new>
 #include <regex>
 
 #include "core/log.h"
@@ -36,8 +38,23 @@ struct JobRun {
   std::shared_ptr<SharedSolveStatus> status;
 };
 
-JobRun run_job(solver::SolveConfig config) {
-  auto sink = std::make_shared<testing::RecordingEventSink>();
+// A page the run cannot reach for want of memory: writing its `failing`th
+// event fails as an allocation does, and every event before it is kept.
+class SinkOutOfMemoryAt : public testing::RecordingEventSink {
+ public:
+  explicit SinkOutOfMemoryAt(std::size_t failing) : failing_(failing) {}
+  Status emit(std::string_view event, std::string_view payload_json) override {
+    if (++emitted_ == failing_) throw std::bad_alloc();
+    return RecordingEventSink::emit(event, payload_json);
+  }
+
+ private:
+  std::size_t failing_;
+  std::size_t emitted_ = 0;
+};
+
+JobRun run_job(solver::SolveConfig config, std::shared_ptr<testing::RecordingEventSink> sink =
+                                               std::make_shared<testing::RecordingEventSink>()) {
   solver::SolveState state;
   state.solve_id = "s";
   state.max_iterations = config.max_iterations;
@@ -148,6 +165,30 @@ TEST(SolveRunJob, RecordsTheConfigurationItRanWithSoTheGradeSeesIt) {
   JobRun experimental = run_job(config);
   EXPECT_TRUE(experimental.result.state.converged);
   EXPECT_EQ(experimental.result.state.extended_quality, solver::ExtendedQuality::Experimental);
+}
+
+TEST(SolveRunJob, ARunThatRunsOutOfMemorySaysSoInWordsAndBuildsNoMaps) {
+  struct Case {
+    const char* name;
+    std::uint64_t iterations;
+    std::size_t failing_event;
+    std::uint64_t iterations_done;
+  };
+  const std::vector<Case> cases = {
+      {"while iterating", 100, 3, 3},
+      {"while extracting the strategy", 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRun r = run_job(testing::tiny_river_config(c.iterations),
+                       std::make_shared<SinkOutOfMemoryAt>(c.failing_event));
+    EXPECT_EQ(r.result.state.error, std::optional<std::string>("not enough memory"));
+    EXPECT_EQ(r.result.state.iteration, c.iterations_done);
+    EXPECT_EQ(r.events.size(), c.failing_event - 1);
+    EXPECT_TRUE(solver::parse_strategy_map_json(*r.result.maps.strategy).value().data.empty());
+    EXPECT_TRUE(solver::parse_ev_map_json(*r.result.maps.ev).value().data.empty());
+    EXPECT_EQ(r.result.state.extended_quality, solver::ExtendedQuality::Unverified);
+  }
 }
 
 TEST(SolveRunJob, SharedStatusFollowsTheIterations) {

@@ -130,9 +130,10 @@ EngineSolveOutput solve_engine_with_external_cancel(SolveConfig config, SolveSta
     }
     return EngineSolveOutput{std::move(final_state), std::move(engine)};
   } catch (const std::exception& failure) {
-    // A broken invariant ends this solve, not the caller's thread.
-    VX_ERROR(kApiTarget, "Solve failed: {}", failure.what());
-    return refused(std::string("Solve failed: ") + failure.what());
+    // A broken invariant, or a table there is no memory for, ends this
+    // solve, not the caller's thread.
+    VX_ERROR(kApiTarget, "Solve failed: {}", failure_text(failure));
+    return refused("Solve failed: " + failure_text(failure));
   }
 }
 
@@ -145,8 +146,8 @@ SolveOutput solve_with_external_cancel(SolveConfig config, SolveState& state,
     return SolveOutput{std::move(solved.state), build_strategy_map(*solved.engine),
                        build_ev_map(*solved.engine)};
   } catch (const std::exception& failure) {
-    VX_ERROR(kApiTarget, "Solve failed: {}", failure.what());
-    return refuse(state, std::string("Solve failed: ") + failure.what());
+    VX_ERROR(kApiTarget, "Solve failed: {}", failure_text(failure));
+    return refuse(state, "Solve failed: " + failure_text(failure));
   }
 }
 
