@@ -37,9 +37,14 @@ std::size_t with_margin(std::size_t bytes) {
   return bytes + bytes / 8;
 }
 
+// A sampled hand stands for hundreds, so a few very long ones in the sample
+// carry its mean far past its median: a mean over twice the median is taken
+// for twice the median, and the answer grows for the long hands as it meets
+// them. Ordinary hands of a history keep their mean well under that.
 std::size_t first_room(const persistence::StoredHandsSize& stored) {
+  const std::size_t typical = std::min(stored.mean_json_bytes, 2 * stored.median_json_bytes);
   // Each hand with its comma, and the two brackets.
-  const std::size_t projected = with_margin(stored.hands * (stored.mean_json_bytes + 1));
+  const std::size_t projected = with_margin(stored.hands * (typical + 1));
   return std::min(projected, stored.pages_bytes) + 2;
 }
 

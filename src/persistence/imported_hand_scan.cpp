@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "persistence/imported_hand_store.h"
 
@@ -21,7 +22,7 @@ constexpr std::string_view kCountHands = "SELECT count(*) FROM imported_hands";
 // sampled rows of the table are read: a plain WHERE on the table would walk
 // every row's pages.
 constexpr std::string_view kSampleJsonBytes =
-    "SELECT avg(length(CAST(hand_json AS BLOB))) FROM imported_hands WHERE rowid IN "
+    "SELECT length(CAST(hand_json AS BLOB)) FROM imported_hands WHERE rowid IN "
     "(SELECT rowid FROM imported_hands WHERE rowid % ?1 = 0)";
 constexpr std::size_t kSizeSample = 256;
 constexpr std::string_view kPagesBytes =
@@ -59,11 +60,22 @@ Result<StoredHandsSize> stored_hands_size(Database& database) {
         static_cast<std::int64_t>(std::max<std::size_t>(size.hands / kSizeSample, 1));
     VX_TRY(Statement sample, Statement::prepare(connection, kSampleJsonBytes));
     VX_CHECK(sample.bind_all({SqlValue(every)}));
-    VX_TRY(bool row, sample.step());
-    if (!row) return size;
+    std::vector<std::size_t> lengths;
+    lengths.reserve(kSizeSample + 1);
+    for (;;) {
+      VX_TRY(bool row, sample.step());
+      if (!row) break;
+      VX_TRY(std::int64_t length, sample.int64(0));
+      lengths.push_back(static_cast<std::size_t>(std::max<std::int64_t>(length, 0)));
+    }
     // None when no rowid of the sample is left (hands deleted in between).
-    VX_TRY(std::optional<double> mean, sample.optional_real(0));
-    if (mean) size.mean_json_bytes = static_cast<std::size_t>(std::max(*mean, 0.0));
+    if (lengths.empty()) return size;
+    std::size_t total = 0;
+    for (std::size_t length : lengths) total += length;
+    size.mean_json_bytes = total / lengths.size();
+    auto middle = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
+    std::nth_element(lengths.begin(), middle, lengths.end());
+    size.median_json_bytes = *middle;
     return size;
   });
 }

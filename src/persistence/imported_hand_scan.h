@@ -59,7 +59,8 @@ HandScanQuery tournament_hands_query(std::string_view tournament_id);
 // the hands' JSON is never longer.
 struct StoredHandsSize {
   std::size_t hands = 0;
-  std::size_t mean_json_bytes = 0;  // 0 without a hand
+  std::size_t mean_json_bytes = 0;    // 0 without a hand
+  std::size_t median_json_bytes = 0;  // of the same sample
   std::size_t pages_bytes = 0;      // the whole database, every table in it
 };
 Result<StoredHandsSize> stored_hands_size(Database& database);

@@ -102,10 +102,12 @@ TEST(HandList, what_the_answer_reserves_follows_the_hands_not_the_rest_of_the_fi
       {"first hands listed far longer than the sample", 600,
        [](int n) -> std::size_t { return n >= 580 && n % 2 == 0 ? 200'000 : 0; }, kOtherData, 1.5},
       // One hand in the sample stands for four, its four megabytes for
-      // sixteen: the database bounds the room, and it holds a hand's text
-      // twice over (as itself, and inside the hand's JSON).
+      // sixteen: neither its mean nor the database, which holds other data
+      // too, bounds the room; the sample's typical hand does.
       {"one far longer hand in the sample", 1024,
-       [](int n) -> std::size_t { return n == 11 ? 4'000'000 : 0; }, 0, 2.5},
+       [](int n) -> std::size_t { return n == 11 ? 4'000'000 : 0; }, kOtherData, 1.5},
+      {"one far longer hand in the sample of a store of other data", 1024,
+       [](int n) -> std::size_t { return n == 11 ? 4'000'000 : 0; }, 4 * kOtherData, 1.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
