@@ -2,6 +2,7 @@
 
 #include "app/access_token.h"
 #include "app/app_context.h"
+#include "app/call.h"
 #include "app/call_events.h"
 #include "app/command_table.h"
 #include "app/event_hub.h"
@@ -18,10 +19,10 @@
 
 #include <signal.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -32,10 +33,15 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 namespace veltraxin::app {
 
@@ -96,8 +102,8 @@ std::optional<std::string> waited_solve_failure(CommandHandler& handler,
   if (!solve_id || !solve_id->is_string()) return std::nullopt;
   json::Value arguments = json::Value::object();
   arguments.set("solveId", solve_id->as_string());
-  Answer status = invoke_and_wait(handler, "get_solve_status",
-                                  CallPayload{false, json::to_text(arguments)});
+  Answer status =
+      invoke_and_wait(handler, "get_solve_status", CallPayload{false, json::to_text(arguments)});
   if (!status.ok) return status.error;
   auto state = json::parse(status.json);
   if (!state) return std::nullopt;
@@ -162,6 +168,29 @@ std::atomic<int> call_stop_signal{0};
   }
   exit_process(status);
 }
+
+// TBB starts its worker threads the first time work runs side by side, each
+// new worker launching the next; a worker that finds no address space left
+// for the next one's stack ends the whole process from inside TBB, where no
+// catch of ours reaches. So they all start here, while the process is small,
+// and a solve that later runs out of memory fails in words.
+void start_worker_threads() {
+  const int threads = tbb::this_task_arena::max_concurrency();
+  std::atomic<int> arrived{0};
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  // One task a thread, each waiting for the others, so that every thread
+  // takes one.
+  tbb::parallel_for(
+      tbb::blocked_range<int>(0, threads, 1),
+      [&](const tbb::blocked_range<int>&) {
+        arrived.fetch_add(1);
+        while (arrived.load() < threads && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::yield();
+        }
+      },
+      tbb::simple_partitioner());
+}
+
 }  // namespace
 
 [[noreturn]] void run_call(const CallOptions& options) {
@@ -169,6 +198,7 @@ std::atomic<int> call_stop_signal{0};
   // have, instead of cutting their rows off half written.
   sigset_t stop_signals = block_stop_signals();
   init_logging(log_settings_from_environment());
+  start_worker_threads();
   StartupHooks hooks = default_startup_hooks();
   SharedState state = start_up(hooks);
 
@@ -178,13 +208,19 @@ std::atomic<int> call_stop_signal{0};
   AppHandle app(printer, std::make_shared<WorkerThreads>());
   CommandTable table(state, app);
 
-  std::thread([stop_signals, state, app] {
-    int signal = 0;
-    sigwait(&stop_signals, &signal);
-    call_stop_signal.store(signal);
-    shut_down(state, app);
-    exit_process(128 + signal);
-  }).detach();
+  try {
+    std::thread([stop_signals, state, app] {
+      int signal = 0;
+      sigwait(&stop_signals, &signal);
+      call_stop_signal.store(signal);
+      shut_down(state, app);
+      exit_process(128 + signal);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No room left for the thread's stack: the call cannot run.
+    fmt::print(stderr, "{}\n", out_of_memory_answer(options.command).error);
+    finish_call(1);
+  }
 
   auto arguments = read_arguments(options.arguments);
   if (!arguments) {
@@ -234,6 +270,7 @@ std::atomic<int> call_stop_signal{0};
     exit_process(1);
   }
 
+  start_worker_threads();
   StartupHooks hooks = default_startup_hooks();
   SharedState state = start_up(hooks);
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sqlite3.h>
@@ -67,8 +68,9 @@ class CliTest : public ::testing::Test {
     std::string wait = start_signal.empty() ? std::string()
                                             : "while [ ! -e '" + start_signal.string() +
                                                   "' ]; do sleep 0.002; done; ";
-    std::string command = wait + launcher + environment() + "'" + VELTRAXIN_BINARY + "' " + arguments + " <'" +
-                          in.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+    std::string command = wait + launcher + environment() + "'" + VELTRAXIN_BINARY + "' " +
+                          arguments + " <'" + in.string() + "' >'" + out.string() + "' 2>'" +
+                          err.string() + "'";
     int status = std::system(command.c_str());
     return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
   }
@@ -123,21 +125,20 @@ class CliTest : public ::testing::Test {
   std::string solve_row_outcome(const std::string& solve_id) const {
     veltraxin::persistence::Database database;
     if (!database.open(folder / "Veltraxin" / "veltraxin.db").ok()) return "no database";
-    auto row =
-        database.with_connection([&](sqlite3* connection) -> veltraxin::Result<std::string> {
-          sqlite3_stmt* statement = nullptr;
-          sqlite3_prepare_v2(connection,
-                             "SELECT (completed_at IS NOT NULL) || '/' || (iterations_completed > "
-                             "0) || '/' || json_extract(state_json, '$.cancelled') FROM solves "
-                             "WHERE id = ?1",
-                             -1, &statement, nullptr);
-          sqlite3_bind_text(statement, 1, solve_id.c_str(), -1, SQLITE_TRANSIENT);
-          std::string text = sqlite3_step(statement) == SQLITE_ROW
-                                 ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
-                                 : "no row";
-          sqlite3_finalize(statement);
-          return text;
-        });
+    auto row = database.with_connection([&](sqlite3* connection) -> veltraxin::Result<std::string> {
+      sqlite3_stmt* statement = nullptr;
+      sqlite3_prepare_v2(connection,
+                         "SELECT (completed_at IS NOT NULL) || '/' || (iterations_completed > "
+                         "0) || '/' || json_extract(state_json, '$.cancelled') FROM solves "
+                         "WHERE id = ?1",
+                         -1, &statement, nullptr);
+      sqlite3_bind_text(statement, 1, solve_id.c_str(), -1, SQLITE_TRANSIENT);
+      std::string text = sqlite3_step(statement) == SQLITE_ROW
+                             ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
+                             : "no row";
+      sqlite3_finalize(statement);
+      return text;
+    });
     return row.ok() ? *row : row.error().message;
   }
 
@@ -175,6 +176,26 @@ TEST_F(CliTest, CallPrintsTheResultOrTheErrorTextWithItsExitStatus) {
   // The database was made in the temporary data folder.
   EXPECT_TRUE(fs::exists(folder / "Veltraxin" / "veltraxin.db"));
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A solve that runs out of address space, however early, ends the call with
+// a reason and exit status 1: the process never dies of it, not even where
+// it finds no room to start a worker thread.
+TEST_F(CliTest, ASolveThatRunsOutOfMemoryEndsTheCallInWords) {
+  const std::string spot = std::string(VELTRAXIN_SOURCE_DIR) + "/examples/flop_sampled_spot.json";
+  for (const char* kilobytes : {"150000", "200000", "250000"}) {
+    SCOPED_TRACE(kilobytes);
+    RunResult result = run("call start_solve @'" + spot + "' --wait", "", kilobytes, {},
+                           std::string("ulimit -v ") + kilobytes + "; ");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_THAT(result.err, ::testing::AnyOf(::testing::HasSubstr("Not enough memory to run"),
+                                             ::testing::HasSubstr("not enough memory"),
+                                             ::testing::HasSubstr("out of memory"),
+                                             ::testing::HasSubstr("Failed to start solve thread")));
+    EXPECT_THAT(result.err, ::testing::Not(::testing::HasSubstr("terminate called")));
+  }
+}
+#endif
 
 // A waited analysis whose result the database refuses fails the call with
 // the reason, as a waited solve does.
@@ -356,9 +377,8 @@ TEST_F(CliTest, ASecondServeOnTheSameFolderLeavesTheFirstReachable) {
 
 // A spot small enough to iterate fast and a limit it would take hours to reach.
 std::string endless_solve_arguments() {
-  return R"({"config":)" + veltraxin::json::to_text(veltraxin::testing::tiny_river_config(
-                                 100'000'000)) +
-         "}";
+  return R"({"config":)" +
+         veltraxin::json::to_text(veltraxin::testing::tiny_river_config(100'000'000)) + "}";
 }
 
 TEST_F(CliTest, CtrlCOnServeStoresTheRunningSolveAsCancelled) {
@@ -368,8 +388,8 @@ TEST_F(CliTest, CtrlCOnServeStoresTheRunningSolveAsCancelled) {
   ASSERT_GT(access.port, 0) << read_file(folder / "serve.txt");
   httplib::Client client("127.0.0.1", access.port);
   const httplib::Headers auth{{"Authorization", "Bearer " + access.token}};
-  auto started = client.Post("/invoke/start_solve", auth, endless_solve_arguments(),
-                             "application/json");
+  auto started =
+      client.Post("/invoke/start_solve", auth, endless_solve_arguments(), "application/json");
   ASSERT_TRUE(started);
   ASSERT_EQ(started->status, 200) << started->body;
   const std::string solve_id = started->body.substr(started->body.find("\"solve_id\":\"") + 12, 36);
