@@ -74,7 +74,8 @@
 // its peak against 348 MB (medians of three runs each, on a shared machine).
 //
 // That reserve is bounded by the database's pages, which hold every hand's
-// JSON, and an answer that outgrows it grows by half its room at a time,
+// JSON, and by the sample's typical hand (its mean, at most twice its median),
+// and an answer that outgrows it grows by half its room at a time,
 // never by a projection from the hands listed so far. Here the projection
 // is below the file and the answer never grows, so the figures stay as they
 // were: 2.54 s against 2.53 s, 350-358 MB at its peak against 355-360 MB
