@@ -252,17 +252,16 @@ Status check_seated(const std::vector<ImportedPlayer>& seats, std::string_view n
 
 Result<bool> read_post_line(HandWalk& walk, std::string_view line, const PostGrammar& grammar) {
   // Most lines of the walk are no post: one search tells.
-  if (line.find(grammar.marker) == std::string_view::npos) return false;
+  const std::size_t marker_at = line.find(grammar.marker);
+  if (marker_at == std::string_view::npos) return false;
   auto name = seat_name_at_start(
       line, walk.players, [&](std::string_view rest) { return starts_with(rest, grammar.marker); });
-  std::size_t name_end = 0;
+  std::size_t name_end = marker_at;
   if (name) {
     name_end = name->size();
   } else {
     // Without a seated name, only a line that names its post reads as one,
     // not a chat line that quotes the word.
-    name_end = line.find(grammar.marker);
-    if (name_end == std::string_view::npos) return false;
     const std::string_view post = line.substr(name_end + grammar.marker.size());
     if (!starts_with(post, "small ") && !starts_with(post, "big ") &&
         !starts_with(post, grammar.ante_words)) {
@@ -286,6 +285,12 @@ Result<bool> read_post_line(HandWalk& walk, std::string_view line, const PostGra
     walk.hero_blinds += *amount;
   }
   return true;
+}
+
+std::optional<double> ActionRead::amount_of(std::string_view text, MoneyReader money) {
+  auto amount = tolerated_money(text, money);
+  if (!amount) amounts_read = false;
+  return amount;
 }
 
 std::string_view add_shown_cards(HandWalk& walk, std::string_view line, std::size_t name_end) {

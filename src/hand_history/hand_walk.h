@@ -133,6 +133,10 @@ struct ActionRead {
   ImportedAction action;
   bool seated = false;
   bool amounts_read = true;
+
+  // An amount of the line, as `money` reads it; one that does not read is
+  // left out of the action and noted.
+  std::optional<double> amount_of(std::string_view text, MoneyReader money);
 };
 
 // How a room reads the lines under a street heading.

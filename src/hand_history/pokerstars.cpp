@@ -385,9 +385,7 @@ std::optional<ActionRead> read_pokerstars_action(std::string_view line,
   read.seated = name.has_value();
   ImportedAction& action = read.action;
   auto amount_of = [&](std::string_view amount_text) {
-    auto amount = tolerated_money(amount_text);
-    if (!amount) read.amounts_read = false;
-    return amount;
+    return read.amount_of(amount_text, parse_pokerstars_money);
   };
   if (text == "folds") {
     action.action = "fold";

@@ -457,9 +457,7 @@ ActionRead winamax_action(std::string_view line, std::string_view player,
   ActionRead read;
   read.seated = seated;
   auto amount_of = [&](std::string_view amount_text) {
-    auto amount = tolerated_money(amount_text);
-    if (!amount) read.amounts_read = false;
-    return amount;
+    return read.amount_of(amount_text, parse_winamax_money_amount);
   };
   ImportedAction& action = read.action;
   action.player_name = std::string(trim_white_space(player));

@@ -522,18 +522,37 @@ TEST(HandBlocks, the_other_rooms_table_line_or_a_seat_list_after_play_starts_the
   }
 }
 
+// The fixture with every player renamed, so that it shares no player with
+// any other fixture.
+std::string with_other_players(std::string text) {
+  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"Hero", "Dan"},
+                                 {"Villain", "Cid"},
+                                 {"Shorty", "Eve"},
+                                 {"Mid", "Fay"},
+                                 {"Tiny", "Gus"},
+                                 {"Bigs", "Hal"},
+                                 {"Keltu :D", "Ivy :P"},
+                                 {"a: b", "c: d"},
+                                 {"Other", "Kim"},
+                                 {"Jo calls Mom", "Lu bets Max"},
+                                 {"Zed", "Ned"}}) {
+    text = renamed(std::move(text), from, to);
+  }
+  return text;
+}
+
 // Hands #100 and W1 as another table played them: Dan (the hero) and Cid in
 // seats 4 and 5, where no one of the first hands sat.
 std::string at_another_table(std::string hand) {
-  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"Hero", "Dan"},
-                                 {"Villain", "Cid"},
-                                 {"Seat 1:", "Seat 4:"},
-                                 {"Seat 2:", "Seat 5:"},
-                                 {"Seat #1", "Seat #4"},
-                                 {"'Alpha'", "'Gamma'"},
-                                 {"'Nice 01'", "'Nice 02'"},
-                                 {"Hand #100", "Hand #900"},
-                                 {"#1234567-10-", "#7654321-3-"}}) {
+  hand = with_other_players(std::move(hand));
+  for (const auto& [from, to] :
+       {std::pair<std::string_view, std::string_view>{"Seat 1:", "Seat 4:"},
+        {"Seat 2:", "Seat 5:"},
+        {"Seat #1", "Seat #4"},
+        {"'Alpha'", "'Gamma'"},
+        {"'Nice 01'", "'Nice 02'"},
+        {"Hand #100", "Hand #900"},
+        {"#1234567-10-", "#7654321-3-"}}) {
     hand = renamed(std::move(hand), from, to);
   }
   return hand;
@@ -700,25 +719,6 @@ std::string first_fault(const ImportedHand& hand) {
     }
   }
   return {};
-}
-
-// The fixture with every player renamed, so that it shares no player with
-// any other fixture.
-std::string with_other_players(std::string text) {
-  for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{"Hero", "Dan"},
-                                 {"Villain", "Cid"},
-                                 {"Shorty", "Eve"},
-                                 {"Mid", "Fay"},
-                                 {"Tiny", "Gus"},
-                                 {"Bigs", "Hal"},
-                                 {"Keltu :D", "Ivy :P"},
-                                 {"a: b", "c: d"},
-                                 {"Other", "Kim"},
-                                 {"Jo calls Mom", "Lu bets Max"},
-                                 {"Zed", "Ned"}}) {
-    text = renamed(std::move(text), from, to);
-  }
-  return text;
 }
 
 // Texts as a hand history breaks them: hand X whole, or cut anywhere from its
