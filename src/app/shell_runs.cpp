@@ -11,6 +11,7 @@
 #include "app/serve_lock.h"
 #include "app/startup.h"
 #include "core/log.h"
+#include "core/parallel_workers.h"
 #include "core/worker_threads.h"
 #include "json/text_reader.h"
 #include "json/value.h"
@@ -38,10 +39,6 @@
 
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
-#include <tbb/task_arena.h>
 
 namespace veltraxin::app {
 
@@ -169,26 +166,11 @@ std::atomic<int> call_stop_signal{0};
   exit_process(status);
 }
 
-// TBB starts its worker threads the first time work runs side by side, each
-// new worker launching the next; a worker that finds no address space left
-// for the next one's stack ends the whole process from inside TBB, where no
-// catch of ours reaches. So they all start here, while the process is small,
-// and a solve that later runs out of memory fails in words.
-void start_worker_threads() {
-  const int threads = tbb::this_task_arena::max_concurrency();
-  std::atomic<int> arrived{0};
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  // One task a thread, each waiting for the others, so that every thread
-  // takes one.
-  tbb::parallel_for(
-      tbb::blocked_range<int>(0, threads, 1),
-      [&](const tbb::blocked_range<int>&) {
-        arrived.fetch_add(1);
-        while (arrived.load() < threads && std::chrono::steady_clock::now() < give_up) {
-          std::this_thread::yield();
-        }
-      },
-      tbb::simple_partitioner());
+// Before any thread exists, so that no thread has an arena of its own yet;
+// then TBB's workers start in the background (see core/parallel_workers.h).
+void prepare_threads() {
+  limit_malloc_arenas();
+  start_parallel_workers();
 }
 
 }  // namespace
@@ -198,7 +180,7 @@ void start_worker_threads() {
   // have, instead of cutting their rows off half written.
   sigset_t stop_signals = block_stop_signals();
   init_logging(log_settings_from_environment());
-  start_worker_threads();
+  prepare_threads();
   StartupHooks hooks = default_startup_hooks();
   SharedState state = start_up(hooks);
 
@@ -270,7 +252,7 @@ void start_worker_threads() {
     exit_process(1);
   }
 
-  start_worker_threads();
+  prepare_threads();
   StartupHooks hooks = default_startup_hooks();
   SharedState state = start_up(hooks);
 

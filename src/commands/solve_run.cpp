@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/parallel_workers.h"
 #include "json/writer.h"
 #include "solver/engine/equity_realization.h"
 #include "solver/engine/output.h"
@@ -348,6 +349,9 @@ PreparedSolve::~PreparedSolve() = default;
 PreparedSolve prepare_solve(std::shared_ptr<const solver::SolveConfig> config,
                             const std::optional<solver::IcmSolveContext>& icm_context) {
   PreparedSolve prepared;
+  // The tree and tables about to be built are most of the process: TBB's
+  // workers must have their stacks before then.
+  wait_for_parallel_workers();
   try {
     prepared.engine = engine::new_solver_engine(std::move(config));
     if (icm_context) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -46,9 +47,15 @@ inline std::string exception_text(const std::exception_ptr& failure, std::string
 inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
 
 // The text of a failure that ends a run the user waits on (a solve): as
-// exception_text, with a failed allocation in words.
+// exception_text, with a failed allocation, or a thread with no room for its
+// stack, in words.
 inline std::string failure_text(const std::exception& failure) {
   if (dynamic_cast<const std::bad_alloc*>(&failure)) return std::string(kNotEnoughMemory);
+  // A thread that cannot start: no room left for its stack.
+  if (const auto* system = dynamic_cast<const std::system_error*>(&failure);
+      system && system->code() == std::errc::resource_unavailable_try_again) {
+    return std::string(kNotEnoughMemory);
+  }
   return failure.what();
 }
 inline std::string failure_text(const std::exception_ptr& failure, std::string_view unknown) {

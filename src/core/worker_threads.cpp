@@ -29,7 +29,7 @@ Status WorkerThreads::start(std::string name, std::function<void()> body) {
     }).detach();
   } catch (const std::system_error& e) {
     finished();
-    return make_error("Failed to start " + name + " thread: " + e.what());
+    return make_error("Failed to start " + name + " thread: " + failure_text(e));
   } catch (...) {
     // Out of memory for the thread's state: it never ran, so it is not counted.
     finished();

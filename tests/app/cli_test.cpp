@@ -75,12 +75,13 @@ class CliTest : public ::testing::Test {
     return RunResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
   }
 
-  // Starts `veltraxin serve` in the background, its output in `out`.
-  pid_t start_serve(const fs::path& out) const {
+  // Starts `veltraxin serve` in the background, its output in `out`;
+  // `launcher` runs first in the same shell (a ulimit).
+  pid_t start_serve(const fs::path& out, const std::string& launcher = "") const {
     pid_t pid = ::fork();
     if (pid == 0) {
-      std::string command =
-          "exec " + environment() + "'" + VELTRAXIN_BINARY + "' serve >'" + out.string() + "' 2>&1";
+      std::string command = launcher + "exec " + environment() + "'" + VELTRAXIN_BINARY +
+                            "' serve >'" + out.string() + "' 2>&1";
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -180,10 +181,10 @@ TEST_F(CliTest, CallPrintsTheResultOrTheErrorTextWithItsExitStatus) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A solve that runs out of address space, however early, ends the call with
 // a reason and exit status 1: the process never dies of it, not even where
-// it finds no room to start a worker thread.
+// it finds no room to start a worker thread, and the reason is in words.
 TEST_F(CliTest, ASolveThatRunsOutOfMemoryEndsTheCallInWords) {
   const std::string spot = std::string(VELTRAXIN_SOURCE_DIR) + "/examples/flop_sampled_spot.json";
-  for (const char* kilobytes : {"150000", "200000", "250000"}) {
+  for (const char* kilobytes : {"60000", "100000", "120000", "150000", "200000", "250000"}) {
     SCOPED_TRACE(kilobytes);
     RunResult result = run("call start_solve @'" + spot + "' --wait", "", kilobytes, {},
                            std::string("ulimit -v ") + kilobytes + "; ");
@@ -193,7 +194,25 @@ TEST_F(CliTest, ASolveThatRunsOutOfMemoryEndsTheCallInWords) {
                                              ::testing::HasSubstr("out of memory"),
                                              ::testing::HasSubstr("Failed to start solve thread")));
     EXPECT_THAT(result.err, ::testing::Not(::testing::HasSubstr("terminate called")));
+    EXPECT_THAT(result.err,
+                ::testing::Not(::testing::HasSubstr("Resource temporarily unavailable")));
   }
+}
+
+// The server's request threads and its idle workers fit in a gigabyte of
+// address space, with room left to answer.
+TEST_F(CliTest, ServeStartsAndAnswersUnderAGigabyteOfAddressSpace) {
+  const pid_t pid = start_serve(folder / "serve.txt", "ulimit -v 1000000; ");
+  Access access = wait_for_access();
+  ASSERT_GT(access.port, 0) << read_file(folder / "serve.txt");
+  httplib::Client client("127.0.0.1", access.port);
+  for (int i = 0; i < 4; ++i) {
+    auto answered = client.Post("/invoke/compute_spr", {{"Authorization", "Bearer " + access.token}},
+                                R"({"stackEffective":1,"pot":4})", "application/json");
+    ASSERT_TRUE(answered) << read_file(folder / "serve.txt");
+    EXPECT_EQ(answered->body, "0.25");
+  }
+  EXPECT_EQ(stop(pid, SIGTERM), 0) << read_file(folder / "serve.txt");
 }
 #endif
 

@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
 #include "core/result.h"
 #include "core/sha256.h"
 #include "core/uuid.h"
@@ -52,6 +60,32 @@ TEST(Result, PropagatesTheFirstError) {
   EXPECT_EQ(*quarter(8), 2);
   EXPECT_EQ(quarter(6).error().message, "odd");
   EXPECT_THROW((void)quarter(6).value(), InvariantError);
+}
+
+// A run that ends for want of memory says so in words, whether an allocation
+// failed or a thread found no room for its stack; other failures keep their
+// own text.
+TEST(Result, AFailureForWantOfMemoryIsSaidInWords) {
+  struct Case {
+    std::exception_ptr failure;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {std::make_exception_ptr(std::bad_alloc()), "not enough memory"},
+      {std::make_exception_ptr(
+           std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+       "not enough memory"},
+      {std::make_exception_ptr(std::system_error(EAGAIN, std::system_category())),
+       "not enough memory"},
+      {std::make_exception_ptr(
+           std::system_error(std::make_error_code(std::errc::permission_denied))),
+       "Permission denied"},
+      {std::make_exception_ptr(std::runtime_error("tree too deep")), "tree too deep"},
+      {std::make_exception_ptr(42), "unknown"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failure_text(c.failure, "unknown"), c.text);
+  }
 }
 
 }  // namespace

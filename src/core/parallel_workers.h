@@ -1,0 +1,42 @@
+#pragma once
+// TBB's worker threads, started early and in the background.
+//
+// TBB starts its workers the first time work runs side by side, and each new
+// worker launches the next. A worker that finds no address space left for the
+// next one's stack ends the whole process from inside TBB, where no catch of
+// ours reaches. So the shell has them all launched while the process is still
+// small, and work that is about to take much memory (a solve's tree) first
+// waits for that launch to be over, so that it later fails in words.
+//
+// The launch never holds up the caller: a command that needs no parallel work
+// runs at once, whether the workers have started or not.
+
+#include <chrono>
+
+namespace veltraxin {
+
+// How long the workers are given to arrive, from the start; past it the launch
+// counts as over, with whichever workers have started.
+inline constexpr std::chrono::milliseconds kParallelWorkersStartLimit{200};
+
+// Has TBB launch all its workers, and returns at once. Once per process;
+// later calls do nothing. Where an address-space limit leaves no room for
+// their stacks, or the launch cannot start, TBB gets no workers at all and
+// parallel work runs on the thread that asks for it, more slowly but never
+// ending the process.
+void start_parallel_workers();
+
+// Returns once the launch of start_parallel_workers is over (every worker
+// arrived, or the start limit passed); at once when none was started.
+void wait_for_parallel_workers();
+
+// Under an address-space limit (ulimit -v), keeps glibc's malloc to its one
+// main arena. Otherwise each thread that allocates gets an arena of its own,
+// up to eight per core, and each reserves 64 MB of address space (128 MB for
+// a moment while it is made): a process with many threads holds gigabytes it
+// never uses, and the next thread's stack finds no room. Without a limit the
+// reservations cost nothing, and parallel work that allocates (decoding hands
+// on every worker) needs the arenas: there they stay.
+void limit_malloc_arenas();
+
+}  // namespace veltraxin
