@@ -133,14 +133,35 @@ Result<HeroLookup> find_hero(const std::vector<std::string_view>& lines) {
   return make_error(std::string(kMissingDealtTo));
 }
 
+namespace {
+
+// The quoted name of a table line that starts with `prefix`.
+std::optional<std::string> quoted_table_name(std::string_view line, std::string_view prefix) {
+  std::string_view rest = line.substr(prefix.size());
+  std::size_t close = rest.rfind('\'');
+  if (close == std::string_view::npos) return std::nullopt;
+  return std::string(rest.substr(0, close));
+}
+
+}  // namespace
+
 std::optional<std::string> find_table_name(const std::vector<std::string_view>& lines,
                                            std::string_view prefix) {
   for (std::string_view line : lines) {
-    if (!starts_with(line, prefix)) continue;
-    std::string_view rest = line.substr(prefix.size());
-    std::size_t close = rest.rfind('\'');
-    if (close == std::string_view::npos) return std::nullopt;
-    return std::string(rest.substr(0, close));
+    if (starts_with(line, prefix)) return quoted_table_name(line, prefix);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> find_table_name(const std::vector<std::string_view>& lines,
+                                           const HandHeaders& headers) {
+  bool seat_list = false;
+  for (std::string_view line : lines) {
+    seat_list = seat_list || (starts_with(line, "Seat ") && starts_with_seat_number(line));
+    if (starts_with(line, headers.table_line)) return quoted_table_name(line, headers.table_line);
+    if (!seat_list && starts_with(line, headers.other_table_line)) {
+      return quoted_table_name(line, headers.other_table_line);
+    }
   }
   return std::nullopt;
 }

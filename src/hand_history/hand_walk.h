@@ -195,9 +195,10 @@ using SeatListLine = bool (*)(std::string_view text_start);
 // How a room's text is cut into hands: its own header, found anywhere on a
 // line; the start of its table line ("Table '"), which every hand prints
 // once, directly after its header, and the other room's, which some clients
-// wrote in its place ("Table 'Nagoya'" without Winamax's colon); the headers of hands the room does
-// not read (the other room's, its own older clients'), at a line's start; and the form of its seat
-// list's lines, which every hand prints before its first section.
+// wrote in its place ("Table 'Nagoya'" without Winamax's colon); the headers
+// of hands the room does not read (the other room's, its own older
+// clients'), at a line's start; and the form of its seat list's lines, which
+// every hand prints before its first section.
 struct HandHeaders {
   HeaderFinder find;
   std::string_view table_line;
@@ -205,6 +206,15 @@ struct HandHeaders {
   std::span<const std::string_view> unread_headers;
   SeatListLine seat_list_line;
 };
+
+// The name a hand's own table line gives when the room's clients wrote it in
+// either form of `headers` (Winamax's "Table: 'Nagoya'", and "Table 'Nagoya'"
+// without the colon): the first line of the room's own form, as
+// find_table_name reads it, or one of the other form ahead of the seat list,
+// where a hand prints its table line. Below the first "Seat N:" line, a line
+// of the other form is some other text and names nothing.
+std::optional<std::string> find_table_name(const std::vector<std::string_view>& lines,
+                                           const HandHeaders& headers);
 
 // The hand blocks of a text. A new block starts at every header of the room,
 // also one that starts in the middle of a line, at every line that begins

@@ -602,6 +602,8 @@ bool is_seat_list_line(std::string_view line) {
   return is_winamax_seat_list_line(line) || is_pokerstars_seat_list_line(line);
 }
 
+// Some clients wrote the table line without its colon, in PokerStars' form:
+// the cut and the table name both take either as the hand's table line.
 constexpr HandHeaders kWinamaxTextHeaders{find_winamax_header, kWinamaxTableLine,
                                           kPokerStarsTableLine, kUnreadHeaders, is_seat_list_line};
 
@@ -620,7 +622,7 @@ Result<ImportedHand> parse_winamax_hand(std::string_view text) {
   if (lines.empty()) return make_error("Winamax hand is empty");
   VX_TRY(Header header, parse_header(lines[0], lines));
   VX_CHECK(check_section_headings(lines, PokerRoom::Winamax));
-  std::optional<std::string> table_name = find_table_name(lines, kWinamaxTableLine);
+  std::optional<std::string> table_name = find_table_name(lines, kWinamaxTextHeaders);
   if (has_tournament_id(header.game_type) && table_name) {
     if (auto id = tournament_id_of_table(*table_name)) header.tournament_id = std::move(id);
   }

@@ -27,10 +27,11 @@
 
 namespace veltraxin::hand_history {
 
-inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v8";
+inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v9";
 inline constexpr std::string_view kWinamaxHandMarker = "Winamax Poker -";
 // The start of the line naming the table, printed once in every hand,
-// directly after its header.
+// directly after its header; some clients wrote it without the colon
+// ("Table 'Nagoya'"), which reads the same.
 inline constexpr std::string_view kWinamaxTableLine = "Table: '";
 
 class WinamaxParser final : public HandHistoryParser {

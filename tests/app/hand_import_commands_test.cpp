@@ -17,6 +17,7 @@
 #include "persistence/tournament_store.h"
 #include "persistence/villain_store.h"
 #include "support/app_fixture.h"
+#include "support/fixture_edit.h"
 #include "support/pokerstars_hands.h"
 #include "support/temp_database.h"
 #include "support/winamax_hands.h"
@@ -139,6 +140,41 @@ TEST(HandImportCalls, a_file_is_read_whole_without_its_byte_order_mark) {
   Answer missing = fixture.call("import_hand_history_file", R"({"path":"/no/such/file.txt"})");
   EXPECT_EQ(missing.error,
             "Could not read hand-history file '/no/such/file.txt': No such file or directory");
+}
+
+// A Winamax client that wrote its table lines without the colon, CRLF: the
+// tournament hand of the file keeps its table's tournament id, which its
+// summary names.
+TEST(HandImportCalls, a_winamax_file_without_table_line_colons_meets_its_summary) {
+  testing::AppFixture fixture;
+  testing::TempFolder folder;
+  const fs::path hands = folder.path() / "hands.txt";
+  write_file(hands, testing::with_crlf(testing::session_text(
+                        {testing::with(testing::kHandW1, "Table: '", "Table '"),
+                         testing::with(testing::kHandW3Tournament, "Table: '", "Table '")})));
+  const fs::path summary = folder.path() / "summary.txt";
+  write_file(summary, testing::kSummaryW3);
+  for (const fs::path& file : {summary, hands}) {
+    Answer read =
+        fixture.call("import_hand_history_file", R"({"path":)" + quoted(file.string()) + "}");
+    ASSERT_TRUE(read.ok) << read.error;
+  }
+  persistence::Database& db = *fixture.state.database;
+  auto tournament = persistence::load_tournament_hands(db, "123703551");
+  ASSERT_TRUE(tournament.ok());
+  ASSERT_EQ(tournament->size(), 1u);
+  EXPECT_EQ(tournament->front().table_name, "Hold'em Sunday(123703551)#07");
+  auto pool = persistence::load_prize_pool(db, *tournament->front().tournament_id);
+  ASSERT_TRUE(pool.ok() && *pool);
+  EXPECT_EQ((*pool)->prize_pool_cents, 108000);
+  auto all = persistence::load_all_imported_hands(db);
+  ASSERT_TRUE(all.ok());
+  ASSERT_EQ(all->size(), 2u);
+  for (const hand_history::ImportedHand& hand : *all) {
+    if (hand.game_type == hand_history::ImportedGameType::Cash) {
+      EXPECT_EQ(hand.table_name, "Nice 01");
+    }
+  }
 }
 
 TEST(HandImportCalls, a_folder_imports_every_readable_file_and_reports_the_others_first) {

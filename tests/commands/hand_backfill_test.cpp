@@ -139,6 +139,31 @@ TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
   }
 }
 
+// A Winamax tournament hand whose table line a client wrote without its
+// colon, stored by a build that read no table name there: its row carries no
+// table name and the hand id's first figure as its tournament. The start-up
+// re-read gives it its table's name and tournament, where the tournament's
+// other hands are.
+TEST(HandReparse, AWinamaxRowStoredWithoutItsTableNameJoinsItsTournament) {
+  testing::TempDatabase database;
+  auto hand = parsed_hand(testing::with(testing::kHandW3Tournament, "Table: '", "Table '"));
+  hand.parser_version = "winamax-txt/v8";
+  hand.table_name.reset();
+  hand.tournament_id = "2271234567";
+  ASSERT_TRUE(persistence::save_imported_hand(database.db(), hand).ok());
+
+  auto tally = backfill_reparse_hands(database.db(), hand_history::build_parser_registry());
+  ASSERT_TRUE(tally.ok());
+  EXPECT_EQ(tally->refreshed, 1u);
+  EXPECT_EQ(database.scalar("SELECT parser_version || ' ' || table_name || ' ' || tournament_id "
+                            "FROM imported_hands"),
+            "winamax-txt/v9 Hold'em Sunday(123703551)#07 123703551");
+  auto tournament = persistence::load_tournament_hands(database.db(), "123703551");
+  ASSERT_TRUE(tournament.ok());
+  ASSERT_EQ(tournament->size(), 1u);
+  EXPECT_EQ(tournament->front().id, hand.id);
+}
+
 // Rows whose rewrite the database could not take (another process kept the
 // file locked past the wait) keep their old tag and are each reported; the
 // next start refreshes them.

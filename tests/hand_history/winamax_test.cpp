@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ TEST(WinamaxHand, plain_cash_hand_reads_every_field) {
   EXPECT_EQ(h.showdown->summary_lines.size(), 2u);
   EXPECT_EQ(h.result, (ImportedResult{std::nullopt, "EUR", 0.12, 0.0, 0.12}));
   EXPECT_EQ(h.parse_warnings, std::vector<std::string>{std::string(kBlindsWarning)});
-  EXPECT_EQ(h.parser_version, "winamax-txt/v8");
+  EXPECT_EQ(h.parser_version, "winamax-txt/v9");
   EXPECT_EQ(h.import_status, HandImportStatus::Parsed);
   EXPECT_EQ(h.source, HandHistorySource::Imported);
   EXPECT_EQ(h.raw_text, kHandW1);
@@ -190,8 +191,9 @@ TEST(WinamaxHand, non_finite_amounts_fail_where_money_is_needed_and_drop_elsewhe
 }
 
 // Some clients wrote the table line without its colon ("Table 'Nagoya'"):
-// such a file stores the same hands, whole, with no table name.
-TEST(WinamaxText, a_table_line_without_its_colon_keeps_every_hand_whole) {
+// such a file stores the same hands, whole, with the same values, the table
+// name and a tournament's id from it included.
+TEST(WinamaxText, a_table_line_without_its_colon_gives_the_same_hands) {
   const std::string with_colons = testing::session_text({kHandW1, kHandW2, kHandW3Tournament});
   std::string without_colons = with_colons;
   for (std::size_t at = without_colons.find("Table: '"); at != std::string::npos;
@@ -211,16 +213,49 @@ TEST(WinamaxText, a_table_line_without_its_colon_keeps_every_hand_whole) {
     for (std::size_t i = 0; i < 3; ++i) {
       ImportedHand expected = colons->hands[i];
       ImportedHand read = plain->hands[i];
-      EXPECT_EQ(read.table_name, std::nullopt);
       EXPECT_EQ(read.raw_text.size() + 1, expected.raw_text.size());
-      // The tournament's id comes from the header where no table name gives it.
-      if (i == 2) expected.tournament_id = "2271234567";
       for (ImportedHand* hand : {&expected, &read}) {
         hand->id.clear();
         hand->raw_text.clear();
-        hand->table_name.reset();
       }
       EXPECT_EQ(read, expected) << i;
+    }
+    EXPECT_EQ(plain->hands[1].table_name, "Nice 01");
+    EXPECT_EQ(plain->hands[2].table_name, "Hold'em Sunday(123703551)#07");
+    EXPECT_EQ(plain->hands[2].tournament_id, "123703551");
+  }
+}
+
+// A line of the colon-less form names the hand's table only where a hand
+// prints its table line, ahead of its seat list: lower down it is some other
+// text, and a tournament hand without its table line keeps the header's id.
+TEST(WinamaxText, a_table_line_without_its_colon_names_the_table_only_above_the_seats) {
+  const std::string own_line =
+      "Table: 'Hold'em Sunday(123703551)#07' 6-max (real money) Seat #1 is the button\n";
+  const std::string other_line = "Table 'Other(999)#1' 6-max (real money) Seat #1 is the button\n";
+  const std::string dropped = with(kHandW3Tournament, own_line, "");
+  struct Case {
+    std::string text;
+    std::optional<std::string> table_name;
+    std::string tournament_id;
+  };
+  const Case cases[] = {
+      {with(kHandW3Tournament, own_line, other_line), "Other(999)#1", "999"},
+      {with(dropped, "\n", "\n\n" + other_line), "Other(999)#1", "999"},
+      {with(dropped, "*** ANTE/BLINDS ***\n", other_line + "*** ANTE/BLINDS ***\n"), std::nullopt,
+       "2271234567"},
+      {with(dropped, "*** SUMMARY ***\n", "*** SUMMARY ***\n" + other_line), std::nullopt,
+       "2271234567"},
+  };
+  for (const Case& c : cases) {
+    for (const bool crlf : {false, true}) {
+      SCOPED_TRACE(c.text + (crlf ? " (CRLF)" : ""));
+      auto parsed = parse_winamax_text(crlf ? testing::with_crlf(c.text) : c.text);
+      ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+      ASSERT_EQ(parsed->hands.size(), 1u);
+      EXPECT_TRUE(parsed->set_aside.empty());
+      EXPECT_EQ(parsed->hands[0].table_name, c.table_name);
+      EXPECT_EQ(parsed->hands[0].tournament_id, c.tournament_id);
     }
   }
 }
