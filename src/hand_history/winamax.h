@@ -27,7 +27,7 @@
 
 namespace veltraxin::hand_history {
 
-inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v8";
+inline constexpr std::string_view kWinamaxParserVersion = "winamax-txt/v9";
 inline constexpr std::string_view kWinamaxHandMarker = "Winamax Poker -";
 // The start of the line naming the table, printed once in every hand,
 // directly after its header.

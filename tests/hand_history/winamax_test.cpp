@@ -75,7 +75,7 @@ TEST(WinamaxHand, plain_cash_hand_reads_every_field) {
   EXPECT_EQ(h.showdown->summary_lines.size(), 2u);
   EXPECT_EQ(h.result, (ImportedResult{std::nullopt, "EUR", 0.12, 0.0, 0.12}));
   EXPECT_EQ(h.parse_warnings, std::vector<std::string>{std::string(kBlindsWarning)});
-  EXPECT_EQ(h.parser_version, "winamax-txt/v8");
+  EXPECT_EQ(h.parser_version, "winamax-txt/v9");
   EXPECT_EQ(h.import_status, HandImportStatus::Parsed);
   EXPECT_EQ(h.source, HandHistorySource::Imported);
   EXPECT_EQ(h.raw_text, kHandW1);
