@@ -118,7 +118,28 @@ std::vector<ImportedStreetActions> street_groups(HandWalk& walk) {
   return retain_dealt_streets(std::move(groups), walk.board.size());
 }
 
+// What a chat line writes between the player's name and the text.
+constexpr std::string_view kSaid = " said, \"";
+
 }  // namespace
+
+bool reads_as_chat_line(std::string_view line) {
+  line = trim_trailing_white_space(line);
+  if (line.empty() || line.back() != '"') return false;
+  const std::size_t said = line.find(kSaid);
+  return said != std::string_view::npos && said + kSaid.size() < line.size() &&
+         !is_blank(line.substr(0, said));
+}
+
+std::vector<std::string_view> hand_lines(std::string_view text) {
+  std::vector<std::string_view> lines = split_lines(text);
+  if (lines.size() > 1) {
+    lines.erase(std::remove_if(lines.begin() + 1, lines.end(),
+                               [](std::string_view line) { return is_chat_line(line); }),
+                lines.end());
+  }
+  return lines;
+}
 
 Result<HeroLookup> find_hero(const std::vector<std::string_view>& lines) {
   for (std::string_view line : lines) {
@@ -282,7 +303,7 @@ Result<bool> read_post_line(HandWalk& walk, std::string_view line, const PostGra
     name_end = name->size();
   } else {
     // Without a seated name, only a line that names its post reads as one,
-    // not a chat line that quotes the word.
+    // not any other line that holds the word.
     const std::string_view post = line.substr(name_end + grammar.marker.size());
     if (!starts_with(post, "small ") && !starts_with(post, "big ") &&
         !starts_with(post, grammar.ante_words)) {
@@ -432,13 +453,16 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
     seat_list = SeatList::NotYet;
     in_play = false;
   };
-  auto add_line = [&](std::string_view line, std::string_view text_start) {
+  auto add_line = [&](std::string_view line, std::string_view text_start, bool chat) {
     const bool blank = text_start.empty();
-    // Text after a finished hand that no header starts (a note, stray lines)
-    // is a block of its own and never adds to the hand's values.
+    // Text after a finished hand that no header starts (a note, stray lines,
+    // chat) is a block of its own and never adds to the hand's values.
     if (!blank && summary == Summary::Ended) close_block(false);
     if (block.empty() && blank) return;
     block.push_back(line);
+    // Chat is no line of the summary: a blank line after it keeps the hand
+    // open as it would without it.
+    if (chat) return;
     if (blank) {
       if (summary == Summary::Written) summary = Summary::Ended;
     } else if (starts_with(text_start, kSummaryHeading)) {
@@ -464,6 +488,13 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
     // summary may write what reads as one ("Seat 1: Hero (button) collected
     // ($0.24)").
     const std::string_view text_start = trim_leading_white_space(line);
+    // What a player says starts, ends or cuts no hand, whatever it quotes (a
+    // header, a table line, a seat), nor moves the seat list or the summary
+    // on: a hand is cut as it would be without it.
+    if (is_chat_line(text_start)) {
+      add_line(line, text_start, /*chat=*/true);
+      continue;
+    }
     const bool table_line = begins_with(text_start, headers.table_line) ||
                             begins_with(text_start, headers.other_table_line);
     const bool unread_header = starts_unread_hand(text_start);
@@ -483,13 +514,13 @@ std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeader
       if (piece == 0 && is_blank(before)) {
         close_block(false);
       } else {
-        add_line(before, trim_leading_white_space(before));
+        add_line(before, trim_leading_white_space(before), /*chat=*/false);
         close_block(true);
       }
       piece = at;
       header_on_line = true;
     }
-    add_line(line.substr(piece), piece == 0 ? text_start : line.substr(piece));
+    add_line(line.substr(piece), piece == 0 ? text_start : line.substr(piece), /*chat=*/false);
     if (header_on_line) read_hand = true;
     // Unless a header later on the line started another block, whose table
     // line, seat or heading this is not. Any line that starts "Seat N:" keeps

@@ -32,6 +32,31 @@ struct HeroLookup {
   std::vector<std::string> cards;
 };
 
+// A player's chat: "name said, \"text\"", the text being whatever a player or
+// an onlooker typed. It is never a post, an action, a show, a deal, a seat, a
+// heading or a header, whatever it quotes. A line is chat when some text (the
+// name, which may hold ": " or quotes) comes before its first " said, \"" and
+// it ends in a quote after that one, white space aside. No other line the
+// clients write ends in a quote but one that ends in a name that does
+// ("Uncalled bet ($1) returned to name"), and that reads as chat only if the
+// name holds " said, \"" too.
+bool reads_as_chat_line(std::string_view line);
+// The same, answered at once for the common line that ends in a printable
+// ASCII character other than a quote: the text cut and the walk ask it of
+// every line.
+inline bool is_chat_line(std::string_view line) {
+  if (!line.empty()) {
+    const auto last = static_cast<unsigned char>(line.back());
+    if (last != '"' && last > 0x20 && last < 0x80) return false;
+  }
+  return reads_as_chat_line(line);
+}
+
+// The lines of one hand's text as the parsers read them: split as
+// `split_lines` does, without its chat. The first line, the hand's header,
+// stays whatever it is.
+std::vector<std::string_view> hand_lines(std::string_view text);
+
 // The first "Dealt to name [cards]" line; fails with `kMissingDealtTo`.
 Result<HeroLookup> find_hero(const std::vector<std::string_view>& lines);
 // The quoted name of the first line starting with `prefix` ("Table '"), up
@@ -225,13 +250,14 @@ std::optional<std::string> find_table_name(const std::vector<std::string_view>& 
 // a heading or any other written line came after it): a hand cut before its
 // summary and pasted above another whose first lines were dropped keeps only
 // its own lines, and the other's block, headerless, is set aside. A hand ends
-// at the first
-// blank line after a written line of its summary: text after that which no
-// header starts is a block of its own, so that a hand holds only its own
-// lines. Blank lines before then stay in the hand, as pasted hands carry them
-// between their sections. Blank lines before a block's first line are
-// dropped, those after its last line stay in it; a line written directly
-// after a hand's last line belongs to the hand.
+// at the first blank line after a written line of its summary: text after
+// that which no header starts is a block of its own, so that a hand holds
+// only its own lines. Blank lines before then stay in the hand, as pasted
+// hands carry them between their sections. Blank lines before a block's
+// first line are dropped, those after its last line stay in it; a line
+// written directly after a hand's last line belongs to the hand. Inside a
+// hand a chat line counts for none of this, whatever it quotes: it stays in
+// the hand and moves neither its seat list nor its summary on.
 std::vector<HandBlock> split_hand_blocks(std::string_view text, const HandHeaders& headers);
 
 // The start of a file's text that holds finished hands, as the watcher takes

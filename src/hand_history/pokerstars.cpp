@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view kEuro = "\xE2\x82\xAC";
 constexpr std::string_view kPound = "\xC2\xA3";
-// A chat line: "name said, \"...\"".
-constexpr std::string_view kSaid = " said, \"";
 
 // Drops "$", "€" and "£" from the front, as many as there are.
 std::string_view drop_currency_symbols(std::string_view text) {
@@ -373,12 +371,12 @@ std::optional<ImportedAction> parse_pokerstars_action_line(
 
 std::optional<ActionRead> read_pokerstars_action(std::string_view line,
                                                  const std::vector<ImportedPlayer>& seats) {
+  // What a player says at the table is no action, whatever it quotes.
+  if (is_chat_line(line)) return std::nullopt;
   auto name = seat_name_at_start(line, seats,
                                  [](std::string_view rest) { return starts_with(rest, ": "); });
   std::size_t colon = name ? name->size() : line.find(": ");
   if (colon == std::string_view::npos) return std::nullopt;
-  // What a player says at the table is no action, whatever it quotes.
-  if (!name && contains(line.substr(0, colon), kSaid)) return std::nullopt;
   std::string_view text = trim_white_space(line.substr(colon + 2));
   text = without_amount_ending(text);
   ActionRead read;
@@ -500,7 +498,7 @@ std::optional<PokerStarsTournament> classify_pokerstars_tournament(
 }
 
 Result<ImportedHand> parse_pokerstars_hand(std::string_view text) {
-  auto lines = split_lines(text);
+  auto lines = hand_lines(text);
   if (lines.empty()) return make_error("PokerStars hand is empty");
   VX_TRY(Header header, parse_header(lines[0]));
   VX_CHECK(check_section_headings(lines, PokerRoom::PokerStars));

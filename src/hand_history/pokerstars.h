@@ -22,7 +22,7 @@
 
 namespace veltraxin::hand_history {
 
-inline constexpr std::string_view kPokerStarsParserVersion = "pokerstars-txt/v7";
+inline constexpr std::string_view kPokerStarsParserVersion = "pokerstars-txt/v8";
 
 // A hand starts with one of these at the start of a line; Zoom (fast-fold)
 // tables print the second.

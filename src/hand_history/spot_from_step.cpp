@@ -11,6 +11,7 @@
 
 #include "domain/board_cards.h"
 #include "hand_history/hand_text.h"
+#include "hand_history/hand_walk.h"
 
 namespace veltraxin::hand_history {
 
@@ -99,14 +100,15 @@ std::size_t other_active_seats(const ReplayStep& state, const ActiveNames& activ
       }));
 }
 
-// The players still in at the decision, judged from everything said up to
-// the end of the decision's street. A fold after the decision removes its
-// player only while two others stay in: the opponent folding to the
-// decision's bet has not left a one-player spot behind.
+// The players still in at the decision, judged from the posts, not chat that
+// holds the word, and the actions up to the end of the decision's street. A
+// fold after the decision removes its player only while two others stay in:
+// the opponent folding to the decision's bet has not left a one-player spot
+// behind.
 ActiveNames active_names(const ImportedHand& hand, const ReplayStep& state,
                          const DecisionFrame& frame, bool decision_fold_stays) {
   ActiveNames active;
-  for (std::string_view line : split_lines(hand.raw_text)) {
+  for (std::string_view line : hand_lines(hand.raw_text)) {
     if (line.find("posts") == std::string_view::npos) continue;
     auto words = split_white_space(line);
     if (!words.empty()) active.emplace(words.front());

@@ -618,7 +618,7 @@ std::vector<std::string> split_winamax_hands(std::string_view text) {
 }
 
 Result<ImportedHand> parse_winamax_hand(std::string_view text) {
-  auto lines = split_lines(text);
+  auto lines = hand_lines(text);
   if (lines.empty()) return make_error("Winamax hand is empty");
   VX_TRY(Header header, parse_header(lines[0], lines));
   VX_CHECK(check_section_headings(lines, PokerRoom::Winamax));

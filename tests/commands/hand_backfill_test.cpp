@@ -53,7 +53,7 @@ TEST(HandReparse, RefreshesHandsOfAnOlderParserOnceAndCountsThoseThatNoLongerPar
 
   auto refreshed = persistence::load_imported_hand(database.db(), old_hand.id);
   ASSERT_TRUE(refreshed.ok() && refreshed->has_value());
-  EXPECT_EQ((*refreshed)->parser_version, "pokerstars-txt/v7");
+  EXPECT_EQ((*refreshed)->parser_version, "pokerstars-txt/v8");
   EXPECT_EQ((*refreshed)->table_name, "Alpha");
 
   // The next start selects only the row that still fails.
@@ -63,11 +63,12 @@ TEST(HandReparse, RefreshesHandsOfAnOlderParserOnceAndCountsThoseThatNoLongerPar
   EXPECT_EQ(again->failed, 1u);
 }
 
-// Rows an earlier build stored from texts it cut otherwise: one that read
-// the stray lines after its hand's blank line into the hand, one pasted with
-// blank lines between its sections, and hands cut before their summary that
-// read the next hand into themselves, its first lines dropped. The start-up
-// re-parse gives each its own hand's values, the pasted one whole.
+// Rows an earlier build stored from texts it cut or read otherwise: one that
+// read the stray lines after its hand's blank line into the hand, one pasted
+// with blank lines between its sections, hands cut before their summary that
+// read the next hand into themselves, its first lines dropped, and one that
+// read a player's chat as a line of its summary. The start-up re-parse gives
+// each its own hand's values, the pasted one whole.
 TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
   auto without_identity = [](hand_history::ImportedHand hand) {
     hand.id.clear();
@@ -113,6 +114,9 @@ TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
       {up_to(testing::kHandH4AllInPosts, "Bigs: checks\n") + "\n" +
            from(testing::kHandH3, "Seat 1:") + "\n\n",
        up_to(testing::kHandH4AllInPosts, "Bigs: checks\n"), "pokerstars-txt/v5"},
+      // Chat after the summary's last line, which was read as a line of it.
+      {testing::with(testing::kHandH3, "Hand #102", "Hand #103") + "\nMid said, \"nh\"\n\n",
+       testing::with(testing::kHandH3, "Hand #102", "Hand #103"), "pokerstars-txt/v7"},
   };
   testing::TempDatabase database;
   std::vector<hand_history::ImportedHand> stored;

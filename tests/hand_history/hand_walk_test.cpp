@@ -658,6 +658,152 @@ TEST(HandBlocks, another_hands_line_inside_a_hand_never_makes_a_stored_hand) {
             "PokerStars parser error: player 'Dan' posts but holds no seat");
 }
 
+// A chat line is a name, " said, \"" and the quoted text, whatever the name
+// holds; a line of a player so named that does not end in the quote is his
+// own line.
+TEST(HandLines, a_chat_line_is_a_name_that_said_a_quoted_text) {
+  struct Case {
+    std::string_view line;
+    bool chat;
+  };
+  const Case cases[] = {
+      {"Rail said, \"gg\"", true},
+      {"Rail said, \"\"", true},
+      {"a: b said, \"Hero: calls $0.0x\"", true},
+      {"Big \"Al\" said, \"he said, \"Hero: folds\"\"", true},
+      {"  Rail said, \"gg\"", true},
+      {"Rail said, \"gg\" \t\u00a0", true},
+      {"Rail said, \"", false},
+      {" said, \"gg\"", false},
+      {"Rail said, \"gg", false},
+      {"Rail said, \"gg\" and left", false},
+      {"Al said, \"x\": calls $1", false},
+      {"Seat 1: Al said, \"x\" ($2 in chips)", false},
+      {"Dealt to Al said, \"x\" [Ah Kd]", false},
+      {"Hero: folds", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_chat_line(c.line), c.chat) << c.line;
+}
+
+// What a player or an onlooker says is chat, whatever it quotes: a post or
+// an ante, an action, an amount that does not read, cards shown or dealt, a
+// seat, a table line, a hand header, a heading, a summary line. Said in the
+// seat list, among the posts, on any street, at the show down or in the
+// summary (before a blank line there too, or after its last line), it leaves
+// the hand and the hand after it as they read without it. The rooms share
+// the walk, and neither reads such a line.
+TEST(HandBlocks, a_chat_line_leaves_every_hand_as_it_reads_without_it) {
+  struct Place {
+    std::string_view before;    // the line the chat goes before; empty: the hand's end
+    std::string_view gap = {};  // written between the chat and that line
+  };
+  struct Room {
+    std::string_view hand, next;
+    std::vector<std::string_view> quotes;
+    std::vector<Place> places;
+  };
+  const Room rooms[] = {
+      {testing::kHandH3,
+       testing::kHandH1,
+       {"me: posts small blind lol",
+        "Player9: posts the ante $1",
+        "Mid: posts big blind $1",
+        "Shorty: posts small & big blinds $1.50",
+        "Hero: raises $2 to $3",
+        "Player9: calls $47",
+        "Mid: folds",
+        "Hero: calls $0.0x",
+        "Shorty: posts small blind $0.5x",
+        "Player9: shows [Ah Kh] (a pair)",
+        "Mid: shows [2d 2h] (a pair of Deuces)",
+        "Dealt to Player9 [Ah Kh]",
+        "Dealt to Hero [2c 2d]",
+        "Seat 9: Player9 ($5 in chips)",
+        "Seat 1: Hero ($500 in chips)",
+        "Table 'Gamma' 6-max Seat #3 is the button",
+        "PokerStars Hand #999: Hold'em No Limit ($0.50/$1 USD) - 2024/01/15 21:00:00 ET",
+        "*** FLOP *** [Ah Kh Qh]",
+        "*** SUMMARY ***",
+        "Total pot $999 | Rake $5",
+        "Uncalled bet ($5) returned to Hero",
+        ""},
+       {{"Seat 2: Shorty"},
+        {"Mid: posts big blind"},
+        {"Dealt to Hero"},
+        {"Hero: raises $2 to $3"},
+        {"*** TURN ***"},
+        {"*** RIVER ***"},
+        {"*** SHOW DOWN ***"},
+        {"Shorty: shows"},
+        {"Hero collected $60 from side pot"},
+        {"Total pot $120"},
+        {"Total pot $120", "\n"},
+        {"Seat 3: Mid (big blind) showed"},
+        {""}}},
+      {testing::kHandW2,
+       testing::kHandW1,
+       {"me posts small blind lol", "Player9 posts ante 25", "Hero posts big blind 0.02\u20ac",
+        "Villain raises 0.48\u20ac to 0.50\u20ac", "Player9 calls 0.98\u20ac", "Other folds",
+        "Hero calls 0.0x\u20ac", "Other posts small blind 0.0x\u20ac",
+        "Player9 shows [Ah Kh] (One pair : Aces)", "Dealt to Player9 [Ah Kh]",
+        "Seat 9: Player9 (5\u20ac)", "Table: 'Nice 02' 6-max (real money) Seat #3 is the button",
+        "Winamax Poker - CashGame - HandId: #1234567-12-1700000200 - Holdem no limit "
+        "(0.01\u20ac/0.02\u20ac) - 2024/01/15 20:34:00 UTC",
+        "*** FLOP *** [Ah Kh Qh]", "*** SUMMARY ***", "Total pot 99\u20ac | No rake"},
+       {{"Seat 2: Villain"},
+        {"Hero posts big blind"},
+        {"Dealt to Hero"},
+        {"Villain raises"},
+        {"*** TURN ***"},
+        {"*** RIVER ***"},
+        {"*** SHOW DOWN ***"},
+        {"Other shows"},
+        {"Hero collected 1\u20ac"},
+        {"Total pot 2.50\u20ac"},
+        {"Total pot 2.50\u20ac", "\n"},
+        {"Seat 1: Hero (big blind) showed"},
+        {""}}},
+  };
+  // A seated player, an onlooker, and names holding ": " or quotes, in turn
+  // from place to place: each says every quote somewhere.
+  const std::array<std::string_view, 4> speakers{"Hero", "Rail", "a: b", "Big \"Al\""};
+  const ParserRegistry registry = build_parser_registry();
+  for (const Room& room : rooms) {
+    const std::string session = testing::session_text({room.hand, room.next});
+    for (std::size_t p = 0; p < room.places.size(); ++p) {
+      const Place& place = room.places[p];
+      const std::size_t at =
+          place.before.empty() ? room.hand.size() + 1 : session.find(place.before);
+      ASSERT_NE(at, std::string::npos) << place.before;
+      auto placed = [&](const std::string& chat_line) {
+        return session.substr(0, at) + chat_line + std::string(place.gap) + session.substr(at);
+      };
+      for (const bool crlf : {false, true}) {
+        auto line_ends = [&](const std::string& text) {
+          return crlf ? testing::with_crlf(text) : text;
+        };
+        auto plain = parse_with_registered_parsers(registry, line_ends(placed("")));
+        ASSERT_TRUE(plain.ok()) << plain.error().message;
+        ASSERT_EQ(plain->hands.size(), 2u);
+        for (std::size_t q = 0; q < room.quotes.size(); ++q) {
+          const std::string said = std::string(speakers[(p + q) % speakers.size()]) + " said, \"" +
+                                   std::string(room.quotes[q]) + "\"";
+          SCOPED_TRACE(said + " before '" + std::string(place.before) + "'" +
+                       (crlf ? " (CRLF)" : ""));
+          auto chatted = parse_with_registered_parsers(registry, line_ends(placed(said + "\n")));
+          ASSERT_TRUE(chatted.ok()) << chatted.error().message;
+          EXPECT_TRUE(chatted->set_aside.empty());
+          ASSERT_EQ(chatted->hands.size(), 2u);
+          for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(hand_values(chatted->hands[i]), hand_values(plain->hands[i]));
+          }
+        }
+      }
+    }
+  }
+}
+
 // What the clients write after an amount is no part of it: the hand reads as
 // it does without it.
 TEST(HandBlocks, the_endings_clients_write_after_an_amount_keep_it_read) {

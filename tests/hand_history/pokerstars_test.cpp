@@ -60,7 +60,7 @@ TEST(PokerStarsHand, heads_up_cash_hand_reads_every_field) {
             (ImportedAction{"Hero", "raise", 0.04, 0.06, "Hero: raises $0.04 to $0.06"}));
   EXPECT_EQ(h.result, (ImportedResult{std::nullopt, "USD", 0.24, 0.0, std::nullopt}));
   EXPECT_TRUE(h.parse_warnings.empty());
-  EXPECT_EQ(h.parser_version, "pokerstars-txt/v7");
+  EXPECT_EQ(h.parser_version, "pokerstars-txt/v8");
   EXPECT_EQ(h.import_status, HandImportStatus::Parsed);
   EXPECT_EQ(h.source, HandHistorySource::Imported);
   EXPECT_EQ(h.raw_text, kHandH1);

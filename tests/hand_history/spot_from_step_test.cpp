@@ -177,6 +177,12 @@ TEST(SpotFromStep, refusals_of_built_hands) {
   EXPECT_EQ(posted->opponent_player_name, "Villain");
   EXPECT_EQ(posted->warnings[1],
             "Imported table positions were not fully available for this node.");
+  // Nor does a player who only says the word.
+  auto chatted = posters_only;
+  chatted.raw_text += "\nCat said, \"who posts next?\"";
+  auto said = build_spot_from_replay_step(chatted, 1);
+  ASSERT_TRUE(said.ok()) << said.error().message;
+  EXPECT_EQ(said->opponent_player_name, "Villain");
 }
 
 TEST(SpotFromStep, amounts_in_hundredths_saturate) {
