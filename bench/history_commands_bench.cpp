@@ -80,6 +80,17 @@
 // is below the file and the answer never grows, so the figures stay as they
 // were: 2.54 s against 2.53 s, 350-358 MB at its peak against 355-360 MB
 // (medians and ranges of three runs each, on a machine busy with builds).
+//
+// The scan's batches end at 64 rows or past a megabyte of JSON, and each run
+// of its pipeline reads 16 MB and drains before the next one reads: what it
+// holds in flight is bounded in bytes, not only in hands. Here the figures
+// stay within noise: the list 1.11 s (1.05-1.11) against 1.29 s (1.27-1.52),
+// 4.0-4.4x the read, 348 MB at its peak against 356 MB; the seven scans
+// 2.0-4.0x the read at 43-47 MB against 2.0-4.3x at 40-54 MB (three runs
+// each, alternated, on a machine busy with builds). A store of 20 hands of
+// 5 MB among 10,700 short ones, a 130 MB answer, lists in 289-299 MB with
+// the long hands listed first and 281-282 MB listed last, where it took 385
+// and 481-483 MB.
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>

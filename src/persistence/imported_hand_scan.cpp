@@ -80,9 +80,10 @@ Result<StoredHandsSize> stored_hands_size(Database& database) {
   });
 }
 
-bool read_hand_rows(Statement& statement, std::size_t limit, HandRowBatch& batch) {
-  batch.texts.reserve(limit);
-  while (batch.texts.size() < limit) {
+bool read_hand_rows(Statement& statement, std::size_t row_limit, std::size_t byte_limit,
+                    HandRowBatch& batch) {
+  batch.texts.reserve(row_limit);
+  while (batch.texts.size() < row_limit && batch.bytes <= byte_limit) {
     auto row = statement.step();
     if (!row) {
       batch.read_error = std::move(row).error();
@@ -94,6 +95,7 @@ bool read_hand_rows(Statement& statement, std::size_t limit, HandRowBatch& batch
       batch.read_error = std::move(text).error();
       return false;
     }
+    batch.bytes += text->size();
     batch.texts.push_back(std::move(*text));
   }
   return true;

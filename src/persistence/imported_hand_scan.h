@@ -7,7 +7,7 @@
 // cost, and a whole history of decoded hands runs to half a gigabyte, so a
 // scan reads the rows a batch at a time, decodes each batch on the worker
 // threads while the next one is read, and hands the hands over in list order.
-// Only a few batches are ever in memory.
+// Only a few megabytes of hands are ever in memory, however long they are.
 //
 // A scan answers as the full read does: the first row in list order that does
 // not decode (or cannot be read) ends it with that row's error, and what the
@@ -65,21 +65,36 @@ struct StoredHandsSize {
 };
 Result<StoredHandsSize> stored_hands_size(Database& database);
 
-// Rows of one scan step: the `hand_json` texts read in a row, and the error
-// that stopped the reading after them, if any.
+// Rows of one scan step: the `hand_json` texts read in a row, their length
+// in all, and the error that stopped the reading after them, if any.
 struct HandRowBatch {
   std::vector<std::string> texts;
+  std::size_t bytes = 0;
   std::optional<Error> read_error;
 };
 
-// Reads up to `limit` rows; false once the statement has no row left (or a
+// Reads up to `row_limit` rows, and no row after the one whose text takes the
+// batch past `byte_limit`; false once the statement has no row left (or a
 // read failed) and nothing more is to be read.
-bool read_hand_rows(Statement& statement, std::size_t limit, HandRowBatch& batch);
+bool read_hand_rows(Statement& statement, std::size_t row_limit, std::size_t byte_limit,
+                    HandRowBatch& batch);
 
 // One stored `hand_json` decoded, with the store's error for a damaged row.
 Result<hand_history::ImportedHand> decode_stored_hand(std::string_view text);
 
+// A batch ends at 64 rows, or at the row that takes its texts past a
+// megabyte. A hand is a few KB, so ordinary hands fill their 64 rows; a hand
+// with megabytes of chat in its text ends its batch.
 inline constexpr std::size_t kHandScanBatchRows = 64;
+inline constexpr std::size_t kHandScanBatchBytes = std::size_t{1} << 20;
+// What one run of the scan's pipeline reads before it stops reading and
+// drains; the next run goes on with the same statement. A step of the
+// pipeline cannot wait for room without holding a worker thread, so the
+// runs are what bound the hands in flight: never more than this and the one
+// row that passes it, each held as its text, then as a decoded hand and the
+// caller's answer for it. A run of ordinary hands is dozens of batches,
+// and the pause between two runs costs about one batch's decoding.
+inline constexpr std::size_t kHandScanRunBytes = std::size_t{16} << 20;
 
 namespace detail {
 
@@ -143,16 +158,20 @@ Status scan_imported_hands(Database& database, const HandScanQuery& query, Exami
     VX_TRY(Statement statement, Statement::prepare(connection, query.sql));
     VX_CHECK(statement.bind_all(query.values));
     bool more_rows = true;
+    std::size_t run_bytes = 0;  // read in the current run
     std::atomic<bool> stopped{false};
     Status outcome;
     detail::BatchesInFlight<Batch> batches;
     const auto read = [&](tbb::flow_control& control) -> Batch* {
-      if (!more_rows || stopped.load(std::memory_order_relaxed)) {
+      if (!more_rows || run_bytes >= kHandScanRunBytes || stopped.load(std::memory_order_relaxed)) {
         control.stop();
         return nullptr;
       }
+      // The run's last batch ends where the run's room does.
+      const std::size_t byte_limit = std::min(kHandScanBatchBytes, kHandScanRunBytes - run_bytes);
       Batch& batch = batches.add();
-      more_rows = read_hand_rows(statement, kHandScanBatchRows, batch.rows);
+      more_rows = read_hand_rows(statement, kHandScanBatchRows, byte_limit, batch.rows);
+      run_bytes += batch.rows.bytes;
       return &batch;
     };
     const auto decode = [&](Batch* batch) -> Batch* {
@@ -193,11 +212,16 @@ Status scan_imported_hands(Database& database, const HandScanQuery& query, Exami
     // runs only the scan's own work, never another task that might want it.
     tbb::this_task_arena::isolate([&] {
       const auto tokens = static_cast<std::size_t>(2 * tbb::this_task_arena::max_concurrency());
-      tbb::parallel_pipeline(
-          tokens,
-          tbb::make_filter<void, Batch*>(tbb::filter_mode::serial_in_order, read) &
-              tbb::make_filter<Batch*, Batch*>(tbb::filter_mode::parallel, decode) &
-              tbb::make_filter<Batch*, void>(tbb::filter_mode::serial_in_order, hand_over));
+      // Each run hands over every batch it read before the next one reads,
+      // so the order of the hands and of their errors is the statement's.
+      while (more_rows && !stopped.load(std::memory_order_relaxed)) {
+        run_bytes = 0;
+        tbb::parallel_pipeline(
+            tokens,
+            tbb::make_filter<void, Batch*>(tbb::filter_mode::serial_in_order, read) &
+                tbb::make_filter<Batch*, Batch*>(tbb::filter_mode::parallel, decode) &
+                tbb::make_filter<Batch*, void>(tbb::filter_mode::serial_in_order, hand_over));
+      }
     });
     return outcome;
   });

@@ -101,6 +101,13 @@ TEST(HandList, what_the_answer_reserves_follows_the_hands_not_the_rest_of_the_fi
       // long before the list ends, and the rest of the history is short.
       {"first hands listed far longer than the sample", 600,
        [](int n) -> std::size_t { return n >= 580 && n % 2 == 0 ? 200'000 : 0; }, kOtherData, 1.5},
+      // Twenty hands of half a megabyte the sample skips, at either end of
+      // the list: the scan's batches end at them, by their bytes, and the
+      // answer outgrows its room while they come.
+      {"many long hands listed first", 600,
+       [](int n) -> std::size_t { return n >= 560 && n % 2 == 0 ? 500'000 : 0; }, kOtherData, 1.5},
+      {"many long hands listed last", 600,
+       [](int n) -> std::size_t { return n < 40 && n % 2 == 0 ? 500'000 : 0; }, kOtherData, 1.5},
       // One hand in the sample stands for four, its four megabytes for
       // sixteen: neither its mean nor the database, which holds other data
       // too, bounds the room; the sample's typical hand does.
