@@ -166,8 +166,9 @@ std::atomic<int> call_stop_signal{0};
   exit_process(status);
 }
 
-// Before any thread exists, so that no thread has an arena of its own yet;
-// then TBB's workers start in the background (see core/parallel_workers.h).
+// Under an address-space limit, the threads are fitted to it before any
+// exists, so that none has an arena of its own yet; without one, nothing is
+// done (see core/parallel_workers.h).
 void prepare_threads() {
   limit_malloc_arenas();
   start_parallel_workers();

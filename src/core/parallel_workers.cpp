@@ -135,6 +135,7 @@ void launch_workers(Launch& launch) {
 }  // namespace
 
 void start_parallel_workers() {
+  if (!address_space_limit()) return;
   Launch& launch = the_launch();
   {
     std::lock_guard<std::mutex> lock(launch.mutex);
@@ -143,7 +144,8 @@ void start_parallel_workers() {
     launch.give_up = Clock::now() + kParallelWorkersStartLimit;
   }
   // TBB's first use loads and sets up the library, which takes the better
-  // part of a millisecond: a thread of its own does that, not the caller.
+  // part of a millisecond, and the workers take a few more of the machine's
+  // time: a thread of its own does that, not the caller.
   try {
     std::thread(launch_workers, std::ref(launch)).detach();
   } catch (const std::exception& e) {

@@ -1,12 +1,15 @@
 #pragma once
-// TBB's worker threads, started early and in the background.
+// TBB's worker threads under an address-space limit (ulimit -v).
 //
 // TBB starts its workers the first time work runs side by side, and each new
 // worker launches the next. A worker that finds no address space left for the
 // next one's stack ends the whole process from inside TBB, where no catch of
-// ours reaches. So the shell has them all launched while the process is still
-// small, and work that is about to take much memory (a solve's tree) first
-// waits for that launch to be over, so that it later fails in words.
+// ours reaches. Under a limit the shell therefore has them all launched while
+// the process is still small, and work that is about to take much memory (a
+// solve's tree) first waits for that launch to be over, so that it later
+// fails in words. Without a limit a stack's address space costs nothing and
+// cannot run out, so nothing is done early: TBB starts its workers when work
+// first needs them, and a call that needs none pays nothing for them.
 //
 // The launch never holds up the caller: a command that needs no parallel work
 // runs at once, whether the workers have started or not.
@@ -19,11 +22,11 @@ namespace veltraxin {
 // counts as over, with whichever workers have started.
 inline constexpr std::chrono::milliseconds kParallelWorkersStartLimit{200};
 
-// Has TBB launch all its workers, and returns at once. Once per process;
-// later calls do nothing. Where an address-space limit leaves no room for
-// their stacks, or the launch cannot start, TBB gets no workers at all and
-// parallel work runs on the thread that asks for it, more slowly but never
-// ending the process.
+// Under an address-space limit, has TBB launch all its workers, and returns
+// at once; without one, does nothing. Once per process; later calls do
+// nothing. Where the limit leaves no room for their stacks, or the launch
+// cannot start, TBB gets no workers at all and parallel work runs on the
+// thread that asks for it, more slowly but never ending the process.
 void start_parallel_workers();
 
 // Returns once the launch of start_parallel_workers is over (every worker
