@@ -127,7 +127,7 @@ void launch_workers(Launch& launch) {
       end_launch(launch);
     });
   } catch (const std::exception& e) {
-    VX_WARN(kTarget, "Could not start the worker threads early: {}", e.what());
+    run_without_workers(e.what());
     end_launch(launch);
   }
 }
