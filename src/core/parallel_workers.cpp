@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -30,6 +31,10 @@ constexpr std::string_view kTarget = "veltraxin_lib::core";
 // What the launch leaves free for the rest of the process's start, beyond
 // the workers' stacks, under an address-space limit.
 constexpr std::size_t kLaunchMargin = std::size_t{16} << 20;
+
+// How long the workers are given to arrive; past it the launch counts as
+// over, with whichever workers have started.
+constexpr std::chrono::milliseconds kStartLimit{200};
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,16 +70,14 @@ std::size_t address_space_in_use() {
   return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Whether `workers` more stacks fit under the address-space limit, with room
-// to spare for the rest of the start.
-bool room_for_workers(int workers) {
-  const auto limit = address_space_limit();
-  if (!limit) return true;
+// Whether `workers` more stacks fit under the address-space `limit`, with
+// room to spare for the rest of the start.
+bool room_for_workers(int workers, std::size_t limit) {
   const std::size_t stack =
       tbb::global_control::active_value(tbb::global_control::thread_stack_size);
   const std::size_t needed =
       address_space_in_use() + static_cast<std::size_t>(workers) * stack + kLaunchMargin;
-  return needed <= *limit;
+  return needed <= limit;
 }
 
 // Each worker takes one task and waits there, asleep, for the others: a
@@ -102,7 +105,7 @@ void end_launch(Launch& launch) {
   launch.changed.notify_all();
 }
 
-void launch_workers(Launch& launch) {
+void launch_workers(Launch& launch, std::size_t limit) {
   try {
     // The workers stay with TBB for as long as an arena holds it, and this
     // thread's own arena ends with the thread: the launch's arena never ends.
@@ -111,7 +114,7 @@ void launch_workers(Launch& launch) {
     // is a worker's.
     launch.workers = arena->max_concurrency() - 1;
     if (launch.workers <= 0) return end_launch(launch);
-    if (!room_for_workers(launch.workers)) {
+    if (!room_for_workers(launch.workers, limit)) {
       run_without_workers("too little address space for their stacks");
       return end_launch(launch);
     }
@@ -135,19 +138,20 @@ void launch_workers(Launch& launch) {
 }  // namespace
 
 void start_parallel_workers() {
-  if (!address_space_limit()) return;
+  const auto limit = address_space_limit();
+  if (!limit) return;
   Launch& launch = the_launch();
   {
     std::lock_guard<std::mutex> lock(launch.mutex);
     if (launch.started) return;
     launch.started = true;
-    launch.give_up = Clock::now() + kParallelWorkersStartLimit;
+    launch.give_up = Clock::now() + kStartLimit;
   }
   // TBB's first use loads and sets up the library, which takes the better
   // part of a millisecond, and the workers take a few more of the machine's
   // time: a thread of its own does that, not the caller.
   try {
-    std::thread(launch_workers, std::ref(launch)).detach();
+    std::thread(launch_workers, std::ref(launch), *limit).detach();
   } catch (const std::exception& e) {
     run_without_workers(e.what());
     end_launch(launch);

@@ -14,13 +14,7 @@
 // The launch never holds up the caller: a command that needs no parallel work
 // runs at once, whether the workers have started or not.
 
-#include <chrono>
-
 namespace veltraxin {
-
-// How long the workers are given to arrive, from the start; past it the launch
-// counts as over, with whichever workers have started.
-inline constexpr std::chrono::milliseconds kParallelWorkersStartLimit{200};
 
 // Under an address-space limit, has TBB launch all its workers, and returns
 // at once; without one, does nothing. Once per process; later calls do
@@ -30,7 +24,7 @@ inline constexpr std::chrono::milliseconds kParallelWorkersStartLimit{200};
 void start_parallel_workers();
 
 // Returns once the launch of start_parallel_workers is over (every worker
-// arrived, or the start limit passed); at once when none was started.
+// arrived, or 200 ms passed since it began); at once when none was started.
 void wait_for_parallel_workers();
 
 // Under an address-space limit (ulimit -v), keeps glibc's malloc to its one

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "hand_history/hand_text.h"
+#include "hand_history/hand_walk.h"
 
 namespace veltraxin::hand_history {
 
@@ -179,7 +180,7 @@ double to_hundredth(double value) {
 
 std::vector<BlindPost> read_blind_posts(std::string_view raw_text) {
   std::vector<BlindPost> posts;
-  for (std::string_view line : split_lines(raw_text)) {
+  for (std::string_view line : hand_lines(raw_text)) {
     if (auto post = read_blind_line(line)) posts.push_back(std::move(*post));
   }
   return posts;
