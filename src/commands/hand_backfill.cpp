@@ -30,7 +30,13 @@ using Reparsed = std::variant<hand_history::ImportedHand, std::string>;
 
 Reparsed reparse_row(const hand_history::ParserRegistry& registry,
                      const persistence::ReparseCandidate& row) {
-  auto parsed = hand_history::parse_with_registered_parsers(registry, row.raw_text);
+  // A row's text is its hand's lines joined, the blank lines a file writes
+  // after the hand among them, so it ends without the line feed of its last
+  // line. Read as it stands, a text that ends in a blank line would lose it,
+  // and each re-read one more, with its summary's last line: the line feed
+  // put back, the text reads into the lines its import read.
+  const std::string text = row.raw_text + '\n';
+  auto parsed = hand_history::parse_with_registered_parsers(registry, text);
   if (!parsed) {
     return fmt::format("reparse: row {} did not re-parse: {}", row.id, parsed.error().message);
   }

@@ -641,11 +641,13 @@ Result<ImportedHand> parse_winamax_hand(std::string_view text) {
 }
 
 Result<ParsedHandText> parse_winamax_text(std::string_view text) {
+  // Each line with its line feed, so that the text splits into these lines
+  // again: a blank line at its end stays with the last hand, as it does with
+  // every other hand of the text.
   std::string plain;
-  auto rewritten = rewrite_winamax_markup(text);
-  for (std::size_t i = 0; i < rewritten.size(); ++i) {
-    if (i > 0) plain += '\n';
-    plain += rewritten[i];
+  for (const std::string& line : rewrite_winamax_markup(text)) {
+    plain += line;
+    plain += '\n';
   }
   auto hands = split_hand_blocks(plain, kWinamaxTextHeaders);
   if (hands.empty()) return make_error("Winamax parser did not find any hands in the input");

@@ -97,25 +97,25 @@ TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
        std::string(testing::kHandH1), "pokerstars-txt/v3"},
       {testing::with(testing::with(testing::kHandH3, "*** FLOP", "\n*** FLOP"), "*** SUMMARY",
                      "\n*** SUMMARY") +
-           "\n\n",
+           "\n",
        std::string(testing::kHandH3), "pokerstars-txt/v3"},
-      {cut(testing::kHandH2) + "\n" + headerless(testing::kHandH1) + "\n\n", cut(testing::kHandH2),
+      {cut(testing::kHandH2) + "\n" + headerless(testing::kHandH1) + "\n", cut(testing::kHandH2),
        "pokerstars-txt/v4"},
-      {cut(testing::kHandW1) + headerless(testing::kHandW2) + "\n\n", cut(testing::kHandW1),
+      {cut(testing::kHandW1) + headerless(testing::kHandW2) + "\n", cut(testing::kHandW1),
        "winamax-txt/v5"},
       // Cut hands that read into themselves the other room's hand from its
       // table line, or another hand from its seat list.
       {up_to(testing::kHandH5Names, "Dealt to Hero [Ah Kd]\n") + "\n" +
-           from(testing::kHandW3Tournament, "Table: '") + "\n\n",
+           from(testing::kHandW3Tournament, "Table: '") + "\n",
        up_to(testing::kHandH5Names, "Dealt to Hero [Ah Kd]\n"), "pokerstars-txt/v5"},
       {up_to(testing::kHandW3Tournament, "*** PRE-FLOP ***\n") +
-           from(testing::kHandH2, "Table '") + "\n\n",
+           from(testing::kHandH2, "Table '") + "\n",
        up_to(testing::kHandW3Tournament, "*** PRE-FLOP ***\n"), "winamax-txt/v6"},
       {up_to(testing::kHandH4AllInPosts, "Bigs: checks\n") + "\n" +
-           from(testing::kHandH3, "Seat 1:") + "\n\n",
+           from(testing::kHandH3, "Seat 1:") + "\n",
        up_to(testing::kHandH4AllInPosts, "Bigs: checks\n"), "pokerstars-txt/v5"},
       // Chat after the summary's last line, which was read as a line of it.
-      {testing::with(testing::kHandH3, "Hand #102", "Hand #103") + "\nMid said, \"nh\"\n\n",
+      {testing::with(testing::kHandH3, "Hand #102", "Hand #103") + "\nMid said, \"nh\"\n",
        testing::with(testing::kHandH3, "Hand #102", "Hand #103"), "pokerstars-txt/v7"},
   };
   testing::TempDatabase database;
@@ -140,6 +140,53 @@ TEST(HandReparse, ARowGetsItsOwnHandsValuesWhateverItsTextHoldsAround) {
     EXPECT_EQ((*row)->id, stored[i].id);
     EXPECT_EQ(without_identity(**row),
               without_identity(parsed_hand(std::string(cases[i].own_hand) + "\n\n")));
+  }
+}
+
+// Rows as an import stores them, from files that leave one, two or three
+// blank lines between hands: each row's text holds the blank lines after its
+// hand. Re-read at one start, then at a later one from the text the first
+// wrote, every value stays as the import stored it, the text and the
+// summary's lines included.
+TEST(HandReparse, ARowReadAgainKeepsTheValuesItsImportStored) {
+  // Each hand with the hand after it in its file.
+  const std::pair<std::string_view, std::string_view> files[] = {
+      {testing::kHandH1, testing::kHandH2},
+      {testing::kHandH3, testing::kHandH2},
+      {testing::kHandW1, testing::kHandW2}};
+  const auto registry = hand_history::build_parser_registry();
+  auto values = [](hand_history::ImportedHand hand) {
+    hand.parser_version.clear();
+    return hand_history::write_imported_hand_json(hand);
+  };
+  for (const std::string_view gap : {"\n\n", "\n\n\n", "\n\n\n\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(gap)));
+    testing::TempDatabase database;
+    std::vector<hand_history::ImportedHand> imported;
+    for (const auto& [hand, next] : files) {
+      auto parsed = hand_history::parse_with_registered_parsers(
+          registry, std::string(hand) + std::string(gap) + std::string(next) + std::string(gap));
+      ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+      ASSERT_EQ(parsed->hands.size(), 2u);
+      imported.push_back(parsed->hands.front());
+    }
+    for (const hand_history::ImportedHand& hand : imported) {
+      ASSERT_TRUE(persistence::save_imported_hand(database.db(), hand).ok());
+    }
+    for (int start = 0; start < 2; ++start) {
+      // Stored by an earlier build.
+      database.exec(
+          "UPDATE imported_hands SET parser_version = CASE WHEN parser_version LIKE "
+          "'pokerstars%' THEN 'pokerstars-txt/v1' ELSE 'winamax-txt/v1' END");
+      auto tally = backfill_reparse_hands(database.db(), registry);
+      ASSERT_TRUE(tally.ok());
+      EXPECT_EQ(tally->refreshed, imported.size());
+      for (const hand_history::ImportedHand& hand : imported) {
+        auto row = persistence::load_imported_hand(database.db(), hand.id);
+        ASSERT_TRUE(row.ok() && row->has_value());
+        EXPECT_EQ(values(**row), values(hand));
+      }
+    }
   }
 }
 
